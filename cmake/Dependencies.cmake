@@ -1,0 +1,41 @@
+# All outside libraries, found once, each behind a target name of ours (deps::<name>).
+# scripts/install-deps.sh installs the Debian packages that provide them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+function(school_pkg target)
+  pkg_check_modules(${target} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
+  add_library(deps::${target} ALIAS PkgConfig::${target})
+endfunction()
+
+school_pkg(curl libcurl)
+school_pkg(crypto libcrypto)
+school_pkg(pcre2 libpcre2-8)
+school_pkg(icu icu-uc icu-i18n)
+school_pkg(png libpng)
+school_pkg(jpeg libjpeg)
+school_pkg(sqlite sqlite3)
+school_pkg(sodium libsodium)
+school_pkg(pugixml pugixml)
+school_pkg(lzf liblzf)
+
+find_package(nlohmann_json 3 REQUIRED)
+add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
+find_package(glm REQUIRED)
+add_library(deps::glm INTERFACE IMPORTED GLOBAL)
+target_link_libraries(deps::glm INTERFACE glm::glm)
+target_compile_definitions(deps::glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
+
+# cpp-httplib: Debian ships it as a compiled library; the header is enough for us and
+# keeps the server and the test servers free of a runtime dependency.
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+add_library(deps::httplib INTERFACE IMPORTED GLOBAL)
+target_include_directories(deps::httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_link_libraries(deps::httplib INTERFACE Threads::Threads)
+
+if(SCHOOL_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(SCHOOL_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
