@@ -26,12 +26,13 @@ add_library(deps::glm INTERFACE IMPORTED GLOBAL)
 target_link_libraries(deps::glm INTERFACE glm::glm)
 target_compile_definitions(deps::glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
 
-# cpp-httplib: Debian ships it as a compiled library; the header is enough for us and
-# keeps the server and the test servers free of a runtime dependency.
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# cpp-httplib: Debian ships it split, declarations in httplib.h and the code in
+# libcpp-httplib. The library was built with its TLS and compression switches on, and
+# those switches change the layout of the classes the header declares, so the header
+# must be compiled with the very defines pkg-config hands out.
+pkg_check_modules(httplib REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 add_library(deps::httplib INTERFACE IMPORTED GLOBAL)
-target_include_directories(deps::httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(deps::httplib INTERFACE Threads::Threads)
+target_link_libraries(deps::httplib INTERFACE PkgConfig::httplib Threads::Threads)
 
 if(SCHOOL_TESTS)
   find_package(GTest REQUIRED)
