@@ -1,0 +1,258 @@
+#include "engine/web/Transport.h"
+
+#include "engine/core/Engine.h"
+#include "engine/web/RequestState.h"
+
+#include <curl/curl.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace engine::web {
+
+namespace {
+
+struct Multi {
+    CURLM* handle = nullptr;
+    std::vector<RequestState*> pending;                 // every request not yet ended
+    std::deque<std::weak_ptr<RequestState>> waiting;    // not yet handed to curl, oldest first
+    std::vector<std::shared_ptr<RequestState>> ended;   // reused from poll to poll
+    std::size_t inFlight = 0;
+    std::size_t maxInFlight = Transport::DefaultMaxInFlight;
+    bool polling = false;
+
+    Multi() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        handle = curl_multi_init();
+        if (handle)
+            curl_multi_setopt(handle, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(maxInFlight));
+    }
+};
+
+// Never destroyed: a request handle kept in a static may outlive any other static.
+Multi& TheMulti() {
+    static Multi* multi = new Multi;
+    return *multi;
+}
+
+// curl refuses an address holding a space and treats other raw bytes inconsistently between
+// path and query; percent-encoding just those bytes leaves every other character as given.
+std::string AddressForCurl(const std::string& url) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (const char ch : url) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            out += '%';
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<RequestState*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+            line.remove_suffix(1);
+        auto& state = *static_cast<RequestState*>(user);
+        state.statusLine.assign(line);
+        // A redirect or an interim reply is followed by another response with a body of its own.
+        state.body.clear();
+    }
+    return size * count;
+}
+
+void Fail(RequestState& state, std::string error) {
+    state.phase = RequestPhase::Failed;
+    state.error = std::move(error);
+}
+
+void Finish(RequestState& state, CURLcode result) {
+    long status = 0;
+    curl_easy_getinfo(state.easy, CURLINFO_RESPONSE_CODE, &status);
+    state.status = static_cast<int>(status);
+    if (result != CURLE_OK) {
+        Fail(state, state.errorBuffer[0] ? std::string(state.errorBuffer) : curl_easy_strerror(result));
+    } else if (status >= 400) {
+        Fail(state, state.statusLine.empty() ? "HTTP " + std::to_string(status) : state.statusLine);
+    } else if (state.kind == RequestKind::Texture) {
+        if (DecodePicture(state)) state.phase = RequestPhase::Succeeded;
+    } else {
+        state.phase = RequestPhase::Succeeded;
+    }
+}
+
+}  // namespace
+
+void Transport::EnsurePolled() {
+    // Pollers survive Engine::Reset, so one registration serves the whole process.
+    static const PollerId poller = Engine::AddTransportPoller([] { Transport::Poll(); });
+    (void)poller;
+}
+
+void Transport::Start(const std::shared_ptr<RequestState>& state) {
+    EnsurePolled();
+    Multi& multi = TheMulti();
+    state->pendingIndex = multi.pending.size();
+    multi.pending.push_back(state.get());
+    multi.waiting.push_back(state);
+}
+
+bool Transport::Launch(RequestState& state) {
+    Multi& multi = TheMulti();
+    CURL* easy = multi.handle ? curl_easy_init() : nullptr;
+    if (!easy) return false;
+    state.easy = easy;
+    const std::string address = AddressForCurl(state.url);
+    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &state);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    // Local files are read when asked for directly (cached pictures); a server can only redirect
+    // to the web.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (state.kind == RequestKind::PostForm) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, state.postBody.c_str());
+        // "Expect:" turns off curl's 100-continue handshake, which would hold larger forms for a
+        // second against servers that do not answer it.
+        state.headers = curl_slist_append(state.headers, "Content-Type: application/x-www-form-urlencoded");
+        state.headers = curl_slist_append(state.headers, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, state.headers);
+    }
+    if (curl_multi_add_handle(multi.handle, easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        state.easy = nullptr;
+        return false;
+    }
+    ++multi.inFlight;
+    return true;
+}
+
+void Transport::Detach(RequestState& state) {
+    Multi& multi = TheMulti();
+    if (state.pendingIndex < multi.pending.size() && multi.pending[state.pendingIndex] == &state) {
+        multi.pending[state.pendingIndex] = multi.pending.back();
+        multi.pending[state.pendingIndex]->pendingIndex = state.pendingIndex;
+        multi.pending.pop_back();
+    }
+    if (state.easy) {
+        curl_multi_remove_handle(multi.handle, state.easy);
+        curl_easy_cleanup(state.easy);
+        state.easy = nullptr;
+        --multi.inFlight;
+    }
+    curl_slist_free_all(state.headers);
+    state.headers = nullptr;
+}
+
+void Transport::Cancel(const std::shared_ptr<RequestState>& state) {
+    state->callback = nullptr;
+    state->ownerAlive = nullptr;
+    if (state->phase == RequestPhase::Pending) {
+        Detach(*state);  // a waiting one stays in `waiting` and is skipped there
+        state->phase = RequestPhase::Cancelled;
+        state->error = "Request cancelled";
+    }
+    state->keepAlive.reset();  // may release the last reference but for the caller's
+}
+
+void Transport::Collect() {
+    Multi& multi = TheMulti();
+    int running = 0;
+    curl_multi_perform(multi.handle, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.handle, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        RequestState* state = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &state);
+        if (!state) continue;
+        Finish(*state, message->data.result);
+        Detach(*state);
+        multi.ended.push_back(state->shared_from_this());
+    }
+}
+
+std::size_t Transport::Admit() {
+    Multi& multi = TheMulti();
+    std::size_t started = 0;
+    while (started < StartsPerPoll && !multi.waiting.empty()) {
+        if (multi.maxInFlight != 0 && multi.inFlight >= multi.maxInFlight) break;
+        const std::shared_ptr<RequestState> state = multi.waiting.front().lock();
+        multi.waiting.pop_front();
+        if (!state || state->phase != RequestPhase::Pending) continue;  // cancelled while waiting
+        if (Launch(*state)) {
+            ++started;
+        } else {
+            Fail(*state, "Could not start the request");
+            Detach(*state);
+            multi.ended.push_back(state);
+        }
+    }
+    return started;
+}
+
+void Transport::Poll() {
+    Multi& multi = TheMulti();
+    if (multi.polling || multi.pending.empty()) return;
+    multi.polling = true;
+
+    // Owners destroyed since the last frame take their requests with them.
+    for (std::size_t i = 0; i < multi.pending.size();) {
+        RequestState* state = multi.pending[i];
+        if (state->ownerAlive && !state->ownerAlive()) {
+            const std::shared_ptr<RequestState> hold = state->shared_from_this();
+            Cancel(hold);  // removes it from `pending`, so `i` now holds the next one
+        } else {
+            ++i;
+        }
+    }
+
+    // Finished transfers make room first, so that waiting requests take their place at once.
+    Collect();
+    if (Admit() > 0) Collect();
+
+    // Callbacks may start, cancel or drop any request, this poll's ended ones included.
+    for (std::size_t i = 0; i < multi.ended.size(); ++i) {
+        const std::shared_ptr<RequestState> state = std::move(multi.ended[i]);
+        Request::Callback callback = std::move(state->callback);
+        state->callback = nullptr;
+        const bool ownerGone = state->ownerAlive && !state->ownerAlive();
+        state->ownerAlive = nullptr;
+        state->keepAlive.reset();
+        if (callback && !ownerGone) callback(Request(state));
+    }
+    multi.ended.clear();
+    multi.polling = false;
+}
+
+std::size_t Transport::PendingCount() { return TheMulti().pending.size(); }
+
+void Transport::SetMaxInFlight(std::size_t requests) {
+    Multi& multi = TheMulti();
+    multi.maxInFlight = requests;
+    if (multi.handle) curl_multi_setopt(multi.handle, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(requests));
+}
+
+}  // namespace engine::web

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace engine::web {
+
+class RequestState;
+
+// The process-wide driver of every request: one curl multi handle, polled once per frame by the
+// engine's frame loop (registered when the first request starts). Polling never waits: it moves
+// whatever data is ready and reports what has finished.
+class Transport {
+public:
+    // Moves data, then calls back the requests that ended. The frame loop calls this; tools that
+    // run without the frame loop may call it themselves.
+    static void Poll();
+
+    // Requests made and not yet ended, whether waiting for their turn or in flight.
+    static std::size_t PendingCount();
+
+    // Requests in flight at once (and connections open at once); the others wait in order of
+    // creation. 0 means no limit. The default is DefaultMaxInFlight.
+    static void SetMaxInFlight(std::size_t requests);
+
+    // A burst of requests is handed to curl a few per frame, and only as many are in flight as
+    // the limit allows, which keeps the work of any one frame small.
+    static constexpr std::size_t DefaultMaxInFlight = 16;
+    static constexpr std::size_t StartsPerPoll = 16;
+
+    // Generous bounds, so that a dead peer cannot hold a request for ever.
+    static constexpr long ConnectTimeoutSeconds = 30;
+    static constexpr long TotalTimeoutSeconds = 300;
+    static constexpr long MaxRedirects = 10;
+
+private:
+    friend class Request;
+    friend class RequestState;
+    static void EnsurePolled();
+    static void Start(const std::shared_ptr<RequestState>& state);
+    static bool Launch(RequestState& state);
+    static void Collect();
+    static std::size_t Admit();
+    static void Detach(RequestState& state);
+    static void Cancel(const std::shared_ptr<RequestState>& state);
+};
+
+}  // namespace engine::web
