@@ -1,6 +1,7 @@
 # Project-wide compile flags. Third-party headers come in as SYSTEM includes, so the
 # warnings below only ever speak about our own code.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+                    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 if(SCHOOL_WERROR)
   add_compile_options(-Werror)
 endif()

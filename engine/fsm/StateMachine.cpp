@@ -109,7 +109,9 @@ Result<void> StateMachine::Build(const Graph& graph, Model& model, StateMachine*
             action->machine_ = machine;
             action->Reset();
             if (!actionDef.fields.is_object()) return Fail(at + ": the fields must map names to settings");
-            for (const auto& [name, setting] : actionDef.fields.items()) {
+            for (const auto& item : actionDef.fields.items()) {
+                const std::string& name = item.key();
+                const auto& setting = item.value();
                 const auto& fields = action->fields_;
                 auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& f) { return f.name == name; });
                 if (field == fields.end()) return Fail(at + ": unknown field " + Quote(name));

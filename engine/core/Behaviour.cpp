@@ -1,0 +1,164 @@
+#include "engine/core/Behaviour.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+using detail::BehaviourAccess;
+using detail::TheWorld;
+
+Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
+
+Behaviour::~Behaviour() {
+    // Normally the behaviour has left every list before its memory goes; this covers a
+    // world torn down by Engine::Reset.
+    detail::RoutineScheduler::StopOwnedBy(*this, true, true);
+    auto& w = TheWorld();
+    if (dispatchSlot_ >= 0 && static_cast<size_t>(dispatchSlot_) < w.live.size() && w.live[dispatchSlot_] == this) {
+        w.live[dispatchSlot_] = nullptr;
+        w.liveHoles = true;
+    }
+    if (startQueued_) std::replace(w.startQueue.begin(), w.startQueue.end(), static_cast<Behaviour*>(this), static_cast<Behaviour*>(nullptr));
+}
+
+void Behaviour::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (IsAttached()) BehaviourAccess::Sync(*this);
+}
+
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+    if (!routine) return {};
+    if (IsDestroyed() || dying_ || !IsAttached() || !gameObject().ActiveInHierarchy()) {
+        Log::Warning("A routine cannot start on '" + (IsAttached() ? gameObject().name() : std::string("?")) +
+                         "': the object is inactive or being destroyed",
+                     this);
+        return {};
+    }
+    return StartTask(std::move(routine), false);
+}
+
+void Behaviour::StopRoutine(RoutineHandle handle) {
+    // Only this behaviour's own routines; a handle from elsewhere is left alone.
+    for (uint32_t t : tasks_)
+        if (RoutineAccess::Matches(handle, t)) {
+            engine::StopRoutine(handle);
+            return;
+        }
+}
+
+void Behaviour::StopAllRoutines() { detail::RoutineScheduler::StopOwnedBy(*this, true, false); }
+
+namespace {
+Routine InvokeOnce(std::function<void()> call, float delay) {
+    co_await Seconds(delay);
+    if (call) call();
+}
+Routine InvokeLoop(std::function<void()> call, float delay, float interval) {
+    co_await Seconds(delay);
+    for (;;) {
+        if (call) call();
+        co_await Seconds(interval);
+    }
+}
+}  // namespace
+
+void Behaviour::Invoke(std::function<void()> call, float delay) {
+    if (IsDestroyed() || dying_ || !IsAttached() || !gameObject().ActiveInHierarchy()) return;
+    StartTask(InvokeOnce(std::move(call), delay), true);
+}
+
+void Behaviour::InvokeRepeating(std::function<void()> call, float delay, float interval) {
+    if (IsDestroyed() || dying_ || !IsAttached() || !gameObject().ActiveInHierarchy()) return;
+    StartTask(InvokeLoop(std::move(call), delay, interval), true);
+}
+
+void Behaviour::CancelInvoke() { detail::RoutineScheduler::StopOwnedBy(*this, false, true); }
+
+bool Behaviour::IsInvoking() const {
+    for (uint32_t t : tasks_)
+        if (RoutineAccess::IsTimedCall(t)) return true;
+    return false;
+}
+
+RoutineHandle Behaviour::StartTask(Routine routine, bool timedCall) {
+    return RoutineAccess::Start(std::move(routine), this, timedCall);
+}
+
+// ---- lifecycle ---------------------------------------------------------------------
+
+void BehaviourAccess::AddLive(Behaviour& b) {
+    if (b.dispatchSlot_ >= 0) return;
+    auto& w = TheWorld();
+    b.dispatchSlot_ = static_cast<int32_t>(w.live.size());
+    w.live.push_back(&b);
+}
+
+void BehaviourAccess::RemoveLive(Behaviour& b) {
+    if (b.dispatchSlot_ < 0) return;
+    auto& w = TheWorld();
+    w.live[b.dispatchSlot_] = nullptr;
+    w.liveHoles = true;
+    b.dispatchSlot_ = -1;
+}
+
+void BehaviourAccess::CompactLive() {
+    auto& w = TheWorld();
+    if (!w.liveHoles) return;
+    size_t out = 0;
+    for (Behaviour* b : w.live) {
+        if (!b) continue;
+        b->dispatchSlot_ = static_cast<int32_t>(out);
+        w.live[out++] = b;
+    }
+    w.live.resize(out);
+    w.liveHoles = false;
+}
+
+void BehaviourAccess::Sync(Behaviour& b) {
+    GameObject& go = b.gameObject();
+    const bool objectActive = go.ActiveInHierarchy();
+    if (objectActive && !b.awakened_ && !b.dying_ && !b.IsDestroyed()) {
+        b.awakened_ = true;
+        b.Awake();
+    }
+    const bool want = go.ActiveInHierarchy() && b.enabled_ && !b.dying_ && !b.IsDestroyed();
+    if (want && !b.live_) {
+        b.live_ = true;
+        if (b.started_) {
+            AddLive(b);
+        } else if (!b.startQueued_) {
+            b.startQueued_ = true;
+            TheWorld().startQueue.push_back(&b);
+        }
+        b.OnEnable();
+    } else if (!want && b.live_) {
+        b.live_ = false;
+        RemoveLive(b);
+        b.OnDisable();
+        detail::RoutineScheduler::StopOwnedBy(b, false, true);
+    }
+    if (!go.ActiveInHierarchy()) detail::RoutineScheduler::StopOwnedBy(b, true, true);
+}
+
+void BehaviourAccess::RunStartQueue() {
+    auto& w = TheWorld();
+    // Starts queued while this runs (objects made in Start) run in the same pass.
+    for (size_t i = 0; i < w.startQueue.size(); ++i) {
+        Behaviour* b = w.startQueue[i];
+        if (!b) continue;
+        w.startQueue[i] = nullptr;
+        b->startQueued_ = false;
+        if (!b->live_ || b->started_) continue;
+        b->started_ = true;
+        b->Start();
+        if (b->live_) AddLive(*b);
+    }
+    w.startQueue.clear();
+}
+
+}  // namespace engine

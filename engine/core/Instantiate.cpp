@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+using detail::GameObjectAccess;
+using detail::SceneAccess;
+using detail::TheWorld;
+
+namespace {
+// Notes every handle made while components are copied, and which original maps to which copy.
+class CopyTracker final : public detail::RefTracker {
+public:
+    void Track(detail::RefBase* ref) override { refs.insert(ref); }
+    void Untrack(detail::RefBase* ref) override { refs.erase(ref); }
+
+    std::unordered_set<detail::RefBase*> refs;
+    std::unordered_map<const Object*, Object*> map;
+    std::vector<std::pair<const Object*, Object*>> order;
+
+    void Add(const Object* from, Object* to) {
+        map.emplace(from, to);
+        order.emplace_back(from, to);
+    }
+};
+
+std::unique_ptr<GameObject> CopyTree(const GameObject& original, CopyTracker& tracker) {
+    auto copy = GameObjectAccess::Make(original.name());
+    GameObjectAccess::SetTagLayer(*copy, original);
+    GameObjectAccess::SetActiveSelf(*copy, original.ActiveSelf());
+    const Transform& ot = original.transform();
+    Transform& ct = copy->transform();
+    ct.SetLocalPosition(ot.LocalPosition());
+    ct.SetLocalRotation(ot.LocalRotation());
+    ct.SetLocalScale(ot.LocalScale());
+    tracker.Add(&original, copy.get());
+    tracker.Add(&ot, &ct);
+    for (Component* c : original.Components()) {
+        if (c == &ot) continue;
+        std::unique_ptr<Component> cc = c->Clone();
+        if (!cc) {
+            Log::Warning("A component of '" + original.name() + "' cannot be copied and is left out of the copy",
+                         &original);
+            continue;
+        }
+        tracker.Add(c, cc.get());
+        detail::ComponentAccess::Bind(*cc, copy.get());
+        GameObjectAccess::Components(*copy).push_back(std::move(cc));
+    }
+    for (const auto& child : original.Children()) {
+        if (child->IsDestroyed()) continue;
+        auto cc = CopyTree(*child, tracker);
+        GameObjectAccess::Parent(*cc) = copy.get();
+        GameObjectAccess::Children(*copy).push_back(std::move(cc));
+    }
+    return copy;
+}
+
+GameObject& CopyInto(const GameObject& original, Transform* parent, const glm::vec3* position, const glm::quat* rotation) {
+    CopyTracker tracker;
+    detail::RefTracker* previous = detail::activeRefTracker;
+    detail::activeRefTracker = &tracker;
+    std::unique_ptr<GameObject> copy = CopyTree(original, tracker);
+    detail::activeRefTracker = previous;
+    // Handles that point into the original hierarchy now point at the matching copies.
+    for (detail::RefBase* ref : tracker.refs) {
+        auto it = tracker.map.find(ref->Target());
+        if (it != tracker.map.end()) ref->Retarget(it->second);
+    }
+    GameObject& result = *copy;
+    TheWorld().lastCopy = std::move(tracker.order);
+    GameObject* parentObject = parent && !parent->IsDestroyed() ? &parent->gameObject() : nullptr;
+    GameObjectAccess::Parent(result) = parentObject;  // so world poses resolve against the parent
+    if (position) result.transform().SetPosition(*position);
+    if (rotation) result.transform().SetRotation(*rotation);
+    GameObjectAccess::Parent(result) = nullptr;
+    GameObjectAccess::Attach(std::move(copy), parentObject, parentObject ? nullptr : &SceneAccess::CreationScene());
+    return result;
+}
+}  // namespace
+
+GameObject& Instantiate(const GameObject& original, Transform* parent) {
+    return CopyInto(original, parent, nullptr, nullptr);
+}
+
+GameObject& Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
+    return CopyInto(original, parent, &position, &rotation);
+}
+
+std::vector<GameObject*> detail::AllRootObjects() {
+    auto& w = TheWorld();
+    std::vector<GameObject*> out;
+    for (auto& s : w.scenes)
+        for (GameObject* r : s->RootObjects()) out.push_back(r);
+    for (GameObject* r : w.kept->RootObjects()) out.push_back(r);
+    return out;
+}
+
+Component* detail::CopyCounterpart(const GameObject&, const Component& component, GameObject&) {
+    for (const auto& [from, to] : TheWorld().lastCopy)
+        if (from == &component) return static_cast<Component*>(to);
+    return nullptr;
+}
+
+}  // namespace engine

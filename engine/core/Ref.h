@@ -1,0 +1,123 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+namespace detail {
+class RefBase;
+// While a hierarchy is being copied, every Ref created or assigned is noted here so that
+// handles pointing into the original can be moved to the copies afterwards.
+struct RefTracker {
+    virtual void Track(RefBase* ref) = 0;
+    virtual void Untrack(RefBase* ref) = 0;
+
+protected:
+    ~RefTracker() = default;
+};
+inline RefTracker* activeRefTracker = nullptr;
+
+class RefBase {
+public:
+    RefBase() = default;
+    explicit RefBase(Object* object) : block_(object ? object->RefBlockForHandles() : nullptr) {
+        Acquire();
+        Note();
+    }
+    RefBase(const RefBase& other) : block_(other.block_) {
+        Acquire();
+        Note();
+    }
+    RefBase(RefBase&& other) noexcept : block_(std::exchange(other.block_, nullptr)) { Note(); }
+    RefBase& operator=(const RefBase& other) {
+        if (block_ != other.block_) {
+            Release();
+            block_ = other.block_;
+            Acquire();
+        }
+        Note();
+        return *this;
+    }
+    RefBase& operator=(RefBase&& other) noexcept {
+        if (this != &other) {
+            Release();
+            block_ = std::exchange(other.block_, nullptr);
+        }
+        Note();
+        return *this;
+    }
+    ~RefBase() {
+        if (activeRefTracker) [[unlikely]]
+            activeRefTracker->Untrack(this);
+        Release();
+    }
+
+    Object* Target() const { return block_ ? block_->object : nullptr; }
+    void Retarget(Object* object) {
+        Release();
+        block_ = object ? object->RefBlockForHandles() : nullptr;
+        Acquire();
+    }
+
+private:
+    void Acquire() {
+        if (block_) ++block_->count;
+    }
+    void Release() {
+        if (block_ && --block_->count == 0) delete block_;
+        block_ = nullptr;
+    }
+    void Note() {
+        if (activeRefTracker) [[unlikely]]
+            activeRefTracker->Track(this);
+    }
+
+    detail::RefBlock* block_ = nullptr;
+};
+}  // namespace detail
+
+// A non-owning handle to an engine object. Reads as null once the object is destroyed,
+// so it is the way to keep a scene object or component across frames.
+template <class T>
+class Ref : private detail::RefBase {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* object) : RefBase(ToObject(object)) {}
+    Ref(T& object) : RefBase(ToObject(&object)) {}
+    template <class U>
+        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
+    Ref(const Ref<U>& other) : RefBase(ToObject(other.Get())) {}
+
+    T* Get() const { return static_cast<T*>(Target()); }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Target() != nullptr; }
+
+    void Reset() { Retarget(nullptr); }
+
+    // A handle to a more derived type, or null when the object is not one.
+    template <class U>
+    Ref<U> As() const {
+        return Ref<U>(dynamic_cast<U*>(Get()));
+    }
+
+    friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+    friend bool operator==(const Ref& a, std::nullptr_t) { return !a; }
+    friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+
+private:
+    static Object* ToObject(T* object) {
+        if constexpr (std::is_convertible_v<T*, Object*>)
+            return object;
+        else
+            return dynamic_cast<Object*>(object);
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#include "engine/core/Scene.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+Scene::Scene(std::string name, std::string path, int kind) : Object(std::move(name)), path_(std::move(path)), kind_(kind) {}
+
+Scene::~Scene() {
+    while (!roots_.empty()) roots_.pop_back();
+}
+
+std::vector<GameObject*> Scene::RootObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(roots_.size());
+    for (const auto& r : roots_)
+        if (!r->IsDestroyed()) out.push_back(r.get());
+    return out;
+}
+
+std::unique_ptr<Scene> detail::SceneAccess::Make(std::string name, std::string path, int kind) {
+    return std::unique_ptr<Scene>(new Scene(std::move(name), std::move(path), kind));
+}
+
+}  // namespace engine

@@ -1,0 +1,154 @@
+#include "engine/core/Settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/AppFolders.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+constexpr int kFormatVersion = 1;
+constexpr const char* kFileName = "settings.json";
+
+struct Store {
+    bool loaded = false;
+    bool dirty = false;
+    std::string path;  // the file the values came from
+    nlohmann::json values = nlohmann::json::object();
+};
+
+Store& S() {
+    static Store* s = new Store();
+    return *s;
+}
+
+// A damaged file is never overwritten: it moves to the first free "<name>.unreadable[-N]".
+void KeepAside(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string aside = path + ".unreadable";
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = path + ".unreadable-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec)
+        Log::Error("The stored settings file '" + path + "' could not be moved aside: " + ec.message());
+    else
+        Log::Error("The stored settings file was kept as '" + aside + "'; defaults are used instead");
+}
+
+Store& Loaded() {
+    Store& s = S();
+    const std::string path = Settings::FilePath();
+    if (s.loaded && s.path == path) return s;
+    s.loaded = true;
+    s.dirty = false;
+    s.path = path;
+    s.values = nlohmann::json::object();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return s;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    const bool usable = in.good() && !doc.is_discarded() && doc.is_object() && doc.value("version", 0) == kFormatVersion &&
+                        doc.contains("values") && doc["values"].is_object();
+    if (!usable) {
+        Log::Error("The stored settings file '" + path + "' cannot be read");
+        in.close();
+        KeepAside(path);
+        return s;
+    }
+    s.values = std::move(doc["values"]);
+    return s;
+}
+
+void Put(std::string_view key, nlohmann::json value) {
+    Store& s = Loaded();
+    s.values[std::string(key)] = std::move(value);
+    s.dirty = true;
+}
+
+const nlohmann::json* Find(std::string_view key) {
+    Store& s = Loaded();
+    auto it = s.values.find(std::string(key));
+    return it == s.values.end() ? nullptr : &*it;
+}
+}  // namespace
+
+std::string Settings::FilePath() { return AppFolders::PersistentDataPath() + "/" + kFileName; }
+
+int Settings::GetInt(std::string_view key, int defaultValue) {
+    const auto* v = Find(key);
+    return v && v->is_number_integer() ? v->get<int>() : defaultValue;
+}
+
+void Settings::SetInt(std::string_view key, int value) { Put(key, value); }
+
+float Settings::GetFloat(std::string_view key, float defaultValue) {
+    const auto* v = Find(key);
+    return v && v->is_number_float() ? v->get<float>() : defaultValue;
+}
+
+void Settings::SetFloat(std::string_view key, float value) { Put(key, static_cast<double>(value)); }
+
+std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
+    const auto* v = Find(key);
+    return v && v->is_string() ? v->get<std::string>() : std::string(defaultValue);
+}
+
+void Settings::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+
+bool Settings::HasKey(std::string_view key) { return Find(key) != nullptr; }
+
+void Settings::DeleteKey(std::string_view key) {
+    Store& s = Loaded();
+    if (s.values.erase(std::string(key)) > 0) s.dirty = true;
+}
+
+void Settings::DeleteAll() {
+    Store& s = Loaded();
+    s.values = nlohmann::json::object();
+    s.dirty = true;
+}
+
+bool Settings::Save() {
+    Store& s = Loaded();
+    nlohmann::json doc = {{"version", kFormatVersion}, {"values", s.values}};
+    const std::string temp = s.path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << doc.dump(2) << '\n';
+        out.flush();
+        if (!out) {
+            Log::Error("The stored settings cannot be written to '" + temp + "'");
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, s.path, ec);
+    if (ec) {
+        Log::Error("The stored settings cannot be written to '" + s.path + "': " + ec.message());
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    s.dirty = false;
+    return true;
+}
+
+bool Settings::HasUnsavedChanges() { return S().loaded && S().dirty; }
+
+void Settings::Reload() {
+    Store& s = S();
+    s.loaded = false;
+    s.dirty = false;
+    s.values = nlohmann::json::object();
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Stored settings: values by key kept in a file in the persistent data folder. Changes are
+// written by Save() (and by Engine::Shutdown); they are read back after a restart. A file
+// that cannot be read is logged, kept aside under another name and replaced by defaults.
+class Settings {
+public:
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static void SetInt(std::string_view key, int value);
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    static void SetFloat(std::string_view key, float value);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+    static void SetString(std::string_view key, std::string_view value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    // Writes the file (atomically: a temporary file, then a rename). False, with a logged
+    // error, when it cannot be written.
+    static bool Save();
+    static bool HasUnsavedChanges();
+    // Forgets the values in memory; the next read loads the file again (what a restart does).
+    static void Reload();
+    static std::string FilePath();
+};
+
+}  // namespace engine

@@ -1,0 +1,248 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+using detail::GameObjectAccess;
+using detail::SceneAccess;
+
+namespace {
+std::vector<std::unique_ptr<GameObject>>* SiblingList(GameObject& g) {
+    if (GameObject* p = g.Parent()) return &GameObjectAccess::Children(*p);
+    if (Scene* s = GameObjectAccess::RawScene(g)) return &SceneAccess::Roots(*s);
+    return nullptr;
+}
+
+float Wrap360(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0) d += 360.0f;
+    if (d >= 360.0f - 1e-4f) d = 0.0f;
+    return d;
+}
+}  // namespace
+
+Transform* Transform::Parent() const {
+    GameObject* p = gameObject().Parent();
+    return p ? &p->transform() : nullptr;
+}
+
+bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    GameObject& self = gameObject();
+    if (self.IsDestroyed()) return false;
+    if (parent == Parent()) return true;
+    if (parent && parent->IsChildOf(*this)) return false;
+    const glm::vec3 worldPos = Position();
+    const glm::quat worldRot = Rotation();
+    const glm::vec3 worldScale = LossyScale();
+    Scene* scene = GameObjectAccess::RawScene(self);
+    auto owned = GameObjectAccess::Detach(self);
+    if (!owned) return false;
+    // A root stays in its object's scene; a part taken off a template stays a template.
+    if (!parent && !scene) scene = &SceneAccess::CreationScene();
+    GameObject* parentObject = parent ? &parent->gameObject() : nullptr;
+    // Pose first, so that callbacks fired by the activation change see the final pose.
+    GameObjectAccess::Parent(self) = parentObject;
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        const glm::vec3 ps = parent ? parent->LossyScale() : glm::vec3(1.0f);
+        auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : a; };
+        localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+    }
+    GameObjectAccess::Attach(std::move(owned), parentObject, scene);
+    return true;
+}
+
+Transform& Transform::Root() {
+    Transform* t = this;
+    while (Transform* p = t->Parent()) t = p;
+    return *t;
+}
+
+std::size_t Transform::ChildCount() const { return gameObject().Children().size(); }
+
+Transform* Transform::GetChild(std::size_t index) const {
+    const auto& c = gameObject().Children();
+    return index < c.size() ? &c[index]->transform() : nullptr;
+}
+
+std::size_t Transform::SiblingIndex() const {
+    auto* list = SiblingList(gameObject());
+    if (!list) return 0;
+    for (std::size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].get() == &gameObject()) return i;
+    return 0;
+}
+
+void Transform::SetSiblingIndex(std::size_t index) {
+    auto* list = SiblingList(gameObject());
+    if (!list || list->empty()) return;
+    const std::size_t from = SiblingIndex();
+    index = std::min(index, list->size() - 1);
+    auto owned = std::move((*list)[from]);
+    list->erase(list->begin() + static_cast<std::ptrdiff_t>(from));
+    list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+}
+
+void Transform::SetAsLastSibling() {
+    if (auto* list = SiblingList(gameObject()); list && !list->empty()) SetSiblingIndex(list->size() - 1);
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->Parent())
+        if (t == &ancestor) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* at = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) continue;
+        const Transform* next = nullptr;
+        for (const auto& c : at->gameObject().Children())
+            if (!c->IsDestroyed() && c->name() == part) {
+                next = &c->transform();
+                break;
+            }
+        if (!next) return nullptr;
+        at = next;
+    }
+    return at == this ? nullptr : const_cast<Transform*>(at);
+}
+
+Transform* Transform::FindDeep(std::string_view name) const {
+    for (const auto& c : gameObject().Children()) {
+        if (c->IsDestroyed()) continue;
+        if (c->name() == name) return &c->transform();
+        if (Transform* t = c->transform().FindDeep(name)) return t;
+    }
+    return nullptr;
+}
+
+void Transform::DetachChildren() {
+    while (ChildCount() > 0) GetChild(ChildCount() - 1)->SetParent(nullptr, true);
+}
+
+void Transform::SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+
+glm::vec3 Transform::LocalEulerAngles() const { return ToEuler(localRotation_); }
+
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = FromEuler(degrees); }
+
+glm::mat4 Transform::LocalToWorldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
+    if (const Transform* p = Parent()) return p->LocalToWorldMatrix() * local;
+    return local;
+}
+
+glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+
+glm::vec3 Transform::Position() const {
+    if (const Transform* p = Parent()) return p->TransformPoint(localPosition_);
+    return localPosition_;
+}
+
+void Transform::SetPosition(const glm::vec3& p) {
+    if (const Transform* parent = Parent())
+        localPosition_ = parent->InverseTransformPoint(p);
+    else
+        localPosition_ = p;
+}
+
+glm::quat Transform::Rotation() const {
+    if (const Transform* p = Parent()) return glm::normalize(p->Rotation() * localRotation_);
+    return localRotation_;
+}
+
+void Transform::SetRotation(const glm::quat& q) {
+    if (const Transform* p = Parent())
+        localRotation_ = glm::normalize(glm::inverse(p->Rotation()) * q);
+    else
+        localRotation_ = glm::normalize(q);
+}
+
+glm::vec3 Transform::EulerAngles() const { return ToEuler(Rotation()); }
+
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEuler(degrees)); }
+
+glm::vec3 Transform::LossyScale() const {
+    if (const Transform* p = Parent()) return p->LossyScale() * localScale_;
+    return localScale_;
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorldMatrix() * glm::vec4(p, 1.0f)); }
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    return glm::vec3(WorldToLocalMatrix() * glm::vec4(p, 1.0f));
+}
+
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
+
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(Rotation()) * d; }
+
+void Transform::Translate(const glm::vec3& delta, bool inWorldSpace) {
+    SetPosition(Position() + (inWorldSpace ? delta : TransformDirection(delta)));
+}
+
+void Transform::Rotate(const glm::vec3& eulerDegrees, bool inWorldSpace) {
+    const glm::quat r = FromEuler(eulerDegrees);
+    if (inWorldSpace)
+        SetRotation(r * Rotation());
+    else
+        localRotation_ = glm::normalize(localRotation_ * r);
+}
+
+void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
+    const glm::vec3 dir = worldPoint - Position();
+    if (glm::length(dir) < 1e-6f) return;
+    // The left-handed form maps +Z (forward here) onto the direction.
+    SetRotation(glm::quatLookAtLH(glm::normalize(dir), worldUp));
+}
+
+std::unique_ptr<Component> Transform::Clone() const { return nullptr; }
+
+glm::quat Transform::FromEuler(const glm::vec3& d) {
+    const glm::vec3 r = glm::radians(d);
+    return glm::normalize(glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+                          glm::angleAxis(r.z, glm::vec3(0, 0, 1)));
+}
+
+glm::vec3 Transform::ToEuler(const glm::quat& qIn) {
+    // Decomposes R = Ry * Rx * Rz.
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
+    // glm is column-major: m[col][row].
+    const float m12 = m[2][1];  // row 1, col 2
+    const float sx = std::clamp(-m12, -1.0f, 1.0f);
+    float x = std::asin(sx), y, z;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0.0f;
+    }
+    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+}  // namespace engine

@@ -1,0 +1,166 @@
+#pragma once
+
+// The engine's own bookkeeping, shared by the core's source files. Not for use outside
+// engine/core and engine/routine.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+
+namespace engine {
+// Routine bookkeeping used by behaviours (engine/routine/Routine.cpp).
+struct RoutineAccess {
+    static RoutineHandle Start(Routine routine, Behaviour* owner, bool timedCall);
+    static bool Matches(const RoutineHandle& handle, uint32_t task) { return handle.task_ == task; }
+    static bool IsTimedCall(uint32_t task);
+    static void Stop(const RoutineHandle& handle);
+};
+}  // namespace engine
+
+namespace engine::detail {
+
+// Time values that tolerate the rounding of summed float frame lengths.
+inline constexpr double kTimeEpsilon = 1e-5;
+
+enum SceneKind : int { kNormalScene = 0, kKeptScene = 1, kTemplateStore = 2 };
+
+struct World {
+    // Time.
+    double time = 0, unscaledTime = 0, fixedTime = 0, fixedAccumulator = 0;
+    float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1;
+    int frame = 0;
+    bool inFrame = false, inFixedStep = false, focused = true;
+
+    // Behaviours whose per-frame callbacks run, in the order they became live. Removal
+    // leaves a hole that is closed between passes, so a pass never skips or repeats one.
+    std::vector<Behaviour*> live;
+    bool liveHoles = false;
+    std::vector<Behaviour*> startQueue;
+
+    // Destruction.
+    struct PendingDestroy {
+        Ref<Object> target;
+        double due;
+    };
+    std::vector<PendingDestroy> destroyQueue;
+    std::vector<std::unique_ptr<Object>> graveyard;
+
+    // Scenes.
+    std::vector<std::unique_ptr<Scene>> scenes;  // loaded, in load order
+    std::unique_ptr<Scene> kept, templates;
+    Scene* active = nullptr;
+    std::vector<Scene*> building;
+    std::vector<std::shared_ptr<SceneLoad>> pendingLoads;
+    Event<Scene&, LoadMode> sceneLoaded;
+    Event<Scene&> sceneUnloaded;
+
+    // Templates made from registered resources, per world.
+    std::vector<std::pair<std::string, Ref<GameObject>>> resourceTemplates;
+
+    // The original-to-copy map of the last Instantiate.
+    std::vector<std::pair<const Object*, Object*>> lastCopy;
+};
+
+// Made on first use and never destroyed: objects torn down at exit could otherwise reach a
+// world that is gone.
+inline World* theWorld = nullptr;
+World& MakeWorld();
+inline World& TheWorld() { return theWorld ? *theWorld : MakeWorld(); }
+
+// Hook lists that outlive a world reset (modules register once).
+struct Hooks {
+    template <class F>
+    struct List {
+        struct Entry {
+            PollerId id;
+            F fn;
+        };
+        std::vector<Entry> entries;
+    };
+    PollerId lastId = 0;
+    List<std::function<void()>> transport, input;
+    List<std::function<void(float)>> physics;
+};
+Hooks& TheHooks();
+
+struct SceneAccess {
+    static std::unique_ptr<Scene> Make(std::string name, std::string path, int kind);
+    static std::vector<std::unique_ptr<GameObject>>& Roots(Scene& s) { return s.roots_; }
+    static int Kind(const Scene& s) { return s.kind_; }
+    static bool Building(const Scene& s) { return s.building_; }
+    static void SetBuilding(Scene& s, bool b) { s.building_ = b; }
+    static void SetLoaded(Scene& s, bool b) { s.loaded_ = b; }
+    static void ProcessPendingLoads();
+    static Scene& CreationScene();
+    static void Reset();
+};
+
+struct GameObjectAccess {
+    static std::unique_ptr<GameObject> Make(std::string name);
+    static Scene* RawScene(const GameObject& g) { return g.scene_; }
+    static void SetSceneRecursive(GameObject& g, Scene* s);
+    static GameObject*& Parent(GameObject& g) { return g.parent_; }
+    static std::vector<std::unique_ptr<GameObject>>& Children(GameObject& g) { return g.children_; }
+    static std::vector<std::unique_ptr<Component>>& Components(GameObject& g) { return g.components_; }
+    static bool& ActiveInHierarchy(GameObject& g) { return g.activeInHierarchy_; }
+    static bool& Dying(GameObject& g) { return g.dying_; }
+    static void SetActiveSelf(GameObject& g, bool a) { g.activeSelf_ = a; }
+    static void SetTagLayer(GameObject& g, const GameObject& from) {
+        g.tag_ = from.tag_;
+        g.layer_ = from.layer_;
+    }
+    // Takes the object out of its parent's children or its scene's roots.
+    static std::unique_ptr<GameObject> Detach(GameObject& g);
+    // Adds a detached object under `parent`, or as a root of `scene` when parent is null.
+    static void Attach(std::unique_ptr<GameObject> g, GameObject* parent, Scene* scene);
+    // Brings activation (and every behaviour's callbacks) in line with the hierarchy.
+    static void RefreshActive(GameObject& g);
+    // The same for several roots at once: every flag is set before any callback runs.
+    static void RefreshActive(const std::vector<GameObject*>& roots);
+    static void DestroyNow(GameObject& g);
+    static void DestroyComponentNow(Component& c);
+};
+
+struct BehaviourAccess {
+    // Brings one behaviour's callbacks in line with its object and enabled flag.
+    static void Sync(Behaviour& b);
+    static void AddLive(Behaviour& b);
+    static void RemoveLive(Behaviour& b);
+    static void RunStartQueue();
+    static void CompactLive();
+    static void Awake(Behaviour& b) { b.Awake(); }
+    static void FixedUpdate(Behaviour& b) { b.FixedUpdate(); }
+    static void Update(Behaviour& b) { b.Update(); }
+    static void LateUpdate(Behaviour& b) { b.LateUpdate(); }
+    static void Focus(Behaviour& b, bool f) { b.OnApplicationFocus(f); }
+    static void Quit(Behaviour& b) { b.OnApplicationQuit(); }
+    static void OnDestroy(Behaviour& b) { b.OnDestroy(); }
+    static bool Awakened(const Behaviour& b) { return b.awakened_; }
+    static bool Started(const Behaviour& b) { return b.started_; }
+    static std::vector<uint32_t>& Tasks(Behaviour& b) { return b.tasks_; }
+    static bool& Dying(Behaviour& b) { return b.dying_; }
+};
+
+struct ComponentAccess {
+    static void Bind(Component& c, GameObject* g) { c.gameObject_ = g; }
+    static void SetCloner(Component& c, ComponentCloner cl) { c.cloner_ = cl; }
+    static void MarkDestroyed(Object& o);
+};
+
+// Routines, run by the frame loop (engine/routine).
+struct RoutineScheduler {
+    static void RunDue();
+    static void StopOwnedBy(Behaviour& owner, bool routines, bool timedCalls);
+    static void Clear();
+};
+
+}  // namespace engine::detail

@@ -1,0 +1,62 @@
+#pragma once
+// The reference learning service, runnable inside a process: tests and the demo start it
+// on a free port, talk HTTP to BaseUrl(), and stop it.
+//
+//   learning::ServiceOptions options;
+//   options.db = folder / "service.db";
+//   options.secret = "test secret";
+//   auto started = learning::LearningService::Start(options);
+//   if (!started) { /* started.error says why */ }
+//   std::string base = started.service->BaseUrl();   // "http://127.0.0.1:PORT/"
+//   started.service->Stop();                         // also done by the destructor
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace learning {
+
+struct ServiceOptions {
+    std::string db;                  // SQLite file, created when missing
+    std::string secret;              // score hash secret; empty: $SCHOOL_LEADERBOARD_SECRET
+    std::string bind = "127.0.0.1";
+    int port = 0;                    // 0: any free port, read back with Port()
+    std::string basePath = "/";      // the scripts live under it
+    std::string outbox;              // file that receives mails; empty: mails cannot be sent
+    bool requireActivation = false;  // new accounts wait for their mailed activation link
+    bool fastPasswordHashing = false;  // cheapest argon2id settings; for tests only
+    int threads = 16;                // HTTP worker threads
+    std::function<void(const std::string&)> log;  // one line per request and per failure; null: quiet
+};
+
+class LearningService {
+public:
+    struct Started {
+        std::unique_ptr<LearningService> service;
+        std::string error;
+        explicit operator bool() const { return service != nullptr; }
+    };
+
+    // Opens the database and returns once the port is accepting connections.
+    static Started Start(ServiceOptions options);
+
+    ~LearningService();
+    LearningService(const LearningService&) = delete;
+    LearningService& operator=(const LearningService&) = delete;
+
+    int Port() const;
+    // The service base address as the client configures it: "http://ADDR:PORT/BASE/",
+    // always ending in "/".
+    std::string BaseUrl() const;
+    // The secret score hashes are checked against (for tests that post scores).
+    const std::string& Secret() const;
+    // Stops accepting requests and waits for the running ones. Safe to call twice.
+    void Stop();
+
+private:
+    struct Impl;
+    explicit LearningService(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace learning
