@@ -127,6 +127,7 @@ struct LearningService::Impl {
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
         server.set_keep_alive_max_count(1000);
+        server.set_keep_alive_timeout(options.keepAliveSeconds > 0 ? options.keepAliveSeconds : 1);
         // Replies go out as header and body writes; without this each small reply waits
         // for the peer's delayed acknowledgement.
         server.set_tcp_nodelay(true);

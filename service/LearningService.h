@@ -26,6 +26,10 @@ struct ServiceOptions {
     bool requireActivation = false;  // new accounts wait for their mailed activation link
     bool fastPasswordHashing = false;  // cheapest argon2id settings; for tests only
     int threads = 16;                // HTTP worker threads
+    // How long an idle kept-alive connection is held open. Stop() waits for idle connections
+    // to run out, so a short hold keeps shutdowns (and every in-process test) quick; clients
+    // simply reconnect after it.
+    int keepAliveSeconds = 1;
     std::function<void(const std::string&)> log;  // one line per request and per failure; null: quiet
 };
 

@@ -249,6 +249,17 @@ void Transport::Poll() {
 
 std::size_t Transport::PendingCount() { return TheMulti().pending.size(); }
 
+bool Transport::CloseIdleConnections() {
+    Multi& multi = TheMulti();
+    if (multi.polling || !multi.pending.empty() || !multi.handle) return false;
+    // The connection cache belongs to the multi handle; a fresh handle starts with none.
+    curl_multi_cleanup(multi.handle);
+    multi.handle = curl_multi_init();
+    if (multi.handle)
+        curl_multi_setopt(multi.handle, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(multi.maxInFlight));
+    return true;
+}
+
 void Transport::SetMaxInFlight(std::size_t requests) {
     Multi& multi = TheMulti();
     multi.maxInFlight = requests;

@@ -19,6 +19,11 @@ public:
     // Requests made and not yet ended, whether waiting for their turn or in flight.
     static std::size_t PendingCount();
 
+    // Closes the connections kept open for reuse, so that a server this process talked to can
+    // stop at once instead of waiting for them to time out. Only while no request is pending
+    // (false, and nothing closed, otherwise); later requests open new connections.
+    static bool CloseIdleConnections();
+
     // Requests in flight at once (and connections open at once); the others wait in order of
     // creation. 0 means no limit. The default is DefaultMaxInFlight.
     static void SetMaxInFlight(std::size_t requests);

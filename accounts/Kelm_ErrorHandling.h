@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Classifies the callback texts of the account requests and turns the service's error
+// replies into the messages shown to the user.
+class Kelm_ErrorHandling {
+public:
+    // The only success test of an account callback: the lower-cased text contains "error".
+    static bool IsAnError(std::string_view errorString);
+    // Every result begins with "Error: ".
+    static std::string HandleError(std::string_view errorString);
+    static std::string HandleMySQLError(std::string_view errorString);
+    static std::string HandlePHPError(std::string_view errorString);
+};
