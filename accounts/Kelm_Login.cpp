@@ -22,6 +22,14 @@ bool LooksLikeServerError(const std::string& body) {
     return accounts_text::Contains(accounts_text::Lower(body), "error");
 }
 
+// The transport's own failure texts ("Couldn't connect to server", "HTTP/1.1 503 Service
+// Unavailable") mostly lack the word callers test for, which would make a failed request
+// read as a success; such a text is marked as an error and otherwise passed on as it is.
+std::string TransportFailure(const std::string& platformError) {
+    if (Kelm_ErrorHandling::IsAnError(platformError)) return platformError;
+    return "Error: " + platformError;
+}
+
 }  // namespace
 
 engine::Routine Kelm_Login::TryToLogin(std::string username, std::string password, Kelm_ResultCallback resultCallback,
@@ -70,7 +78,7 @@ engine::Routine Kelm_Login::TryToDownloadRegistrationForm(std::shared_ptr<Kelm_A
     co_await engine::Until(request.EndedCondition());
 
     if (request.Failed()) {
-        resultCallback(request.Error());
+        resultCallback(TransportFailure(request.Error()));
         co_return;
     }
     const std::string& body = request.Text();
@@ -139,7 +147,7 @@ engine::Routine Kelm_Login::TryToRecoverPassword(std::string email, Kelm_ResultC
     co_await engine::Until(request.EndedCondition());
 
     if (request.Failed()) {
-        resultCallback(request.Error());
+        resultCallback(TransportFailure(request.Error()));
         co_return;
     }
     const std::string& body = request.Text();

@@ -80,12 +80,13 @@ engine::Result<std::string> Kept(const std::filesystem::path& path, size_t bytes
     std::string text;
     char buffer[512];
     ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 4096) text.append(buffer, size_t(got));
+    constexpr size_t kLongest = 4096;
+    while (text.size() <= kLongest && (got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(got));
     const int readError = errno;
     ::close(fd);
     if (got < 0) return engine::Fail(Why(path, readError));
     text = Trimmed(std::move(text));
-    if (text.empty() || text.find('\n') != std::string::npos)
+    if (text.empty() || text.size() > kLongest || text.find('\n') != std::string::npos)
         return engine::Fail(path.string() + " does not hold one secret; delete it and the demo makes a new one");
     return text;
 }

@@ -51,6 +51,11 @@ options:
   --verbose           show every engine log line, and the service's request log
   -h, --help          show this text
 
+To run the session against another service, for example the standalone learning-service:
+  learning-service --db service.db --port 8080 --secret "$SECRET" &
+  school-demo --service http://127.0.0.1:8080/ --secret "$SECRET"
+The demo parent is then registered there, with the password kept in the data folder.
+
 The exit status is 0 when every step worked, 1 when a step failed (the transcript names it),
 2 for a wrong command line and 3 when the demo could not start.
 )";

@@ -206,11 +206,13 @@ TEST_F(AccountRequestsTest, RegistrationFormReplacesTheFieldsOnlyWhenReadable) {
         }
         EXPECT_EQ(record->customInfo->playerClass, Kelm_PlayerClass::Rogue);
     }
-    // A transport failure passes the platform's error text on unchanged.
+    // A transport failure passes the platform's error text on, marked as an error when the
+    // text itself does not say so (or the caller would take the failure for a success).
     server_.Reply("GET", "//getregistrationform.php", 503, "busy");
     const std::string text = Run([](auto cb) { Methods::TryToDownloadRegistrationForm(Record({}), cb); });
+    EXPECT_EQ(text.rfind("Error: ", 0), 0u) << text;
     EXPECT_NE(text.find("503"), std::string::npos) << text;
-    EXPECT_EQ(text.rfind("Error: ", 0), std::string::npos) << text;
+    EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(text));
 }
 
 TEST_F(AccountRequestsTest, RegistrationDigestsThePasswordAndFlagsActivation) {
@@ -275,6 +277,7 @@ TEST_F(AccountRequestsTest, RegistrationAndRecoveryReplies) {
     server_.Reply("POST", "//requestpasswordreset.php", 404, "gone");
     const std::string text = Run([](auto cb) { Methods::TryToRecoverPassword("a@b.co", cb); });
     EXPECT_NE(text.find("404"), std::string::npos) << text;
+    EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(text)) << text;
 }
 
 TEST_F(AccountRequestsTest, DownloadReplacesTheRecordOnlyWhenReadable) {
