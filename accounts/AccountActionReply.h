@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -16,17 +17,25 @@ namespace pellowen::Action::detail {
 // older one must not overwrite the newer outputs or finish the newer stay in the state.
 class ReplyGuard {
 public:
+    ReplyGuard() = default;
+    ReplyGuard(const ReplyGuard&) = delete;
+    ReplyGuard& operator=(const ReplyGuard&) = delete;
+
     template <class Handler>
     Kelm_ResultCallback Wrap(engine::fsm::Action& action, Handler handler) {
-        return [machine = engine::Ref<engine::fsm::StateMachine>(action.Fsm()), request = ++requests_, this,
+        // The machine outlives a graph it replaces, so its handle alone cannot tell whether the
+        // action (and this guard inside it) still exists; the counter, owned by the guard, can.
+        return [machine = engine::Ref<engine::fsm::StateMachine>(action.Fsm()),
+                latest = std::weak_ptr<const unsigned>(latest_), request = ++*latest_,
                 handler = std::move(handler)](const std::string& text) {
-            if (!machine || request != requests_) return;
+            const auto current = latest.lock();
+            if (!machine || !current || *current != request) return;
             handler(text);
         };
     }
 
 private:
-    unsigned requests_ = 0;
+    std::shared_ptr<unsigned> latest_ = std::make_shared<unsigned>(0);
 };
 
 }  // namespace pellowen::Action::detail

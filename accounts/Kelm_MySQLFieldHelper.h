@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accounts/Kelm_LogType.h"
 #include "accounts/Kelm_MySQLField.h"
 
 class Kelm_MySQLFieldHelper {
@@ -24,4 +25,5 @@ public:
 private:
     static constexpr std::string_view fieldsSeparator = "$#@(_fields_separator_*&%^";
     static constexpr std::string_view fieldNameValueSeparator = "$#@(_field_name_value_separator_*&%^";
+    static void Log(Kelm_LogType, std::string_view) {}
 };

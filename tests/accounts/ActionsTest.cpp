@@ -456,6 +456,35 @@ TEST_F(AccountActionsTest, SignInActionsReportTheirRepliesAndSkipMissingInputs) 
     for (const auto& [name, value] : active) EXPECT_EQ(Methods::GetFieldValue(*form, name), value) << name;
 }
 
+TEST_F(AccountActionsTest, AReplyForAReplacedGraphIsDropped) {
+    engine::test::LoopbackServer server;
+    Kelm_Credentials::SetPhpScriptsLocation(server.Url("/"));
+    server.HoldReplies();
+    server.Reply("POST", "//checklogin.php", 200, "7");
+    GraphBuilder login("login");
+    login.Text("message", "old").Int("accountId").Bool("isError");
+    login.State("Act")
+        .Action("LoginAction", {{"email", "a@b.co"}, {"password", "pw"}, {"message", Var("message")},
+                                {"accountId", Var("accountId")}, {"isError", Var("isError")}})
+        .On("FINISHED", "Done")
+        .State("Done")
+        .Start("Act");
+    auto object = engine::GameObject::Create("screen");
+    auto& machine = object->AddComponent<StateMachine>();
+    ASSERT_TRUE(machine.Use(login.Build()).ok());
+    StepUntil([&] { return server.RequestCount() == 1; });
+
+    // The screen moves on to another graph while the login is still on its way.
+    GraphBuilder next("next");
+    next.Text("message", "next").State("Idle").Start("Idle");
+    ASSERT_TRUE(machine.Use(next.Build()).ok());
+    server.ReleaseReplies();
+    StepUntil([&] { return Runners() == 0; });
+    Frames(2);
+    EXPECT_EQ(Text(machine, "message"), "next");
+    EXPECT_EQ(machine.ActiveStateName(), "Idle");
+}
+
 TEST_F(AccountActionsTest, SmallActions) {
     struct Case {
         std::string country;
