@@ -17,8 +17,9 @@ engine::Result<Leaderboard> Leaderboard::GetInstance(std::string_view json) {
     page.resultList.clear();
     if (page.results.empty()) return page;
 
-    std::string packed = page.results;
-    std::erase(packed, '\\');
+    // Stripped in the record itself, so that `results` stays the very text the entries came from.
+    std::erase(page.results, '\\');
+    const std::string& packed = page.results;
     std::vector<std::string_view> pieces;
     for (size_t begin = 0;;) {
         size_t bar = packed.find('|', begin);

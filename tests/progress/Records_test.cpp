@@ -54,11 +54,13 @@ TEST(Leaderboard, UnpacksTheEntriesOfResults) {
         EXPECT_EQ(names, c.names) << c.json;
     }
 
-    auto page = Leaderboard::GetInstance(R"({"count":7,"leaderboard":"Archery","results":"{\"score\":3}"})");
-    ASSERT_TRUE(page);
+    auto page = Leaderboard::GetInstance(
+        R"({"count":7,"leaderboard":"Archery","results":"{\"score\":3,\"country\":\"A\\\\B\"}"})");
+    ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(page->count, 7);  // as reported, not the number of entries
     EXPECT_EQ(page->leaderboard, "Archery");
     EXPECT_EQ(page->resultList.at(0).score, 3);
+    EXPECT_EQ(page->results, R"({"score":3,"country":"AB"})");  // the backslash is gone from the page too
 
     for (const char* bad : {R"({"results":"{\"score\":3}|{broken"})", R"({"results":"{\"score\":\"3\"}"})",
                             R"({"count":"7"})", "<html>"})
