@@ -209,6 +209,30 @@ Reply LeaderboardScripts::UpdateCourse(const Params& query) {
     return Reply::Text("success: course saved");
 }
 
+namespace {
+
+// The shape every device reads back: {"values": [{"type": text, "values": [text, ...]}, ...]}.
+// One upload of another shape (numbers where texts belong, "values" as a text) would make
+// every later progress download of the account unreadable.
+bool HasProgressShape(const Json& progress) {
+    if (!progress.is_object()) return false;
+    auto values = progress.find("values");
+    if (values == progress.end()) return true;
+    if (!values->is_array()) return false;
+    for (const auto& container : *values) {
+        if (!container.is_object()) return false;
+        if (auto type = container.find("type"); type != container.end() && !type->is_string()) return false;
+        auto items = container.find("values");
+        if (items == container.end()) continue;
+        if (!items->is_array()) return false;
+        for (const auto& item : *items)
+            if (!item.is_string()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Reply LeaderboardScripts::UpdateProgress(const Params& query) {
     StudentProgress p;
     p.account = Param(query, "username");
@@ -222,9 +246,8 @@ Reply LeaderboardScripts::UpdateProgress(const Params& query) {
     p.course = Param(query, "course");
     const std::string progressText = Param(query, "progress");
     Json progress = progressText.empty() ? Json{{"values", Json::array()}} : Json::parse(progressText, nullptr, false);
-    // It is answered back inside every progress download; a text that is no JSON object
-    // would make all of them unreadable.
-    if (!progress.is_object()) return Error(400, "the progress is not a JSON object");
+    // It is answered back inside every progress download, so only the shape devices read is kept.
+    if (!HasProgressShape(progress)) return Error(400, "the progress is not a progress record");
     p.progress = Dump(progress);
     auto slots = SplitKeepingEmpty(p.course, '|');
     p.badges = slots.size() > kBadgesTotal ? CountFrom(slots[kBadgesTotal]) : 0;

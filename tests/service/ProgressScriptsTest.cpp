@@ -99,6 +99,10 @@ TEST_F(ServiceProgress, BadUploadsAreRefusedAndLoseNothing) {
     for (const Case& c : std::vector<Case>{
              {"progress that is no JSON", "/updateProgress.php?username=7&student=1&points=1&course=x&progress=%7Bnope"},
              {"progress that is no object", "/updateProgress.php?username=7&student=1&points=1&course=x&progress=%5B%5D"},
+             {"numbers where texts belong", "/updateProgress.php?username=7&student=1&points=1&course=x&progress="
+                                            "%7B%22values%22%3A%5B%7B%22type%22%3A%22System.Single%22%2C%22values%22%3A%5B1%5D%7D%5D%7D"},
+             {"values that are a text", "/updateProgress.php?username=7&student=1&points=1&course=x&progress="
+                                        "%7B%22values%22%3A%22x%22%7D"},
              {"points that are no number", "/updateProgress.php?username=7&student=1&points=many&course=x&progress="},
              {"no student", "/updateProgress.php?username=7&points=1&course=x&progress="},
              {"no account", "/updateProgress.php?student=1&points=1&course=x&progress="},
