@@ -55,7 +55,8 @@ Store& Loaded() {
     std::stringstream text;
     text << in.rdbuf();
     auto doc = nlohmann::json::parse(text.str(), nullptr, false);
-    const bool usable = in.good() && !doc.is_discarded() && doc.is_object() && doc.value("version", 0) == kFormatVersion &&
+    const bool usable = in.good() && !doc.is_discarded() && doc.is_object() && doc.contains("version") &&
+                        doc["version"].is_number_integer() && doc["version"] == kFormatVersion &&
                         doc.contains("values") && doc["values"].is_object();
     if (!usable) {
         Log::Error("The stored settings file '" + path + "' cannot be read");

@@ -1,6 +1,7 @@
 #include "engine/fsm/StateMachine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "engine/core/Log.h"
@@ -151,6 +152,9 @@ Result<void> StateMachine::Use(const Graph& graph) {
     graph_ = graph;
     source_ = graph.source;
     variables_ = std::move(model.variables);
+    // The call may come from one of the old actions (its routine or a reply callback), which
+    // goes on running after this returns; the old actions go at the next frame step instead.
+    std::move(states_.begin(), states_.end(), std::back_inserter(retired_));
     states_ = std::move(model.states);
     globals_ = std::move(model.globals);
     start_ = model.start;
@@ -337,6 +341,7 @@ void StateMachine::Start() {
 }
 
 void StateMachine::Update() {
+    if (!busy_) retired_.clear();
     if (current_ < 0 || busy_) return;
     Pump();  // events left over from a step that hit the transition limit
     if (current_ < 0) return;

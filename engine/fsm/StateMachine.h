@@ -107,6 +107,7 @@ private:
     Graph graph_;
     engine::fsm::Variables variables_;
     std::vector<State> states_;
+    std::vector<State> retired_;  // replaced by Use(), kept until the next frame step
     std::vector<std::pair<std::string, int>> globals_;
     std::string source_;
     int start_ = -1;

@@ -225,10 +225,16 @@ void RunConditions() {
         if (!s.Current(e.task, e.generation)) continue;
         bool ready = false;
         if (e.frame < frame) {
-            if (e.condition)
+            if (e.condition) {
+                // The condition lives in the routine's frame: a stop from inside it waits until
+                // the call has returned, as it does while the routine itself runs.
+                s.tasks[e.task].running = true;
                 ready = (*e.condition)();
-            else
+                s.tasks[e.task].running = false;
+                if (s.tasks[e.task].stopRequested) Finish(e.task);
+            } else {
                 ready = !s.Current(e.awaitedTask, e.awaitedGeneration);
+            }
         }
         // The condition may have ended this routine.
         if (!s.Current(e.task, e.generation)) continue;

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,7 +49,9 @@ TEST_F(StoredSettings, ValuesSurviveARestartOnlyOnceSaved) {
 
 TEST_F(StoredSettings, AnUnreadableFileIsKeptAsideAndDefaultsAreUsed) {
     const std::string path = Settings::FilePath();
-    for (const char* damaged : {"{\"version\":1,\"values\":{\"a\":", "[1,2,3]", "{\"version\":99,\"values\":{}}"}) {
+    const char* const damagedFiles[] = {"{\"version\":1,\"values\":{\"a\":", "[1,2,3]", "{\"version\":99,\"values\":{}}",
+                                        "{\"version\":\"1\",\"values\":{}}"};
+    for (const char* damaged : damagedFiles) {
         { std::ofstream(path) << damaged; }
         engine.Restart();
         EXPECT_EQ(Settings::GetInt("a", 3), 3) << damaged;
@@ -64,7 +67,7 @@ TEST_F(StoredSettings, AnUnreadableFileIsKeptAsideAndDefaultsAreUsed) {
         s << in.rdbuf();
         contents.insert(s.str());
     }
-    EXPECT_EQ(contents.size(), 3u);
+    EXPECT_EQ(contents.size(), std::size(damagedFiles));
 
     Settings::SetInt("a", 9);
     ASSERT_TRUE(Settings::Save());

@@ -124,6 +124,29 @@ TEST_F(FsmTest, RoutinesOfAnActionStopWhenItsStateIsLeft) {
     EXPECT_EQ(machineTicks, machineBefore + 3);  // started on the graph itself: outlives the state
 }
 
+// Replaces its own graph from a routine, then carries on in its own members, as an action
+// does that moves its screen to another graph once a reply is in.
+class Replacer : public engine::fsm::Action {
+public:
+    ~Replacer() override { Journal().push_back("replacer gone"); }
+    void OnEnter() override { StartRoutine(Replace()); }
+
+private:
+    engine::Routine Replace() {
+        co_await engine::NextFrame();
+        (void)Fsm().Use(GraphBuilder("next").State("Idle").Build());
+        Journal().push_back("after replacing, " + label_);
+    }
+    std::string label_ = "still here";
+};
+
+TEST_F(FsmTest, AnActionMayReplaceItsGraphFromItsOwnRoutine) {
+    StateMachine& machine = Machine(GraphBuilder("first").State("A").Action<Replacer>().Build());
+    Frames(3);
+    EXPECT_EQ(machine.ActiveStateName(), "Idle");
+    EXPECT_EQ(Journal(), (Lines{"after replacing, still here", "replacer gone"}));
+}
+
 class FinishLater : public engine::fsm::Action {
 public:
     void OnEnter() override { StartRoutine(Wait()); }

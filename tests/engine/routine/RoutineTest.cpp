@@ -155,6 +155,23 @@ TEST_F(Routines, ARoutineMayStopItselfAndEndsAtItsNextWait) {
     EXPECT_FALSE(self.IsRunning());
 }
 
+TEST_F(Routines, AConditionThatEndsItsOwnRoutineFinishesBeforeTheFrameGoes) {
+    // The condition lives in the routine's frame, so the frame must outlast the call.
+    auto r = [this]() -> Routine {
+        Guard g{&trace, "frame"};
+        co_await Until([this, checks = 0]() mutable {
+            if (++checks == 1) return false;  // the first check runs inside the routine itself
+            go->SetActive(false);
+            trace.push_back("condition returns");
+            return false;
+        });
+    };
+    RoutineHandle h = host.StartRoutine(r());
+    Step();
+    EXPECT_THAT(trace, ElementsAre("condition returns", "frame destroyed"));
+    EXPECT_FALSE(h.IsRunning());
+}
+
 TEST_F(Routines, OwnerDestroyedOrDeactivatedEndsThemAndInactiveOwnersStartNothing) {
     auto r = [this]() -> Routine {
         Guard g{&trace, "frame"};
