@@ -16,6 +16,11 @@ if(SCHOOL_FUZZ)
     message(FATAL_ERROR "The fuzz build needs clang (use the 'fuzz' preset)")
   endif()
   # Libraries get coverage instrumentation; only the fuzz targets link libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the run like a memory error does, so libFuzzer keeps the input.
+  # clang 14 cannot assemble the function-type check's prologue data together with the coverage
+  # sections of inline functions ("Cannot represent a difference across sections"), so the fuzz
+  # build leaves out that one check of the undefined-behaviour set.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

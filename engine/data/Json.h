@@ -45,7 +45,12 @@ template <class T>
 Status ReadJsonNumber(const Json& json, T& into, const std::string& where) {
     if constexpr (std::is_floating_point_v<T>) {
         if (!json.is_number()) return Fail(where + ": expected a number, got " + JsonTypeName(json));
-        into = static_cast<T>(json.get<double>());
+        static_assert(std::numeric_limits<T>::is_iec559);
+        // A number beyond the field's range would become infinity, which JSON cannot write
+        // back (it comes out as null); it is refused like an integer out of range.
+        const T value = static_cast<T>(json.get<double>());
+        if (!std::isfinite(value)) return Fail(where + ": number out of range");
+        into = value;
         return Ok();
     } else {
         if (json.is_number_integer()) {
@@ -62,10 +67,12 @@ Status ReadJsonNumber(const Json& json, T& into, const std::string& where) {
             return Ok();
         }
         if (json.is_number_float()) {
-            // 5.0 is a whole number written the long way; 5.5 is not an integer.
+            // 5.0 is a whole number written the long way; 5.5 is not an integer. The upper
+            // bound is 2^digits, one past the largest value: the largest 64-bit values round up
+            // to it as doubles, and converting that back would be undefined.
             double v = json.get<double>();
-            if (std::trunc(v) != v || !(v >= static_cast<double>(std::numeric_limits<T>::min())) ||
-                !(v <= static_cast<double>(std::numeric_limits<T>::max())))
+            const double end = std::ldexp(1.0, std::numeric_limits<T>::digits);
+            if (std::trunc(v) != v || !(v >= static_cast<double>(std::numeric_limits<T>::min())) || !(v < end))
                 return Fail(where + ": expected an integer");
             into = static_cast<T>(v);
             return Ok();

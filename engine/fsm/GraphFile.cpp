@@ -203,13 +203,24 @@ Result<Graph> Build(const json& root, std::string source) {
 }  // namespace
 
 Result<Graph> GraphFile::Parse(std::string_view text, std::string source) {
+    // Copying and printing a JSON value recurse once per level, so a file nested deep enough
+    // would overflow the stack; no graph needs more than a handful of levels. Values deeper
+    // than the limit are dropped while parsing (never built) and the file is refused.
+    bool tooDeep = false;
+    auto depthLimit = [&tooDeep](int depth, json::parse_event_t, json&) {
+        if (depth <= kMaxNesting) return true;
+        tooDeep = true;
+        return false;
+    };
     json root;
     try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // The library reports malformed text by exception; it stops here and becomes a value.
+        root = json::parse(text, depthLimit);
+    } catch (const json::exception& e) {
+        // The library reports malformed text by exception (a syntax error, but also a number
+        // too large for a double); it stops here and becomes a value.
         return Fail(source + ": malformed JSON: " + e.what());
     }
+    if (tooDeep) return Fail(source + ": the JSON is nested more than " + std::to_string(kMaxNesting) + " levels deep");
     auto graph = Build(root, source);
     if (!graph) return Fail(source + ": " + graph.error());
     return graph;

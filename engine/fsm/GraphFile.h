@@ -34,6 +34,9 @@ namespace engine::fsm {
 
 class GraphFile {
 public:
+    // Files whose JSON is nested deeper than this are refused.
+    static constexpr int kMaxNesting = 100;
+
     // Errors name `source` and the faulty element: "flows/login.json: state 'Login': ...".
     static Result<Graph> Parse(std::string_view json, std::string source);
     static Result<Graph> Load(const std::filesystem::path& path);

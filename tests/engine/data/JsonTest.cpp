@@ -122,6 +122,8 @@ TEST(Json, RefusesTextThatIsNotJsonOrHoldsAValueOfTheWrongType) {
         R"({"count":1.5})",
         R"({"count":2147483648})",
         R"({"count":-2147483649})",
+        R"({"total":9223372036854775808.0})",
+        R"({"entries":[{"ratio":3.5e38}]})",
         R"({"title":5})",
         R"({"entries":{}})",
         R"({"entries":[{"active":"yes"}]})",

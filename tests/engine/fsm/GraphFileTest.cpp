@@ -127,8 +127,12 @@ TEST_F(GraphFileTest, ABrokenGraphIsRefusedNamingTheFaultyElement) {
         std::string json;
         std::string message;
     };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const std::vector<Case> cases = {
         {R"({"states": [)", "malformed JSON"},
+        {withState(R"({"name": "A", "actions": [{"type": "Probe", "fields": {"label": )" + deep + "}}]}"),
+         "nested more than 100 levels deep"},
+        {R"({"variables": {"f": {"type": "float", "value": 1e999}}, "states": [{"name": "A"}]})", "malformed JSON"},
         {withState(R"({"name": "A", "actions": [{"type": "Nope"}]})"),
          "state 'A', action 1 (Nope): unknown action type 'Nope'"},
         {withState(R"({"name": "A", "actions": [{"type": "Probe", "fields": {"lable": "x"}}]})"),
