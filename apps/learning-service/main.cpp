@@ -32,6 +32,8 @@ bool ParsePort(const std::string& text, int& port) {
 
 int main(int argc, char** argv) {
     learning::ServiceOptions options;
+    // A standalone service serves clients that reuse their connections between requests.
+    options.keepAliveSeconds = 5;
     bool portGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];

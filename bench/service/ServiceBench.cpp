@@ -68,6 +68,8 @@ struct Bench {
         learning::ServiceOptions options;
         options.db = db;
         options.secret = "bench secret";
+        // Clients that keep their connections, as a busy standalone service sees them.
+        options.keepAliveSeconds = 5;
         auto started = learning::LearningService::Start(options);
         if (!started) Die(started.error);
         service = std::move(started.service);
@@ -95,6 +97,16 @@ httplib::Client Client() {
     return client;
 }
 
+// The server closes a kept connection after its request limit; the HTTP library's client
+// then fails the one request it had already sent on it, where a browser or curl would
+// quietly resend. Resend it once, as they do.
+template <class Send>
+httplib::Result Resending(Send send) {
+    auto res = send();
+    if (!res && res.error() == httplib::Error::Read) res = send();
+    return res;
+}
+
 void Check(benchmark::State& state, const httplib::Result& res) {
     if (!res || res->status != 200) state.SkipWithError("request failed");
 }
@@ -104,8 +116,9 @@ void All2Pages(benchmark::State& state, bool anywhere) {
     std::mt19937 random(static_cast<unsigned>(state.thread_index()));
     for (auto _ : state) {
         const int start = anywhere ? static_cast<int>(random() % (kScores - 20)) : 0;
-        auto res = client.Get(("//all2.php?leaderboard=" + kLeaderboard + "&start=" + std::to_string(start) +
-                               "&limit=20").c_str());
+        const std::string path =
+            "//all2.php?leaderboard=" + kLeaderboard + "&start=" + std::to_string(start) + "&limit=20";
+        auto res = Resending([&] { return client.Get(path.c_str()); });
         Check(state, res);
     }
     state.SetItemsProcessed(state.iterations());
@@ -119,7 +132,7 @@ void BM_GetAccountInfo(benchmark::State& state) {
     std::mt19937 random(static_cast<unsigned>(state.thread_index()));
     for (auto _ : state) {
         httplib::Params form{{"id", std::to_string(random() % kAccounts + 1)}};
-        Check(state, client.Post("//getaccountinfo.php?&requiredForMobile=1", form));
+        Check(state, Resending([&] { return client.Post("//getaccountinfo.php?&requiredForMobile=1", form); }));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -130,7 +143,7 @@ void BM_Login(benchmark::State& state) {
     for (auto _ : state) {
         httplib::Params form{{"username", "parent" + std::to_string(random() % kAccounts + 1)},
                              {"password", Shared().digest}};
-        auto res = client.Post("//checklogin.php?&requiredForMobile=1", form);
+        auto res = Resending([&] { return client.Post("//checklogin.php?&requiredForMobile=1", form); });
         Check(state, res);
         if (res && res->body == "-2") state.SkipWithError("login refused");
     }
