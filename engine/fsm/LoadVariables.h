@@ -4,27 +4,14 @@
 // SaveVariables added, with the element type the file holds. A missing, damaged or truncated file changes no variable: the failure is
 // logged, failedEvent is sent when one is set, and the action finishes otherwise.
 //
-// Fields: floatVar, intVar, stringVar, boolVar, arrayVar (lists of variables), filename (text),
-// failedEvent (event, optional).
+// Fields: those of VariablesFileAction.
 
-#include <vector>
-
-#include "engine/fsm/Action.h"
+#include "engine/fsm/VariablesFileAction.h"
 
 namespace engine::fsm {
 
-class LoadVariables : public Action {
+class LoadVariables : public VariablesFileAction {
 public:
-    std::vector<Float> floatVar;
-    std::vector<Int> intVar;
-    std::vector<Text> stringVar;
-    std::vector<Bool> boolVar;
-    std::vector<ArrayVar> arrayVar;
-    Text filename;
-    EventRef failedEvent;
-
-    LoadVariables();
-    void Reset() override;
     void OnEnter() override;
 };
 
