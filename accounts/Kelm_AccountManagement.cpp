@@ -4,14 +4,9 @@
 
 #include "accounts/AccountRequest.h"
 #include "accounts/AccountText.h"
+#include "accounts/Kelm_ErrorHandling.h"
 #include "accounts/UrlEscape.h"
 #include "engine/web/Request.h"
-
-namespace {
-
-bool HoldsError(const std::string& body) { return accounts_text::Contains(accounts_text::Lower(body), "error"); }
-
-}  // namespace
 
 engine::Routine Kelm_AccountManagement::TryToDownloadAccountInfoFromDb(int32_t id,
                                                                        std::shared_ptr<Kelm_AccountInfo> accountInfo,
@@ -32,7 +27,7 @@ engine::Routine Kelm_AccountManagement::TryToDownloadAccountInfoFromDb(int32_t i
     co_await engine::Until(request.EndedCondition());
 
     const std::string& body = request.Text();
-    if (request.Failed() || HoldsError(body)) {
+    if (request.Failed() || Kelm_ErrorHandling::IsAnError(body)) {
         callback("error: " + body);
         co_return;
     }
@@ -80,7 +75,7 @@ engine::Routine Kelm_AccountManagement::TryToUploadAccountInfoToDb(int32_t id,
         co_return;
     }
     const std::string& body = request.Text();
-    if (HoldsError(body)) {
+    if (Kelm_ErrorHandling::IsAnError(body)) {
         callback("error: " + body);
     } else if (accounts_text::Contains(accounts_text::Lower(body), "success")) {
         callback("Account Info uploaded successfully for user with id " + std::to_string(id));
@@ -120,7 +115,7 @@ engine::Routine Kelm_AccountManagement::TryToGetSimilarAccounts(
     co_await engine::Until(request.EndedCondition());
 
     const std::string& body = request.Text();
-    if (request.Failed() || HoldsError(body)) {
+    if (request.Failed() || Kelm_ErrorHandling::IsAnError(body)) {
         callback("error: " + body);
         co_return;
     }

@@ -18,10 +18,6 @@ namespace {
 
 constexpr std::string_view kCouldNotConnect = "Error: Could not connect. Please try again later!";
 
-bool LooksLikeServerError(const std::string& body) {
-    return accounts_text::Contains(accounts_text::Lower(body), "error");
-}
-
 // The transport's own failure texts ("Couldn't connect to server", "HTTP/1.1 503 Service
 // Unavailable") mostly lack the word callers test for, which would make a failed request
 // read as a success; such a text is marked as an error and otherwise passed on as it is.
@@ -53,7 +49,7 @@ engine::Routine Kelm_Login::TryToLogin(std::string username, std::string passwor
         co_return;
     }
     const std::string& body = request.Text();
-    if (LooksLikeServerError(body)) {
+    if (Kelm_ErrorHandling::IsAnError(body)) {
         resultCallback(Kelm_ErrorHandling::HandleError(body));
     } else if (body == "-1") {
         resultCallback("Error: Account is Inactive - Please check your emails.");
@@ -125,7 +121,7 @@ engine::Routine Kelm_Login::TryToRegister(std::shared_ptr<Kelm_AccountInfo> newA
         co_return;
     }
     const std::string& body = request.Text();
-    if (LooksLikeServerError(body)) {
+    if (Kelm_ErrorHandling::IsAnError(body)) {
         resultCallback(Kelm_ErrorHandling::HandleError(body));
     } else if (accounts_text::Contains(accounts_text::Lower(body), "success")) {
         resultCallback("New account registered successfully!");
@@ -151,7 +147,7 @@ engine::Routine Kelm_Login::TryToRecoverPassword(std::string email, Kelm_ResultC
         co_return;
     }
     const std::string& body = request.Text();
-    if (LooksLikeServerError(body)) {
+    if (Kelm_ErrorHandling::IsAnError(body)) {
         resultCallback(Kelm_ErrorHandling::HandleError(body));
     } else if (accounts_text::Contains(accounts_text::Lower(body), "success")) {
         resultCallback("Emailed password reset link!");
