@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/AppFolders.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -120,23 +121,10 @@ void Settings::DeleteAll() {
 bool Settings::Save() {
     Store& s = Loaded();
     nlohmann::json doc = {{"version", kFormatVersion}, {"values", s.values}};
-    const std::string temp = s.path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << doc.dump(2) << '\n';
-        out.flush();
-        if (!out) {
-            Log::Error("The stored settings cannot be written to '" + temp + "'");
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, s.path, ec);
-    if (ec) {
-        Log::Error("The stored settings cannot be written to '" + s.path + "': " + ec.message());
-        std::filesystem::remove(temp, ec);
+    const std::string text = doc.dump(2) + '\n';
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    if (auto failed = WriteFileAtomically(s.path, {bytes, text.size()})) {
+        Log::Error("The stored settings cannot be written to '" + s.path + "': " + *failed);
         return false;
     }
     s.dirty = false;

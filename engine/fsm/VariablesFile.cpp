@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/core/AppFolders.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/data/Digest.h"
 #include "engine/data/Text.h"
 
@@ -266,36 +267,7 @@ Result<void> VariablesFile::Write(const std::filesystem::path& path, const Saved
     if (!encoded) return Fail("cannot save " + path.string() + ": " + encoded.error());
     const std::vector<uint8_t>& bytes = *encoded;
 
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    const std::string tempName = temp.string();
-    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail("cannot save " + path.string() + ": " + ErrnoText());
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    // The data must be on disk before the rename makes it the file, or a power cut could leave
-    // the name pointing at nothing.
-    bool written = done == bytes.size() && ::fsync(fd) == 0;
-    std::string why = written ? std::string() : ErrnoText();
-    if (::close(fd) != 0 && written) {
-        written = false;
-        why = ErrnoText();
-    }
-    std::error_code ec;
-    if (!written) {
-        std::filesystem::remove(temp, ec);
-        return Fail("cannot save " + path.string() + ": " + why);
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return Fail("cannot save " + path.string() + ": " + ec.message());
-    }
+    if (auto failed = WriteFileAtomically(path, bytes)) return Fail("cannot save " + path.string() + ": " + *failed);
     return {};
 }
 
