@@ -3,16 +3,16 @@
 #include <utility>
 
 #include "accounts/Kelm_Methods.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/Scenes.h"
 
 Kelm_CoroutineCaller& Kelm_CoroutineCaller::Create() {
-    auto object = engine::GameObject::Create("Kelm_CoroutineCaller");
+    auto object = engine::SceneObject::Create("Kelm_CoroutineCaller");
     // A scene change while the reply is on its way must not swallow the callback: the caller
     // (a screen that survives the change, or the one that replaced it) is still waiting.
-    engine::SceneManager::KeepAcrossLoads(*object);
-    return object->AddComponent<Kelm_CoroutineCaller>();
+    engine::Scenes::KeepAcrossLoads(*object);
+    return object->Add<Kelm_CoroutineCaller>();
 }
 
 Kelm_ResultCallback Kelm_CoroutineCaller::CompletionHandler(Kelm_CoroutineCaller& runner,

@@ -9,7 +9,7 @@
 #include "engine/data/Record.h"
 
 namespace engine {
-class GameObject;
+class SceneObject;
 }
 
 enum class Kelm_PlayerClass : int32_t { Warrior = 0, Rogue = 1, Mage = 2, Priest = 3 };
@@ -45,7 +45,7 @@ class Kelm_CustomInfo {
 public:
     // A scene object is not data: it is never written to the XML form (nor read back), which
     // is also what an absent reference gives.
-    engine::Ref<engine::GameObject> someObject;
+    engine::Ref<engine::SceneObject> someObject;
     Kelm_PlayerClass playerClass = Kelm_PlayerClass::Mage;
     std::vector<Kelm_LevelInfo> levels{{"Funky Town", 5}, {"Spooky Town", 2}};
     std::vector<Kelm_StatInfo> stats{{"Stamina", 40}, {"Intelligence", 75}, {"Agility", 20}};

@@ -75,4 +75,4 @@ engine::Result<Kelm_AccountInfo> Kelm_Methods::ToAccountInfo(std::string_view _s
     return info;
 }
 
-void Kelm_Methods::Destroy(Kelm_CoroutineCaller& caller) { engine::Destroy(caller.gameObject()); }
+void Kelm_Methods::Destroy(Kelm_CoroutineCaller& caller) { engine::Destroy(caller.sceneObject()); }

@@ -8,7 +8,7 @@ endmacro()
 
 # school_library(<target> SOURCES ... [DEPS ...])
 # A static library whose headers are included from the repository root
-# (#include "engine/core/GameObject.h", #include "accounts/Kelm_Login.h").
+# (#include "engine/core/SceneObject.h", #include "accounts/Kelm_Login.h").
 function(school_library target)
   cmake_parse_arguments(L "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${target} STATIC ${L_SOURCES})

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/data/Base64.h"
 #include "engine/data/Numbers.h"
@@ -36,7 +36,7 @@ void LZFCompressTexture::Reset() {
 }
 
 void LZFCompressTexture::OnEnter() {
-    const engine::GameObject* owner = Owner().Get();
+    const engine::SceneObject* owner = Owner().Get();
     const engine::fsm::TexturePtr texture = textureInput.IsNone() ? nullptr : textureInput.Value();
     if (!texture) {
         engine::Log::Warning(kEmptyInput, owner);

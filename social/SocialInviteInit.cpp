@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/Scenes.h"
 
 namespace pellowen::Action {
 
@@ -29,12 +29,12 @@ bool SocialInviteInit::OnNotification(const engine::sdk::Notification& notificat
     engine::Log::Info("NotificationAction: " + notification.actionType);
     if (notification.actionType != "open_profile") return false;
     NeedUpdate = true;
-    const std::string& active = engine::SceneManager::ActiveScene().name();
+    const std::string& active = engine::Scenes::Active().name();
     // The splash screen leads on by itself; the sharing screen counts when it next appears.
     if (active == "Splash") return true;
     const auto pending = SharingLoad().lock();
     if (active != "Sharing" && !(pending && !pending->IsDone()))
-        SharingLoad() = engine::SceneManager::LoadAsync("Sharing", engine::LoadMode::Single);
+        SharingLoad() = engine::Scenes::LoadAsync("Sharing", engine::LoadMode::Single);
     return true;
 }
 

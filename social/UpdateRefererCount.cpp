@@ -11,19 +11,19 @@
 int32_t UpdateRefererCount::refererCount = 0;
 
 namespace {
-void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (object) object->SetActive(shown);
+void Show(const engine::Ref<engine::SceneObject>& object, bool shown) {
+    if (object) object->Activate(shown);
 }
 }  // namespace
 
-void UpdateRefererCount::Awake() {
-    engine::Log::Info("Awake", this);
+void UpdateRefererCount::OnCreated() {
+    engine::Log::Info("OnCreated", this);
     UpdateData();
     UpdateDisplay();
 }
 
-void UpdateRefererCount::OnApplicationFocus(bool focused) {
-    engine::Log::Info("OnApplicationFocus", this);
+void UpdateRefererCount::OnFocusChanged(bool focused) {
+    engine::Log::Info("OnFocusChanged", this);
     if (focused) StartRoutine(RefreshAfterFocus());
 }
 

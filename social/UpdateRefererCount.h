@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
 
@@ -16,12 +16,12 @@ public:
     static int32_t refererCount;
 
     // One tick per referral up to three; the download button from three referrals on.
-    engine::Ref<engine::GameObject> tickOne, tickTwo, tickThree;
-    engine::Ref<engine::GameObject> downloadButton;
+    engine::Ref<engine::SceneObject> tickOne, tickTwo, tickThree;
+    engine::Ref<engine::SceneObject> downloadButton;
 
 protected:
-    void Awake() override;
-    void OnApplicationFocus(bool focused) override;
+    void OnCreated() override;
+    void OnFocusChanged(bool focused) override;
 
 private:
     engine::Routine RefreshAfterFocus();

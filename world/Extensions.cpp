@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Transform.h"
@@ -65,11 +65,11 @@ engine::Transform* Extensions::FindDeepChild(engine::Transform& aParent, std::st
     while (!queue.empty()) {
         engine::Transform* current = queue.front();
         queue.pop_front();
-        if (current->gameObject().name() == aName) return current;
+        if (current->sceneObject().name() == aName) return current;
         for (std::size_t i = 0; i < current->ChildCount(); ++i) {
-            engine::Transform* child = current->GetChild(i);
+            engine::Transform* child = current->Child(i);
             // Destroyed this frame: already gone for everyone holding a handle.
-            if (child && !child->gameObject().IsDestroyed()) queue.push_back(child);
+            if (child && !child->sceneObject().IsDestroyed()) queue.push_back(child);
         }
     }
     return nullptr;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
 
 namespace Tovak::Quadrel {
@@ -14,7 +14,7 @@ class SceneList {
 public:
     std::string sceneName;  // the sub-scene's path as the scene loader knows it
     // The spawn groups; the children of each group are its spawn points.
-    std::vector<engine::Ref<engine::GameObject>> spawnPos;
+    std::vector<engine::Ref<engine::SceneObject>> spawnPos;
 
     // The scene's own name: the shared folder prefix and the scene-file extension dropped.
     // It is how the server keys its loaded sub-scenes and how clients ask to be moved.

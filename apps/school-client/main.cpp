@@ -80,6 +80,6 @@ int main(int argc, char** argv) {
     if (!options.dataDir.empty()) engine::AppFolders::SetPersistentDataPath(options.dataDir);
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
     const int code = command->run(rest);
-    engine::Engine::Shutdown();  // OnApplicationQuit, destroy callbacks, unsaved settings written
+    engine::Engine::Shutdown();  // OnQuitting, destroy callbacks, unsaved settings written
     return code;
 }

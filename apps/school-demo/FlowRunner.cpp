@@ -12,7 +12,7 @@
 #include "apps/school-demo/Quit.h"
 #include "apps/school-demo/Transcript.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/fsm/GraphFile.h"
 #include "progress/ProgressActions.h"
 #include "social/SocialActions.h"
@@ -52,8 +52,8 @@ FlowOutcome FlowRunner::Run(const engine::fsm::Graph& graph, const FlowSettings&
     FlowOutcome outcome;
     Kelm_Credentials::SetPhpScriptsLocation(settings.serviceUrl);
 
-    auto owner = engine::GameObject::Create("parent session");
-    auto& machine = owner->AddComponent<engine::fsm::StateMachine>();
+    auto owner = engine::SceneObject::Create("parent session");
+    auto& machine = owner->Add<engine::fsm::StateMachine>();
     machine_ = engine::Ref<engine::fsm::StateMachine>(machine);
     if (auto used = machine.Use(graph); !used) {
         outcome.problem = "the flow cannot run: " + used.error();

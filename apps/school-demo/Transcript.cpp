@@ -65,8 +65,8 @@ std::string ValueText(const engine::fsm::Variable& variable) {
         case VarKind::Float: return engine::data::FloatToText(variable.Get<VarKind::Float>());
         case VarKind::Bool: return variable.Get<VarKind::Bool>() ? "yes" : "no";
         case VarKind::Object: return Describe(variable.Get<VarKind::Object>());
-        case VarKind::GameObject: {
-            const auto& object = variable.Get<VarKind::GameObject>();
+        case VarKind::SceneObject: {
+            const auto& object = variable.Get<VarKind::SceneObject>();
             return object ? object->name() : "nothing";
         }
         case VarKind::Array: {

@@ -7,7 +7,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 
@@ -21,7 +21,7 @@ public:
     float angle = 0;
 
 protected:
-    void Update() override { angle += 1.0f; }
+    void OnFrame() override { angle += 1.0f; }
 };
 
 // Runs `routines` routines, each waiting its own fixed time again and again.
@@ -31,7 +31,7 @@ public:
     float maxWait = 0;
 
 protected:
-    void Start() override {
+    void OnFirstFrame() override {
         for (int i = 0; i < routines; ++i) StartRoutine(Loop(maxWait > 0 ? engine::Random::Range(0.0f, maxWait) : 0.0f));
     }
     static engine::Routine Loop(float wait) {
@@ -52,12 +52,12 @@ void Fresh() {
     engine::Random::Seed(1);
 }
 
-// One frame (fixed step, Update and LateUpdate dispatch) divided by the behaviour count.
+// One frame (fixed step, OnFrame and OnLateFrame dispatch) divided by the behaviour count.
 void BM_BehaviourUpdates(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Fresh();
-    for (int i = 0; i < count; ++i) engine::GameObject::Create("o")->AddComponent<Spinner>();
-    engine::Engine::Step(kFrame);  // Start runs here
+    for (int i = 0; i < count; ++i) engine::SceneObject::Create("o")->Add<Spinner>();
+    engine::Engine::Step(kFrame);  // OnFirstFrame runs here
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) engine::Engine::Step(kFrame);
     state.counters["ns_per_behaviour"] = Nanoseconds(begin) / (static_cast<double>(state.iterations()) * count);
@@ -73,7 +73,7 @@ void BM_RoutinesWaitingOnTime(benchmark::State& state) {
     const int hosts = static_cast<int>(state.range(1));
     Fresh();
     for (int i = 0; i < hosts; ++i) {
-        auto& s = engine::GameObject::Create("o")->AddComponent<Sleeper>();
+        auto& s = engine::SceneObject::Create("o")->Add<Sleeper>();
         s.routines = count / hosts;
         s.maxWait = static_cast<float>(state.range(2)) / 1000.0f;
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -33,8 +33,8 @@ void Behaviour::SetEnabled(bool enabled) {
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
     if (!routine) return {};
-    if (IsDestroyed() || dying_ || !IsAttached() || !gameObject().ActiveInHierarchy()) {
-        Log::Warning("A routine cannot start on '" + (IsAttached() ? gameObject().name() : std::string("?")) +
+    if (IsDestroyed() || dying_ || !IsAttached() || !sceneObject().IsActive()) {
+        Log::Warning("A routine cannot start on '" + (IsAttached() ? sceneObject().name() : std::string("?")) +
                          "': the object is inactive or being destroyed",
                      this);
         return {};
@@ -67,19 +67,19 @@ Routine InvokeLoop(std::function<void()> call, float delay, float interval) {
 }
 }  // namespace
 
-void Behaviour::Invoke(std::function<void()> call, float delay) {
-    if (IsDestroyed() || dying_ || !IsAttached() || !gameObject().ActiveInHierarchy()) return;
+void Behaviour::CallLater(std::function<void()> call, float delay) {
+    if (IsDestroyed() || dying_ || !IsAttached() || !sceneObject().IsActive()) return;
     StartTask(InvokeOnce(std::move(call), delay), true);
 }
 
-void Behaviour::InvokeRepeating(std::function<void()> call, float delay, float interval) {
-    if (IsDestroyed() || dying_ || !IsAttached() || !gameObject().ActiveInHierarchy()) return;
+void Behaviour::CallEvery(std::function<void()> call, float delay, float interval) {
+    if (IsDestroyed() || dying_ || !IsAttached() || !sceneObject().IsActive()) return;
     StartTask(InvokeLoop(std::move(call), delay, interval), true);
 }
 
-void Behaviour::CancelInvoke() { detail::RoutineScheduler::StopOwnedBy(*this, false, true); }
+void Behaviour::CancelCalls() { detail::RoutineScheduler::StopOwnedBy(*this, false, true); }
 
-bool Behaviour::IsInvoking() const {
+bool Behaviour::HasPendingCalls() const {
     for (uint32_t t : tasks_)
         if (RoutineAccess::IsTimedCall(t)) return true;
     return false;
@@ -120,13 +120,13 @@ void BehaviourAccess::CompactLive() {
 }
 
 void BehaviourAccess::Sync(Behaviour& b) {
-    GameObject& go = b.gameObject();
-    const bool objectActive = go.ActiveInHierarchy();
+    SceneObject& go = b.sceneObject();
+    const bool objectActive = go.IsActive();
     if (objectActive && !b.awakened_ && !b.dying_ && !b.IsDestroyed()) {
         b.awakened_ = true;
-        b.Awake();
+        b.OnCreated();
     }
-    const bool want = go.ActiveInHierarchy() && b.enabled_ && !b.dying_ && !b.IsDestroyed();
+    const bool want = go.IsActive() && b.enabled_ && !b.dying_ && !b.IsDestroyed();
     if (want && !b.live_) {
         b.live_ = true;
         if (b.started_) {
@@ -135,19 +135,19 @@ void BehaviourAccess::Sync(Behaviour& b) {
             b.startQueued_ = true;
             TheWorld().startQueue.push_back(&b);
         }
-        b.OnEnable();
+        b.OnEnabled();
     } else if (!want && b.live_) {
         b.live_ = false;
         RemoveLive(b);
-        b.OnDisable();
+        b.OnDisabled();
         detail::RoutineScheduler::StopOwnedBy(b, false, true);
     }
-    if (!go.ActiveInHierarchy()) detail::RoutineScheduler::StopOwnedBy(b, true, true);
+    if (!go.IsActive()) detail::RoutineScheduler::StopOwnedBy(b, true, true);
 }
 
 void BehaviourAccess::RunStartQueue() {
     auto& w = TheWorld();
-    // Starts queued while this runs (objects made in Start) run in the same pass.
+    // Starts queued while this runs (objects made in OnFirstFrame) run in the same pass.
     for (size_t i = 0; i < w.startQueue.size(); ++i) {
         Behaviour* b = w.startQueue[i];
         if (!b) continue;
@@ -155,7 +155,7 @@ void BehaviourAccess::RunStartQueue() {
         b->startQueued_ = false;
         if (!b->live_ || b->started_) continue;
         b->started_ = true;
-        b->Start();
+        b->OnFirstFrame();
         if (b->live_) AddLive(*b);
     }
     w.startQueue.clear();

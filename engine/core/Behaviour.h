@@ -14,12 +14,12 @@ struct BehaviourAccess;
 }
 
 // A component with the lifecycle callbacks. Override the hooks you need:
-//  Awake       once, when the object is first active (or the component is added to an active one)
-//  OnEnable    each time it becomes enabled and active
-//  Start       once, before its first FixedUpdate / Update
-//  FixedUpdate every fixed step; Update / LateUpdate every frame
-//  OnDisable   each time it stops being enabled and active (also before destruction)
-//  OnDestroy   once, when destroyed, if Awake ran
+//  OnCreated       once, when the object is first active (or the component is added to an active one)
+//  OnEnabled    each time it becomes enabled and active
+//  OnFirstFrame  once, before its first OnPhysicsStep / OnFrame
+//  OnPhysicsStep every fixed step; OnFrame / OnLateFrame every frame
+//  OnDisabled   each time it stops being enabled and active (also before destruction)
+//  OnDestroyed   once, when destroyed, if OnCreated ran
 class Behaviour : public Component {
 public:
     Behaviour() = default;
@@ -29,7 +29,7 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     // Enabled and its object active in the hierarchy: the callbacks are running.
-    bool IsActiveAndEnabled() const { return live_; }
+    bool IsRunning() const { return live_; }
 
     // Runs the routine now up to its first wait. Routines end, without resuming, when this
     // behaviour is destroyed or its object becomes inactive (disabling the behaviour alone
@@ -41,22 +41,22 @@ public:
     // Timed calls: once after `delay` seconds of scaled time, or repeatedly every `interval`
     // seconds after that. A delay (or interval) of zero or less means the next frame.
     // They are cancelled when the behaviour is disabled, deactivated or destroyed.
-    void Invoke(std::function<void()> call, float delay);
-    void InvokeRepeating(std::function<void()> call, float delay, float interval);
-    void CancelInvoke();
-    bool IsInvoking() const;
+    void CallLater(std::function<void()> call, float delay);
+    void CallEvery(std::function<void()> call, float delay, float interval);
+    void CancelCalls();
+    bool HasPendingCalls() const;
 
 protected:
-    virtual void Awake() {}
-    virtual void OnEnable() {}
-    virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void OnDisable() {}
-    virtual void OnDestroy() {}
-    virtual void OnApplicationFocus(bool /*focused*/) {}
-    virtual void OnApplicationQuit() {}
+    virtual void OnCreated() {}
+    virtual void OnEnabled() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    virtual void OnDisabled() {}
+    virtual void OnDestroyed() {}
+    virtual void OnFocusChanged(bool /*focused*/) {}
+    virtual void OnQuitting() {}
 
 private:
     friend struct detail::BehaviourAccess;
@@ -68,7 +68,7 @@ private:
     bool awakened_ = false;
     bool started_ = false;
     bool startQueued_ = false;
-    bool live_ = false;               // OnEnable delivered and not yet matched by OnDisable
+    bool live_ = false;               // OnEnabled delivered and not yet matched by OnDisabled
     bool dying_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "engine/core/Component.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -9,11 +9,11 @@ Component::Component(const Component& other) : Object(other), cloner_(other.clon
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const { return sceneObject_->transform(); }
 
-const std::string& Component::tag() const { return gameObject_->tag(); }
+const std::string& Component::tag() const { return sceneObject_->tag(); }
 
-bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+bool Component::HasTag(std::string_view tag) const { return sceneObject_->HasTag(tag); }
 
 std::unique_ptr<Component> Component::Clone() const { return cloner_ ? cloner_(*this) : nullptr; }
 

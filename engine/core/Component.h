@@ -7,7 +7,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 class Transform;
 class Component;
 
@@ -24,14 +24,14 @@ public:
     Component(const Component& other);
     ~Component() override;
 
-    GameObject& gameObject() const { return *gameObject_; }
-    bool IsAttached() const { return gameObject_ != nullptr; }
+    SceneObject& sceneObject() const { return *sceneObject_; }
+    bool IsAttached() const { return sceneObject_ != nullptr; }
     Transform& transform() const;
     const std::string& tag() const;
-    bool CompareTag(std::string_view tag) const;
+    bool HasTag(std::string_view tag) const;
 
     template <class T>
-    T* GetComponent() const;
+    T* Find() const;
 
     // Makes an unattached copy for a copied hierarchy. The default copies with the
     // component type's copy constructor (recorded when the component was added); override
@@ -40,12 +40,12 @@ public:
 
 private:
     friend struct detail::ComponentAccess;
-    friend class GameObject;
-    GameObject* gameObject_ = nullptr;
+    friend class SceneObject;
+    SceneObject* sceneObject_ = nullptr;
     detail::ComponentCloner cloner_ = nullptr;
 };
 
 }  // namespace engine
 
 // Components are always used together with their scene object.
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"

@@ -58,7 +58,7 @@ void FixedSteps() {
         w.inFixedStep = true;
         const size_t n = w.live.size();
         for (size_t i = 0; i < n; ++i)
-            if (Behaviour* b = w.live[i]) BehaviourAccess::FixedUpdate(*b);
+            if (Behaviour* b = w.live[i]) BehaviourAccess::OnPhysicsStep(*b);
         RunHooks(detail::TheHooks().physics, w.fixedDeltaTime);
         w.inFixedStep = false;
         BehaviourAccess::CompactLive();
@@ -70,7 +70,7 @@ void Updates() {
     BehaviourAccess::RunStartQueue();
     const size_t n = w.live.size();
     for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = w.live[i]) BehaviourAccess::Update(*b);
+        if (Behaviour* b = w.live[i]) BehaviourAccess::OnFrame(*b);
     BehaviourAccess::CompactLive();
 }
 
@@ -78,7 +78,7 @@ void LateUpdates() {
     auto& w = TheWorld();
     const size_t n = w.live.size();
     for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = w.live[i]) BehaviourAccess::LateUpdate(*b);
+        if (Behaviour* b = w.live[i]) BehaviourAccess::OnLateFrame(*b);
     BehaviourAccess::CompactLive();
 }
 
@@ -102,9 +102,9 @@ void ClearWorld(bool withCallbacks) {
     if (withCallbacks) {
         for (Behaviour* b : std::vector<Behaviour*>(w.live))
             if (b) BehaviourAccess::Quit(*b);
-        std::vector<GameObject*> roots = detail::AllRootObjects();
+        std::vector<SceneObject*> roots = detail::AllRootObjects();
         for (auto& r : detail::SceneAccess::Roots(*w.templates)) roots.push_back(r.get());
-        for (GameObject* r : roots) detail::GameObjectAccess::DestroyNow(*r);
+        for (SceneObject* r : roots) detail::SceneObjectAccess::DestroyNow(*r);
     }
     detail::RoutineScheduler::Clear();
     w.live.clear();
@@ -190,10 +190,10 @@ void Engine::SetApplicationFocus(bool focused) {
     for (Behaviour* b : w.live)
         if (b) targets.push_back(b);
     for (Behaviour* b : w.startQueue)
-        if (b && b->IsActiveAndEnabled()) targets.push_back(b);
+        if (b && b->IsRunning()) targets.push_back(b);
     std::vector<Ref<Behaviour>> refs(targets.begin(), targets.end());
     for (auto& r : refs)
-        if (r && r->IsActiveAndEnabled()) BehaviourAccess::Focus(*r, focused);
+        if (r && r->IsRunning()) BehaviourAccess::Focus(*r, focused);
 }
 
 bool Engine::HasApplicationFocus() { return TheWorld().focused; }

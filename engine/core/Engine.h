@@ -10,10 +10,10 @@ using PollerId = uint64_t;
 // The frame loop. One thread runs everything; Step(dt) runs one frame in this order:
 //  1. transport pollers (HTTP completions, network packets)
 //  2. input pollers
-//  3. fixed steps of FixedDeltaTime (scaled): FixedUpdate, then physics steppers
-//  4. Start of new behaviours, then Update
+//  3. fixed steps of FixedDeltaTime (scaled): OnPhysicsStep, then physics steppers
+//  4. OnFirstFrame of new behaviours, then OnFrame
 //  5. scene loads that are due, then routines and timed calls whose wait has ended
-//  6. LateUpdate
+//  6. OnLateFrame
 //  7. destruction of what was destroyed this frame (callbacks, then memory)
 class Engine {
 public:
@@ -24,7 +24,7 @@ public:
     // Registrations (scene builders, resources, pollers) stay.
     static void Reset();
 
-    // Ends the run the way a closing app does: OnApplicationQuit, then every object is
+    // Ends the run the way a closing app does: OnQuitting, then every object is
     // destroyed with its callbacks, and unsaved stored settings are written.
     static void Shutdown();
 
@@ -32,11 +32,11 @@ public:
     static void RemoveTransportPoller(PollerId id);
     static PollerId AddInputPoller(std::function<void()> poll);
     static void RemoveInputPoller(PollerId id);
-    // Called once per fixed step after FixedUpdate, with the fixed step length.
+    // Called once per fixed step after OnPhysicsStep, with the fixed step length.
     static PollerId AddPhysicsStepper(std::function<void(float)> step);
     static void RemovePhysicsStepper(PollerId id);
 
-    // The app gained or lost focus: OnApplicationFocus on every enabled, active behaviour.
+    // The app gained or lost focus: OnFocusChanged on every enabled, active behaviour.
     static void SetApplicationFocus(bool focused);
     static bool HasApplicationFocus();
 

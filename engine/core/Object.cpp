@@ -1,7 +1,7 @@
 #include "engine/core/Object.h"
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -43,7 +43,7 @@ void Destroy(Object& object, float delay) {
         Log::Error("A transform cannot be destroyed on its own; destroy its scene object instead", &object);
         return;
     }
-    if (!dynamic_cast<GameObject*>(&object) && !dynamic_cast<Component*>(&object)) {
+    if (!dynamic_cast<SceneObject*>(&object) && !dynamic_cast<Component*>(&object)) {
         Log::Error("Only scene objects and components can be destroyed", &object);
         return;
     }
@@ -53,12 +53,12 @@ void Destroy(Object& object, float delay) {
 
 void DestroyNow(Object& object) {
     if (object.IsDestroyed()) return;
-    if (auto* go = dynamic_cast<GameObject*>(&object)) {
-        detail::GameObjectAccess::DestroyNow(*go);
+    if (auto* go = dynamic_cast<SceneObject*>(&object)) {
+        detail::SceneObjectAccess::DestroyNow(*go);
     } else if (dynamic_cast<Transform*>(&object)) {
         Log::Error("A transform cannot be destroyed on its own; destroy its scene object instead", &object);
     } else if (auto* c = dynamic_cast<Component*>(&object)) {
-        detail::GameObjectAccess::DestroyComponentNow(*c);
+        detail::SceneObjectAccess::DestroyComponentNow(*c);
     } else {
         Log::Error("Only scene objects and components can be destroyed", &object);
     }

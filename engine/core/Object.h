@@ -30,7 +30,7 @@ public:
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    int32_t InstanceId() const { return id_; }
+    int32_t Id() const { return id_; }
 
     // True once the object has been destroyed (callbacks done); its memory may still be
     // around until the end of the frame, but every Ref to it already reads as null.

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <variant>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 namespace engine {
 
 namespace {
-using TemplateBuilder = std::function<Ref<GameObject>()>;
+using TemplateBuilder = std::function<Ref<SceneObject>()>;
 using Entry = std::variant<std::vector<uint8_t>, std::string, std::shared_ptr<DataObject>, TemplateBuilder>;
 
 struct Registry {
@@ -87,7 +87,7 @@ void Resources::RegisterText(std::string path, std::string text) { R().entries[s
 void Resources::RegisterObject(std::string path, std::shared_ptr<DataObject> object) {
     R().entries[std::move(path)] = std::move(object);
 }
-void Resources::RegisterTemplate(std::string path, std::function<Ref<GameObject>()> build) {
+void Resources::RegisterTemplate(std::string path, std::function<Ref<SceneObject>()> build) {
     R().entries[std::move(path)] = TemplateBuilder(std::move(build));
 }
 void Resources::Mount(std::string folder) { R().mounts.push_back(std::move(folder)); }
@@ -127,7 +127,7 @@ std::shared_ptr<DataObject> Resources::LoadObject(std::string_view path) {
     return nullptr;
 }
 
-GameObject* Resources::LoadTemplate(std::string_view path) {
+SceneObject* Resources::LoadTemplate(std::string_view path) {
     auto& cache = detail::TheWorld().resourceTemplates;
     for (auto& [p, ref] : cache)
         if (p == path && ref) return ref.Get();
@@ -135,7 +135,7 @@ GameObject* Resources::LoadTemplate(std::string_view path) {
     auto* build = e ? std::get_if<TemplateBuilder>(e) : nullptr;
     if (!build || !*build) return nullptr;
     const TemplateBuilder b = *build;
-    Ref<GameObject> made = b();
+    Ref<SceneObject> made = b();
     if (!made) return nullptr;
     cache.emplace_back(std::string(path), made);
     return made.Get();

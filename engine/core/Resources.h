@@ -13,7 +13,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 
 // Built-in resources by path ("Avatar/bg1", "Phrases/en.txt"). Content registers them in
 // code; a folder can be mounted so that files under it are found by the same paths.
@@ -23,8 +23,8 @@ public:
     static void RegisterBytes(std::string path, std::vector<uint8_t> bytes);
     static void RegisterText(std::string path, std::string text);
     static void RegisterObject(std::string path, std::shared_ptr<DataObject> object);
-    // A template built on first use in each world (see GameObject::CreateTemplate).
-    static void RegisterTemplate(std::string path, std::function<Ref<GameObject>()> build);
+    // A template built on first use in each world (see SceneObject::CreateTemplate).
+    static void RegisterTemplate(std::string path, std::function<Ref<SceneObject>()> build);
     // Files under `folder` become resources; paths that leave the folder are refused.
     static void Mount(std::string folder);
     static void Unregister(std::string_view path);
@@ -38,7 +38,7 @@ public:
     static std::shared_ptr<T> Load(std::string_view path) {
         return std::dynamic_pointer_cast<T>(LoadObject(path));
     }
-    static GameObject* LoadTemplate(std::string_view path);
+    static SceneObject* LoadTemplate(std::string_view path);
     // Registered paths that start with `prefix`, sorted.
     static std::vector<std::string> List(std::string_view prefix = {});
 };

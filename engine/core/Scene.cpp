@@ -1,6 +1,6 @@
 #include "engine/core/Scene.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -11,8 +11,8 @@ Scene::~Scene() {
     while (!roots_.empty()) roots_.pop_back();
 }
 
-std::vector<GameObject*> Scene::RootObjects() const {
-    std::vector<GameObject*> out;
+std::vector<SceneObject*> Scene::RootObjects() const {
+    std::vector<SceneObject*> out;
     out.reserve(roots_.size());
     for (const auto& r : roots_)
         if (!r->IsDestroyed()) out.push_back(r.get());

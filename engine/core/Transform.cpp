@@ -5,19 +5,19 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 
 namespace engine {
 
-using detail::GameObjectAccess;
+using detail::SceneObjectAccess;
 using detail::SceneAccess;
 
 namespace {
-std::vector<std::unique_ptr<GameObject>>* SiblingList(GameObject& g) {
-    if (GameObject* p = g.Parent()) return &GameObjectAccess::Children(*p);
-    if (Scene* s = GameObjectAccess::RawScene(g)) return &SceneAccess::Roots(*s);
+std::vector<std::unique_ptr<SceneObject>>* SiblingList(SceneObject& g) {
+    if (SceneObject* p = g.Parent()) return &SceneObjectAccess::Children(*p);
+    if (Scene* s = SceneObjectAccess::RawScene(g)) return &SceneAccess::Roots(*s);
     return nullptr;
 }
 
@@ -30,34 +30,34 @@ float Wrap360(float degrees) {
 }  // namespace
 
 Transform* Transform::Parent() const {
-    GameObject* p = gameObject().Parent();
+    SceneObject* p = sceneObject().Parent();
     return p ? &p->transform() : nullptr;
 }
 
 bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    GameObject& self = gameObject();
+    SceneObject& self = sceneObject();
     if (self.IsDestroyed()) return false;
     if (parent == Parent()) return true;
-    if (parent && parent->IsChildOf(*this)) return false;
+    if (parent && parent->IsWithin(*this)) return false;
     const glm::vec3 worldPos = Position();
     const glm::quat worldRot = Rotation();
-    const glm::vec3 worldScale = LossyScale();
-    Scene* scene = GameObjectAccess::RawScene(self);
-    auto owned = GameObjectAccess::Detach(self);
+    const glm::vec3 worldScale = WorldScale();
+    Scene* scene = SceneObjectAccess::RawScene(self);
+    auto owned = SceneObjectAccess::Detach(self);
     if (!owned) return false;
     // A root stays in its object's scene; a part taken off a template stays a template.
     if (!parent && !scene) scene = &SceneAccess::CreationScene();
-    GameObject* parentObject = parent ? &parent->gameObject() : nullptr;
+    SceneObject* parentObject = parent ? &parent->sceneObject() : nullptr;
     // Pose first, so that callbacks fired by the activation change see the final pose.
-    GameObjectAccess::Parent(self) = parentObject;
+    SceneObjectAccess::Parent(self) = parentObject;
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
-        const glm::vec3 ps = parent ? parent->LossyScale() : glm::vec3(1.0f);
+        const glm::vec3 ps = parent ? parent->WorldScale() : glm::vec3(1.0f);
         auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : a; };
         localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
     }
-    GameObjectAccess::Attach(std::move(owned), parentObject, scene);
+    SceneObjectAccess::Attach(std::move(owned), parentObject, scene);
     return true;
 }
 
@@ -67,42 +67,42 @@ Transform& Transform::Root() {
     return *t;
 }
 
-std::size_t Transform::ChildCount() const { return gameObject().Children().size(); }
+std::size_t Transform::ChildCount() const { return sceneObject().Children().size(); }
 
-Transform* Transform::GetChild(std::size_t index) const {
-    const auto& c = gameObject().Children();
+Transform* Transform::Child(std::size_t index) const {
+    const auto& c = sceneObject().Children();
     return index < c.size() ? &c[index]->transform() : nullptr;
 }
 
-std::size_t Transform::SiblingIndex() const {
-    auto* list = SiblingList(gameObject());
+std::size_t Transform::IndexInParent() const {
+    auto* list = SiblingList(sceneObject());
     if (!list) return 0;
     for (std::size_t i = 0; i < list->size(); ++i)
-        if ((*list)[i].get() == &gameObject()) return i;
+        if ((*list)[i].get() == &sceneObject()) return i;
     return 0;
 }
 
-void Transform::SetSiblingIndex(std::size_t index) {
-    auto* list = SiblingList(gameObject());
+void Transform::SetIndexInParent(std::size_t index) {
+    auto* list = SiblingList(sceneObject());
     if (!list || list->empty()) return;
-    const std::size_t from = SiblingIndex();
+    const std::size_t from = IndexInParent();
     index = std::min(index, list->size() - 1);
     auto owned = std::move((*list)[from]);
     list->erase(list->begin() + static_cast<std::ptrdiff_t>(from));
     list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
 }
 
-void Transform::SetAsLastSibling() {
-    if (auto* list = SiblingList(gameObject()); list && !list->empty()) SetSiblingIndex(list->size() - 1);
+void Transform::MoveToLast() {
+    if (auto* list = SiblingList(sceneObject()); list && !list->empty()) SetIndexInParent(list->size() - 1);
 }
 
-bool Transform::IsChildOf(const Transform& ancestor) const {
+bool Transform::IsWithin(const Transform& ancestor) const {
     for (const Transform* t = this; t; t = t->Parent())
         if (t == &ancestor) return true;
     return false;
 }
 
-Transform* Transform::Find(std::string_view path) const {
+Transform* Transform::FindChild(std::string_view path) const {
     const Transform* at = this;
     while (!path.empty()) {
         const auto slash = path.find('/');
@@ -110,7 +110,7 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         if (part.empty()) continue;
         const Transform* next = nullptr;
-        for (const auto& c : at->gameObject().Children())
+        for (const auto& c : at->sceneObject().Children())
             if (!c->IsDestroyed() && c->name() == part) {
                 next = &c->transform();
                 break;
@@ -121,17 +121,17 @@ Transform* Transform::Find(std::string_view path) const {
     return at == this ? nullptr : const_cast<Transform*>(at);
 }
 
-Transform* Transform::FindDeep(std::string_view name) const {
-    for (const auto& c : gameObject().Children()) {
+Transform* Transform::FindDescendant(std::string_view name) const {
+    for (const auto& c : sceneObject().Children()) {
         if (c->IsDestroyed()) continue;
         if (c->name() == name) return &c->transform();
-        if (Transform* t = c->transform().FindDeep(name)) return t;
+        if (Transform* t = c->transform().FindDescendant(name)) return t;
     }
     return nullptr;
 }
 
-void Transform::DetachChildren() {
-    while (ChildCount() > 0) GetChild(ChildCount() - 1)->SetParent(nullptr, true);
+void Transform::UnparentChildren() {
+    while (ChildCount() > 0) Child(ChildCount() - 1)->SetParent(nullptr, true);
 }
 
 void Transform::SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
@@ -140,23 +140,23 @@ glm::vec3 Transform::LocalEulerAngles() const { return ToEuler(localRotation_); 
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = FromEuler(degrees); }
 
-glm::mat4 Transform::LocalToWorldMatrix() const {
+glm::mat4 Transform::LocalToWorld() const {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                       glm::scale(glm::mat4(1.0f), localScale_);
-    if (const Transform* p = Parent()) return p->LocalToWorldMatrix() * local;
+    if (const Transform* p = Parent()) return p->LocalToWorld() * local;
     return local;
 }
 
-glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
 
 glm::vec3 Transform::Position() const {
-    if (const Transform* p = Parent()) return p->TransformPoint(localPosition_);
+    if (const Transform* p = Parent()) return p->PointToWorld(localPosition_);
     return localPosition_;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
     if (const Transform* parent = Parent())
-        localPosition_ = parent->InverseTransformPoint(p);
+        localPosition_ = parent->PointToLocal(p);
     else
         localPosition_ = p;
 }
@@ -177,8 +177,8 @@ glm::vec3 Transform::EulerAngles() const { return ToEuler(Rotation()); }
 
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEuler(degrees)); }
 
-glm::vec3 Transform::LossyScale() const {
-    if (const Transform* p = Parent()) return p->LossyScale() * localScale_;
+glm::vec3 Transform::WorldScale() const {
+    if (const Transform* p = Parent()) return p->WorldScale() * localScale_;
     return localScale_;
 }
 
@@ -191,18 +191,18 @@ glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Transform::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorldMatrix() * glm::vec4(p, 1.0f)); }
+glm::vec3 Transform::PointToWorld(const glm::vec3& p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f)); }
 
-glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-    return glm::vec3(WorldToLocalMatrix() * glm::vec4(p, 1.0f));
+glm::vec3 Transform::PointToLocal(const glm::vec3& p) const {
+    return glm::vec3(WorldToLocal() * glm::vec4(p, 1.0f));
 }
 
-glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
+glm::vec3 Transform::DirectionToWorld(const glm::vec3& d) const { return Rotation() * d; }
 
-glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(Rotation()) * d; }
+glm::vec3 Transform::DirectionToLocal(const glm::vec3& d) const { return glm::inverse(Rotation()) * d; }
 
 void Transform::Translate(const glm::vec3& delta, bool inWorldSpace) {
-    SetPosition(Position() + (inWorldSpace ? delta : TransformDirection(delta)));
+    SetPosition(Position() + (inWorldSpace ? delta : DirectionToWorld(delta)));
 }
 
 void Transform::Rotate(const glm::vec3& eulerDegrees, bool inWorldSpace) {

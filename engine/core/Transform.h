@@ -25,17 +25,17 @@ public:
     bool SetParent(Transform* parent, bool worldPositionStays = true);
     Transform& Root();
     std::size_t ChildCount() const;
-    Transform* GetChild(std::size_t index) const;
-    std::size_t SiblingIndex() const;
-    void SetSiblingIndex(std::size_t index);
-    void SetAsFirstSibling() { SetSiblingIndex(0); }
-    void SetAsLastSibling();
-    bool IsChildOf(const Transform& ancestor) const;  // true for itself, like "within"
+    Transform* Child(std::size_t index) const;
+    std::size_t IndexInParent() const;
+    void SetIndexInParent(std::size_t index);
+    void MoveToFirst() { SetIndexInParent(0); }
+    void MoveToLast();
+    bool IsWithin(const Transform& ancestor) const;  // true for itself, like "within"
     // A direct child by name, or a path of names such as "a/b/c" (first match at each level).
-    Transform* Find(std::string_view path) const;
+    Transform* FindChild(std::string_view path) const;
     // Any descendant by name, depth first.
-    Transform* FindDeep(std::string_view name) const;
-    void DetachChildren();
+    Transform* FindDescendant(std::string_view name) const;
+    void UnparentChildren();
 
     // Local values -----------------------------------------------------------------
     const glm::vec3& LocalPosition() const { return localPosition_; }
@@ -54,19 +54,19 @@ public:
     void SetRotation(const glm::quat& q);
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(const glm::vec3& degrees);
-    glm::vec3 LossyScale() const;
+    glm::vec3 WorldScale() const;
     void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
 
     glm::vec3 Forward() const;
     glm::vec3 Right() const;
     glm::vec3 Up() const;
 
-    glm::mat4 LocalToWorldMatrix() const;
-    glm::mat4 WorldToLocalMatrix() const;
-    glm::vec3 TransformPoint(const glm::vec3& p) const;
-    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
-    glm::vec3 TransformDirection(const glm::vec3& d) const;
-    glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
+    glm::mat4 LocalToWorld() const;
+    glm::mat4 WorldToLocal() const;
+    glm::vec3 PointToWorld(const glm::vec3& p) const;
+    glm::vec3 PointToLocal(const glm::vec3& p) const;
+    glm::vec3 DirectionToWorld(const glm::vec3& d) const;
+    glm::vec3 DirectionToLocal(const glm::vec3& d) const;
 
     void Translate(const glm::vec3& delta, bool inWorldSpace = false);
     void Rotate(const glm::vec3& eulerDegrees, bool inWorldSpace = false);

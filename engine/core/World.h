@@ -11,10 +11,10 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/Scenes.h"
 
 namespace engine {
 // Routine bookkeeping used by behaviours (engine/routine/Routine.cpp).
@@ -64,9 +64,9 @@ struct World {
     Event<Scene&> sceneUnloaded;
 
     // Templates made from registered resources, per world.
-    std::vector<std::pair<std::string, Ref<GameObject>>> resourceTemplates;
+    std::vector<std::pair<std::string, Ref<SceneObject>>> resourceTemplates;
 
-    // The original-to-copy map of the last Instantiate.
+    // The original-to-copy map of the last Copy.
     std::vector<std::pair<const Object*, Object*>> lastCopy;
 };
 
@@ -94,7 +94,7 @@ Hooks& TheHooks();
 
 struct SceneAccess {
     static std::unique_ptr<Scene> Make(std::string name, std::string path, int kind);
-    static std::vector<std::unique_ptr<GameObject>>& Roots(Scene& s) { return s.roots_; }
+    static std::vector<std::unique_ptr<SceneObject>>& Roots(Scene& s) { return s.roots_; }
     static int Kind(const Scene& s) { return s.kind_; }
     static bool Building(const Scene& s) { return s.building_; }
     static void SetBuilding(Scene& s, bool b) { s.building_ = b; }
@@ -104,29 +104,29 @@ struct SceneAccess {
     static void Reset();
 };
 
-struct GameObjectAccess {
-    static std::unique_ptr<GameObject> Make(std::string name);
-    static Scene* RawScene(const GameObject& g) { return g.scene_; }
-    static void SetSceneRecursive(GameObject& g, Scene* s);
-    static GameObject*& Parent(GameObject& g) { return g.parent_; }
-    static std::vector<std::unique_ptr<GameObject>>& Children(GameObject& g) { return g.children_; }
-    static std::vector<std::unique_ptr<Component>>& Components(GameObject& g) { return g.components_; }
-    static bool& ActiveInHierarchy(GameObject& g) { return g.activeInHierarchy_; }
-    static bool& Dying(GameObject& g) { return g.dying_; }
-    static void SetActiveSelf(GameObject& g, bool a) { g.activeSelf_ = a; }
-    static void SetTagLayer(GameObject& g, const GameObject& from) {
+struct SceneObjectAccess {
+    static std::unique_ptr<SceneObject> Make(std::string name);
+    static Scene* RawScene(const SceneObject& g) { return g.scene_; }
+    static void SetSceneRecursive(SceneObject& g, Scene* s);
+    static SceneObject*& Parent(SceneObject& g) { return g.parent_; }
+    static std::vector<std::unique_ptr<SceneObject>>& Children(SceneObject& g) { return g.children_; }
+    static std::vector<std::unique_ptr<Component>>& Components(SceneObject& g) { return g.components_; }
+    static bool& IsActive(SceneObject& g) { return g.activeInHierarchy_; }
+    static bool& Dying(SceneObject& g) { return g.dying_; }
+    static void SetSwitchedOn(SceneObject& g, bool a) { g.activeSelf_ = a; }
+    static void SetTagLayer(SceneObject& g, const SceneObject& from) {
         g.tag_ = from.tag_;
         g.layer_ = from.layer_;
     }
     // Takes the object out of its parent's children or its scene's roots.
-    static std::unique_ptr<GameObject> Detach(GameObject& g);
+    static std::unique_ptr<SceneObject> Detach(SceneObject& g);
     // Adds a detached object under `parent`, or as a root of `scene` when parent is null.
-    static void Attach(std::unique_ptr<GameObject> g, GameObject* parent, Scene* scene);
+    static void Attach(std::unique_ptr<SceneObject> g, SceneObject* parent, Scene* scene);
     // Brings activation (and every behaviour's callbacks) in line with the hierarchy.
-    static void RefreshActive(GameObject& g);
+    static void RefreshActive(SceneObject& g);
     // The same for several roots at once: every flag is set before any callback runs.
-    static void RefreshActive(const std::vector<GameObject*>& roots);
-    static void DestroyNow(GameObject& g);
+    static void RefreshActive(const std::vector<SceneObject*>& roots);
+    static void DestroyNow(SceneObject& g);
     static void DestroyComponentNow(Component& c);
 };
 
@@ -137,13 +137,13 @@ struct BehaviourAccess {
     static void RemoveLive(Behaviour& b);
     static void RunStartQueue();
     static void CompactLive();
-    static void Awake(Behaviour& b) { b.Awake(); }
-    static void FixedUpdate(Behaviour& b) { b.FixedUpdate(); }
-    static void Update(Behaviour& b) { b.Update(); }
-    static void LateUpdate(Behaviour& b) { b.LateUpdate(); }
-    static void Focus(Behaviour& b, bool f) { b.OnApplicationFocus(f); }
-    static void Quit(Behaviour& b) { b.OnApplicationQuit(); }
-    static void OnDestroy(Behaviour& b) { b.OnDestroy(); }
+    static void OnCreated(Behaviour& b) { b.OnCreated(); }
+    static void OnPhysicsStep(Behaviour& b) { b.OnPhysicsStep(); }
+    static void OnFrame(Behaviour& b) { b.OnFrame(); }
+    static void OnLateFrame(Behaviour& b) { b.OnLateFrame(); }
+    static void Focus(Behaviour& b, bool f) { b.OnFocusChanged(f); }
+    static void Quit(Behaviour& b) { b.OnQuitting(); }
+    static void OnDestroyed(Behaviour& b) { b.OnDestroyed(); }
     static bool Awakened(const Behaviour& b) { return b.awakened_; }
     static bool Started(const Behaviour& b) { return b.started_; }
     static std::vector<uint32_t>& Tasks(Behaviour& b) { return b.tasks_; }
@@ -151,7 +151,7 @@ struct BehaviourAccess {
 };
 
 struct ComponentAccess {
-    static void Bind(Component& c, GameObject* g) { c.gameObject_ = g; }
+    static void Bind(Component& c, SceneObject* g) { c.sceneObject_ = g; }
     static void SetCloner(Component& c, ComponentCloner cl) { c.cloner_ = cl; }
     static void MarkDestroyed(Object& o);
 };

@@ -37,9 +37,9 @@ void Action::SendEvent(const EventRef& event) {
 
 void Action::BroadcastEvent(std::string_view event) { StateMachine::BroadcastEvent(event); }
 
-engine::Ref<engine::GameObject> Action::Owner() const {
+engine::Ref<engine::SceneObject> Action::Owner() const {
     if (!machine_) return nullptr;
-    return engine::Ref<engine::GameObject>(&machine_->gameObject());
+    return engine::Ref<engine::SceneObject>(&machine_->sceneObject());
 }
 
 engine::RoutineHandle Action::StartRoutine(engine::Routine routine) {

@@ -25,7 +25,7 @@
 #include "engine/routine/Routine.h"
 
 namespace engine {
-class GameObject;
+class SceneObject;
 }
 
 namespace engine::fsm {
@@ -34,7 +34,7 @@ class StateMachine;
 
 // How a graph may set a field; the loader checks values against it.
 enum class FieldKind : uint8_t {
-    Text, Int, Float, Bool, Object, GameObject, Array, Texture,  // Param<K>, same order as VarKind
+    Text, Int, Float, Bool, Object, SceneObject, Array, Texture,  // Param<K>, same order as VarKind
     Event,                                                      // EventRef
     PlainText, PlainInt, PlainFloat, PlainBool,                 // settings that take literals only
     Enum,                                                       // an enumeration, by name or number
@@ -84,7 +84,7 @@ public:
 
     // The graph and the scene object that carries it. Only valid once the action is in a graph.
     StateMachine& Fsm() const { return *machine_; }
-    engine::Ref<engine::GameObject> Owner() const;
+    engine::Ref<engine::SceneObject> Owner() const;
 
     // Runs on the graph's owner and is stopped when this action's state is left. Routines
     // that must outlive the state start on Fsm() directly.

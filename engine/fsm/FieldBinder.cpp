@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/fsm/Graph.h"
 
 namespace engine::fsm::detail {
@@ -186,7 +186,7 @@ Result<void> ApplySetting(const FieldInfo& field, const json& s, const BindConte
         case FieldKind::Float: return AssignParam<VarKind::Float>(field, s, context);
         case FieldKind::Bool: return AssignParam<VarKind::Bool>(field, s, context);
         case FieldKind::Object: return AssignParam<VarKind::Object>(field, s, context);
-        case FieldKind::GameObject: return AssignParam<VarKind::GameObject>(field, s, context);
+        case FieldKind::SceneObject: return AssignParam<VarKind::SceneObject>(field, s, context);
         case FieldKind::Array: return AssignParam<VarKind::Array>(field, s, context);
         case FieldKind::Texture: return AssignParam<VarKind::Texture>(field, s, context);
         case FieldKind::Event:

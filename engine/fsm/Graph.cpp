@@ -32,7 +32,7 @@ GraphBuilder& GraphBuilder::Float(std::string name, float initial) { return Vari
 GraphBuilder& GraphBuilder::Bool(std::string name, bool initial) { return Variable(std::move(name), initial); }
 GraphBuilder& GraphBuilder::Object(std::string name) { return Variable(std::move(name), DefaultValue(VarKind::Object)); }
 GraphBuilder& GraphBuilder::SceneObject(std::string name) {
-    return Variable(std::move(name), DefaultValue(VarKind::GameObject));
+    return Variable(std::move(name), DefaultValue(VarKind::SceneObject));
 }
 GraphBuilder& GraphBuilder::Array(std::string name, ElementType type, std::vector<ArrayElement> values) {
     return Variable(std::move(name), ArrayValue{type, std::move(values)});

@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace engine::fsm {
 
@@ -97,7 +97,7 @@ Result<VarValue> Initial(VarKind kind, const json& def, const std::string& where
             return VarValue(std::move(array));
         }
         case VarKind::Object:
-        case VarKind::GameObject:
+        case VarKind::SceneObject:
         case VarKind::Texture:
             return Fail(where + ": a " + std::string(KindName(kind)) + " variable starts empty (no \"value\")");
     }

@@ -64,7 +64,7 @@ using Int = Param<VarKind::Int>;
 using Float = Param<VarKind::Float>;
 using Bool = Param<VarKind::Bool>;
 using Object = Param<VarKind::Object>;
-using GameObjectVar = Param<VarKind::GameObject>;
+using SceneObjectVar = Param<VarKind::SceneObject>;
 using ArrayVar = Param<VarKind::Array>;
 using TextureVar = Param<VarKind::Texture>;
 

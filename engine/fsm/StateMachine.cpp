@@ -158,7 +158,7 @@ Result<void> StateMachine::Use(const Graph& graph) {
     states_ = std::move(model.states);
     globals_ = std::move(model.globals);
     start_ = model.start;
-    if (started_ && IsActiveAndEnabled()) Restart();
+    if (started_ && IsRunning()) Restart();
     return {};
 }
 
@@ -319,7 +319,7 @@ void StateMachine::Restart() {
     Pump();
 }
 
-void StateMachine::OnEnable() {
+void StateMachine::OnEnabled() {
     LiveMachines().push_back(this);
     if (!started_) return;
     if (busy_) {
@@ -331,16 +331,16 @@ void StateMachine::OnEnable() {
     Restart();
 }
 
-void StateMachine::Start() {
+void StateMachine::OnFirstFrame() {
     started_ = true;
     if (!HasGraph()) {
-        engine::Log::Warning("state machine on '" + gameObject().name() + "' has no graph and does not start", this);
+        engine::Log::Warning("state machine on '" + sceneObject().name() + "' has no graph and does not start", this);
         return;
     }
     Restart();
 }
 
-void StateMachine::Update() {
+void StateMachine::OnFrame() {
     if (!busy_) retired_.clear();
     if (current_ < 0 || busy_) return;
     Pump();  // events left over from a step that hit the transition limit
@@ -355,7 +355,7 @@ void StateMachine::Update() {
     Pump();
 }
 
-void StateMachine::OnDisable() {
+void StateMachine::OnDisabled() {
     auto& live = LiveMachines();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (busy_) {
@@ -370,6 +370,6 @@ void StateMachine::OnDisable() {
     queue_.clear();
 }
 
-void StateMachine::OnDestroy() { OnDisable(); }
+void StateMachine::OnDestroyed() { OnDisabled(); }
 
 }  // namespace engine::fsm

@@ -65,15 +65,15 @@ public:
     // Checks a graph the way Use() does, without a machine: for tools and content tests.
     static Result<void> Check(const Graph& graph);
 
-    // Copies (templates, Instantiate) build the same graph and take the variables' values.
+    // Copies (templates, Copy) build the same graph and take the variables' values.
     std::unique_ptr<engine::Component> Clone() const override;
 
 protected:
-    void OnEnable() override;
-    void Start() override;
-    void Update() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnEnabled() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
 
 private:
     friend class Action;

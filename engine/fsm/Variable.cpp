@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace engine::fsm {
 
@@ -26,7 +26,7 @@ VarValue DefaultValue(VarKind kind) {
         case VarKind::Float: return 0.0f;
         case VarKind::Bool: return false;
         case VarKind::Object: return ObjectPtr();
-        case VarKind::GameObject: return engine::Ref<engine::GameObject>();
+        case VarKind::SceneObject: return engine::Ref<engine::SceneObject>();
         case VarKind::Array: return ArrayValue();
         case VarKind::Texture: return TexturePtr();
     }

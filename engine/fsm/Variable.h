@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
 #include "engine/fsm/ArrayValue.h"
 
@@ -21,13 +21,13 @@ class Texture;
 
 namespace engine::fsm {
 
-enum class VarKind : uint8_t { Text, Int, Float, Bool, Object, GameObject, Array, Texture };
+enum class VarKind : uint8_t { Text, Int, Float, Bool, Object, SceneObject, Array, Texture };
 
 using ObjectPtr = std::shared_ptr<engine::DataObject>;
 using TexturePtr = std::shared_ptr<engine::graphics::Texture>;
 
 // Alternative i holds the value of VarKind i.
-using VarValue = std::variant<std::string, int32_t, float, bool, ObjectPtr, engine::Ref<engine::GameObject>,
+using VarValue = std::variant<std::string, int32_t, float, bool, ObjectPtr, engine::Ref<engine::SceneObject>,
                               ArrayValue, TexturePtr>;
 
 template <VarKind K>

@@ -37,8 +37,8 @@ public:
     std::optional<float> GetFloat(std::string_view name) const { return Get<VarKind::Float>(name); }
     std::optional<bool> GetBool(std::string_view name) const { return Get<VarKind::Bool>(name); }
     std::optional<ObjectPtr> GetObject(std::string_view name) const { return Get<VarKind::Object>(name); }
-    std::optional<engine::Ref<engine::GameObject>> GetGameObject(std::string_view name) const {
-        return Get<VarKind::GameObject>(name);
+    std::optional<engine::Ref<engine::SceneObject>> GetSceneObject(std::string_view name) const {
+        return Get<VarKind::SceneObject>(name);
     }
     std::optional<ArrayValue> GetArray(std::string_view name) const { return Get<VarKind::Array>(name); }
     std::optional<TexturePtr> GetTexture(std::string_view name) const { return Get<VarKind::Texture>(name); }
@@ -48,8 +48,8 @@ public:
     bool SetFloat(std::string_view name, float value) { return Set<VarKind::Float>(name, value); }
     bool SetBool(std::string_view name, bool value) { return Set<VarKind::Bool>(name, value); }
     bool SetObject(std::string_view name, ObjectPtr value) { return Set<VarKind::Object>(name, std::move(value)); }
-    bool SetGameObject(std::string_view name, engine::Ref<engine::GameObject> value) {
-        return Set<VarKind::GameObject>(name, std::move(value));
+    bool SetSceneObject(std::string_view name, engine::Ref<engine::SceneObject> value) {
+        return Set<VarKind::SceneObject>(name, std::move(value));
     }
     bool SetArray(std::string_view name, ArrayValue value) { return Set<VarKind::Array>(name, std::move(value)); }
     bool SetTexture(std::string_view name, TexturePtr value) { return Set<VarKind::Texture>(name, std::move(value)); }

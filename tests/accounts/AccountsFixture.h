@@ -20,7 +20,7 @@
 #include "accounts/Kelm_Credentials.h"
 #include "engine/core/AppFolders.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Settings.h"
@@ -83,8 +83,8 @@ protected:
     // Runners alive in the scene, with the name they must carry.
     static size_t Runners() {
         size_t count = 0;
-        for (auto* runner : engine::FindObjectsOfType<Kelm_CoroutineCaller>()) {
-            EXPECT_EQ(runner->gameObject().name(), "Kelm_CoroutineCaller");
+        for (auto* runner : engine::FindAllInScenes<Kelm_CoroutineCaller>()) {
+            EXPECT_EQ(runner->sceneObject().name(), "Kelm_CoroutineCaller");
             ++count;
         }
         return count;

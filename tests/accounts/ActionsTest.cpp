@@ -38,8 +38,8 @@ protected:
 
     // Starts a machine on `graph` and steps until it rests in its state "Done".
     StateMachine& RunToDone(const engine::fsm::Graph& graph, const std::function<void(StateMachine&)>& before = {}) {
-        auto object = engine::GameObject::Create("screen");
-        auto& machine = object->AddComponent<StateMachine>();
+        auto object = engine::SceneObject::Create("screen");
+        auto& machine = object->Add<StateMachine>();
         const auto used = machine.Use(graph);
         EXPECT_TRUE(used.ok()) << used.error();
         if (before) before(machine);
@@ -469,8 +469,8 @@ TEST_F(AccountActionsTest, AReplyForAReplacedGraphIsDropped) {
         .On("FINISHED", "Done")
         .State("Done")
         .Start("Act");
-    auto object = engine::GameObject::Create("screen");
-    auto& machine = object->AddComponent<StateMachine>();
+    auto object = engine::SceneObject::Create("screen");
+    auto& machine = object->Add<StateMachine>();
     ASSERT_TRUE(machine.Use(login.Build()).ok());
     StepUntil([&] { return server.RequestCount() == 1; });
 

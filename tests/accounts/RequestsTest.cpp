@@ -10,7 +10,7 @@
 #include "accounts/Kelm_Login.h"
 #include "accounts/Kelm_Methods.h"
 #include "accounts/Kelm_MySQLFieldMethods.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/Scenes.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace accounts_test {
@@ -405,13 +405,13 @@ TEST_F(AccountRequestsTest, EachRequestHasARunnerUntilItReports) {
 }
 
 TEST_F(AccountRequestsTest, ASceneChangeDoesNotSwallowTheReply) {
-    engine::SceneManager::Register("Scenes/Next", [](engine::Scene&) {});
+    engine::Scenes::Register("Scenes/Next", [](engine::Scene&) {});
     server_.HoldReplies();
     server_.Reply("POST", "//checklogin.php", 200, "7");
     Replies replies;
     Methods::TryToLogin("a", "b", replies.Callback());
     StepUntil([&] { return server_.RequestCount() == 1; });
-    ASSERT_NE(engine::SceneManager::Load("Next"), nullptr);
+    ASSERT_NE(engine::Scenes::Load("Next"), nullptr);
     Frames(2);
     server_.ReleaseReplies();
     StepUntil([&] { return replies.Arrived(); });

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/data/Base64.h"
 #include "engine/data/Culture.h"
 #include "engine/fsm/Graph.h"
@@ -73,7 +73,7 @@ protected:
                          .State("done")
                          .Build();
         graph.states[0].actions[0].fields = std::move(fields);
-        auto& machine = engine::GameObject::Create("painter")->AddComponent<StateMachine>();
+        auto& machine = engine::SceneObject::Create("painter")->Add<StateMachine>();
         EXPECT_TRUE(machine.Use(graph).ok());
         return machine;
     }

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/routine/Routine.h"
@@ -42,8 +42,8 @@ protected:
     }
 
     engine::fsm::StateMachine& Machine(const engine::fsm::Graph& graph) {
-        auto owner = engine::GameObject::Create(graph.source);
-        auto& machine = owner->AddComponent<engine::fsm::StateMachine>();
+        auto owner = engine::SceneObject::Create(graph.source);
+        auto& machine = owner->Add<engine::fsm::StateMachine>();
         auto used = machine.Use(graph);
         EXPECT_TRUE(used) << used.error();
         return machine;

@@ -18,8 +18,8 @@
 #include "accounts/Kelm_ErrorHandling.h"
 #include "accounts/Kelm_MySQLFieldMethods.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Scenes.h"
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/sdk/Invitations.h"
@@ -32,9 +32,9 @@
 namespace social_test {
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Ref;
-using engine::SceneManager;
+using engine::Scenes;
 using engine::fsm::GraphBuilder;
 using engine::fsm::StateMachine;
 using engine::fsm::Var;
@@ -53,14 +53,14 @@ protected:
         Invitations::Reset();
         pellowen::Action::RegisterSocialActions();
         pellowen::Action::RegisterAccountActions();
-        SceneManager::Register("Scenes/Splash.scene", [](engine::Scene&) { GameObject::Create("logo"); });
-        SceneManager::Register("Scenes/Menu.scene", [](engine::Scene&) { GameObject::Create("menu"); });
-        SceneManager::Register("Scenes/Sharing.scene", [](engine::Scene&) {
-            Ref<GameObject> screen = GameObject::Create("SharingScreen");
-            auto& counter = screen->AddComponent<UpdateRefererCount>();
+        Scenes::Register("Scenes/Splash.scene", [](engine::Scene&) { SceneObject::Create("logo"); });
+        Scenes::Register("Scenes/Menu.scene", [](engine::Scene&) { SceneObject::Create("menu"); });
+        Scenes::Register("Scenes/Sharing.scene", [](engine::Scene&) {
+            Ref<SceneObject> screen = SceneObject::Create("SharingScreen");
+            auto& counter = screen->Add<UpdateRefererCount>();
             auto part = [&](const char* name) {
-                Ref<GameObject> object = GameObject::Create(name, &screen->transform());
-                object->SetActive(ticksStartShown);
+                Ref<SceneObject> object = SceneObject::Create(name, &screen->transform());
+                object->Activate(ticksStartShown);
                 return object;
             };
             counter.tickOne = part("tickOne");
@@ -82,8 +82,8 @@ protected:
     // Runs a graph of one working state on a new object until it reaches "Done".
     StateMachine& Run(GraphBuilder graph, const char* action, engine::fsm::FieldSettings fields = {}) {
         graph.State("Work").Action(action, fields).On("FINISHED", "Done").State("Done");
-        Ref<GameObject> object = GameObject::Create("flow");
-        auto& machine = object->AddComponent<StateMachine>();
+        Ref<SceneObject> object = SceneObject::Create("flow");
+        auto& machine = object->Add<StateMachine>();
         EXPECT_TRUE(machine.Use(graph.Build()).ok());
         StepUntil([&] { return machine.ActiveStateName() == "Done"; });
         return machine;
@@ -107,14 +107,14 @@ protected:
         }
     }
 
-    static UpdateRefererCount* Screen() { return engine::FindObjectOfType<UpdateRefererCount>(); }
+    static UpdateRefererCount* Screen() { return engine::FindInScenes<UpdateRefererCount>(); }
     static std::optional<Shown> ScreenShows() {
         const UpdateRefererCount* screen = Screen();
         if (!screen) return std::nullopt;
-        return Shown{screen->tickOne->ActiveSelf(), screen->tickTwo->ActiveSelf(), screen->tickThree->ActiveSelf(),
-                     screen->downloadButton->ActiveSelf()};
+        return Shown{screen->tickOne->IsSwitchedOn(), screen->tickTwo->IsSwitchedOn(), screen->tickThree->IsSwitchedOn(),
+                     screen->downloadButton->IsSwitchedOn()};
     }
-    static std::string ActiveScene() { return SceneManager::ActiveScene().name(); }
+    static std::string ActiveScene() { return Scenes::Active().name(); }
 };
 
 TEST_F(SocialTest, TicksShowTheCountUpToThreeAndTheDownloadButtonFromThreeOn) {
@@ -128,7 +128,7 @@ TEST_F(SocialTest, TicksShowTheCountUpToThreeAndTheDownloadButtonFromThreeOn) {
             SCOPED_TRACE(testing::Message() << count << " referrals, ticks start shown: " << startShown);
             Fresh();
             UpdateRefererCount::refererCount = count;
-            SceneManager::Load("Sharing");
+            Scenes::Load("Sharing");
             EXPECT_EQ(ScreenShows(), shown);
             EXPECT_EQ(UpdateRefererCount::refererCount, count);  // nothing waiting, nothing counted
             EXPECT_TRUE(Logged(engine::LogLevel::Info, "refererCount: " + std::to_string(count)));
@@ -158,7 +158,7 @@ TEST_F(SocialTest, OnlyOpenProfileNotificationsAreHandledAndTheyBringUpTheSharin
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " on " << c.scene);
         Fresh();
-        SceneManager::Load(c.scene);
+        Scenes::Load(c.scene);
         InitInvitations();
         Ref<UpdateRefererCount> screenBefore = Screen();
 
@@ -179,7 +179,7 @@ TEST_F(SocialTest, OnlyOpenProfileNotificationsAreHandledAndTheyBringUpTheSharin
 }
 
 TEST_F(SocialTest, ReferralsWaitingFromTheSplashScreenCountOnceWithoutAnAccount) {
-    SceneManager::Load("Splash");
+    Scenes::Load("Splash");
     InitInvitations();
     Invitations::Deliver({"open_profile"});
     Invitations::Deliver({"open_profile"});
@@ -189,19 +189,19 @@ TEST_F(SocialTest, ReferralsWaitingFromTheSplashScreenCountOnceWithoutAnAccount)
     EXPECT_EQ(UpdateRefererCount::refererCount, 0);
 
     // Nobody has signed in: the count goes up in memory and shows; nothing is sent.
-    SceneManager::Load("Sharing");
+    Scenes::Load("Sharing");
     EXPECT_EQ(UpdateRefererCount::refererCount, 1);
     EXPECT_FALSE(SocialInviteInit::NeedUpdate);
     EXPECT_EQ(ScreenShows(), (Shown{true, false, false, false}));
-    EXPECT_TRUE(Logged(engine::LogLevel::Info, "Awake"));
+    EXPECT_TRUE(Logged(engine::LogLevel::Info, "OnCreated"));
     StepFrames(2);
-    EXPECT_TRUE(engine::FindObjectsOfType<Kelm_CoroutineCaller>().empty());
+    EXPECT_TRUE(engine::FindAllInScenes<Kelm_CoroutineCaller>().empty());
     EXPECT_FALSE(log().Contains("old RefererValue:"));
 }
 
 TEST_F(SocialTest, RegainingFocusCountsAWaitingReferralTwoSecondsLater) {
     UpdateRefererCount::refererCount = 1;
-    SceneManager::Load("Sharing");
+    Scenes::Load("Sharing");
     InitInvitations();
     Invitations::Deliver({"open_profile"});
     StepFrames(2);
@@ -209,7 +209,7 @@ TEST_F(SocialTest, RegainingFocusCountsAWaitingReferralTwoSecondsLater) {
 
     log().Clear();
     engine::Engine::SetApplicationFocus(false);
-    EXPECT_TRUE(Logged(engine::LogLevel::Info, "OnApplicationFocus"));
+    EXPECT_TRUE(Logged(engine::LogLevel::Info, "OnFocusChanged"));
     StepSeconds(3.0f);  // losing focus updates nothing
     EXPECT_EQ(UpdateRefererCount::refererCount, 1);
 
@@ -297,14 +297,14 @@ protected:
 
 TEST_F(SignedInTest, ANewReferralIsStoredInTheSignedInAccount) {
     const int32_t id = Register(2);
-    SceneManager::Load("Menu");
+    Scenes::Load("Menu");
     auto& download = Run(GraphBuilder("download").Int("id", id).Bool("failed", true), "DownloadAccountInfoAction",
                          {{"accountId", Var("id")}, {"isError", Var("failed")}});
     ASSERT_EQ(download.Variables().GetBool("failed"), false);
     ASSERT_EQ(UpdateRefererCount::refererCount, 2);
     InitInvitations();
     int sharingLoads = 0;
-    SceneManager::SceneLoaded().Add([&](engine::Scene& scene, engine::LoadMode) {
+    Scenes::Loaded().Add([&](engine::Scene& scene, engine::LoadMode) {
         sharingLoads += scene.name() == "Sharing";
     });
 
@@ -320,7 +320,7 @@ TEST_F(SignedInTest, ANewReferralIsStoredInTheSignedInAccount) {
               "3");
     EXPECT_TRUE(Logged(engine::LogLevel::Info, "old RefererValue:3"));
     // The upload runs on a runner of its own, gone once the service has answered.
-    StepUntil([] { return engine::FindObjectsOfType<Kelm_CoroutineCaller>().empty(); });
+    StepUntil([] { return engine::FindAllInScenes<Kelm_CoroutineCaller>().empty(); });
     EXPECT_EQ(StoredReferer(id), "3");
     EXPECT_EQ(sharingLoads, 1);
     EXPECT_EQ(UpdateRefererCount::refererCount, 3);
@@ -337,8 +337,8 @@ TEST_F(SignedInTest, AFailedUploadKeepsTheRaisedCountAndSaysSo) {
                                                       "username", ""));
 
     SocialInviteInit::NeedUpdate = true;
-    SceneManager::Load("Sharing");
-    StepUntil([] { return engine::FindObjectsOfType<Kelm_CoroutineCaller>().empty(); });
+    Scenes::Load("Sharing");
+    StepUntil([] { return engine::FindAllInScenes<Kelm_CoroutineCaller>().empty(); });
     EXPECT_EQ(UpdateRefererCount::refererCount, 1);
     EXPECT_EQ(ScreenShows(), (Shown{true, false, false, false}));
     EXPECT_TRUE(Logged(engine::LogLevel::Warning, "Referral count not stored"));

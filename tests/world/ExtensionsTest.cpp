@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -20,7 +20,7 @@
 namespace Tovak::Quadrel {
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Ref;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -94,9 +94,9 @@ TEST_F(ExtensionsTest, FindDeepChildSearchesBreadthFirst) {
     //   late
     //     target          <- the shallowest "target"
     //   twin              <- a child beats the grandchild early/twin listed before it
-    Ref<GameObject> root = GameObject::Create("root");
-    auto add = [](const Ref<GameObject>& parent, const char* name) {
-        return GameObject::Create(name, &parent->transform());
+    Ref<SceneObject> root = SceneObject::Create("root");
+    auto add = [](const Ref<SceneObject>& parent, const char* name) {
+        return SceneObject::Create(name, &parent->transform());
     };
     auto early = add(root, "early");
     auto deeper = add(early, "deeper");
@@ -106,7 +106,7 @@ TEST_F(ExtensionsTest, FindDeepChildSearchesBreadthFirst) {
     auto shallowTarget = add(late, "target");
     auto childTwin = add(root, "twin");
 
-    const std::vector<std::pair<std::string, GameObject*>> cases{
+    const std::vector<std::pair<std::string, SceneObject*>> cases{
         {"target", shallowTarget.Get()},
         {"twin", childTwin.Get()},
         {"root", root.Get()},
@@ -116,14 +116,14 @@ TEST_F(ExtensionsTest, FindDeepChildSearchesBreadthFirst) {
     };
     for (const auto& [name, expected] : cases) {
         engine::Transform* found = Extensions::FindDeepChild(root->transform(), name);
-        EXPECT_EQ(found ? &found->gameObject() : nullptr, expected) << name;
+        EXPECT_EQ(found ? &found->sceneObject() : nullptr, expected) << name;
     }
 
     // An object destroyed this frame is no longer found, even before its memory goes.
     engine::DestroyNow(*shallowTarget);
     engine::Transform* found = Extensions::FindDeepChild(root->transform(), "target");
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->Parent()->gameObject().name(), "deeper");
+    EXPECT_EQ(found->Parent()->sceneObject().name(), "deeper");
 }
 
 // Every sub-scene path shares one folder prefix of exactly 29 characters.
@@ -188,8 +188,8 @@ TEST_F(ExtensionsTest, DelayedActionRunsOnceUnlessItsOwnerGoesFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "delay " << c.delay << ", fate " << int(c.fate));
         engine.Restart();
-        Ref<GameObject> object = GameObject::Create("owner");
-        auto& owner = object->AddComponent<Owner>();
+        Ref<SceneObject> object = SceneObject::Create("owner");
+        auto& owner = object->Add<Owner>();
         std::vector<float> runs;
         const auto handle = Extensions::DelayedAction(owner, [&] { runs.push_back(engine::Time::time()); }, c.delay);
         EXPECT_TRUE(handle.IsRunning());
@@ -197,10 +197,10 @@ TEST_F(ExtensionsTest, DelayedActionRunsOnceUnlessItsOwnerGoesFirst) {
 
         StepSeconds(0.1f);
         if (c.fate == Fate::Destroyed) engine::Destroy(*object);
-        if (c.fate == Fate::Deactivated) object->SetActive(false);
+        if (c.fate == Fate::Deactivated) object->Activate(false);
         if (c.fate == Fate::Disabled) owner.SetEnabled(false);
         StepSeconds(0.3f);
-        if (c.fate == Fate::Deactivated) object->SetActive(true);
+        if (c.fate == Fate::Deactivated) object->Activate(true);
         StepSeconds(1.0f);
 
         if (c.ranAt) {
@@ -214,8 +214,8 @@ TEST_F(ExtensionsTest, DelayedActionRunsOnceUnlessItsOwnerGoesFirst) {
 }
 
 TEST_F(ExtensionsTest, DelayedActionWithoutAnActionOnlyWaits) {
-    Ref<GameObject> object = GameObject::Create("owner");
-    const auto handle = Extensions::DelayedAction(object->AddComponent<Owner>(), {}, 0.1f);
+    Ref<SceneObject> object = SceneObject::Create("owner");
+    const auto handle = Extensions::DelayedAction(object->Add<Owner>(), {}, 0.1f);
     EXPECT_TRUE(handle.IsRunning());
     StepSeconds(0.2f);
     EXPECT_FALSE(handle.IsRunning());
@@ -226,11 +226,11 @@ MATCHER_P(Near, expected, "") { return glm::length(arg - expected) < 1e-4f; }
 TEST_F(ExtensionsTest, UnscaledTransformsIgnoreTheScaleOfTheObjectAndItsParents) {
     // A parent at (1, 2, 3), turned 90 degrees about Y, scaled by 2; the child one unit along
     // the parent's X and scaled again. A quarter turn about Y takes (x, y, z) to (z, y, -x).
-    Ref<GameObject> parent = GameObject::Create("parent");
+    Ref<SceneObject> parent = SceneObject::Create("parent");
     parent->transform().SetPosition({1, 2, 3});
     parent->transform().SetEulerAngles({0, 90, 0});
     parent->transform().SetLocalScale({2, 2, 2});
-    Ref<GameObject> child = GameObject::Create("child", &parent->transform());
+    Ref<SceneObject> child = SceneObject::Create("child", &parent->transform());
     child->transform().SetLocalPosition({1, 0, 0});
     child->transform().SetLocalScale({3, 1, 5});
     const engine::Transform& t = child->transform();
@@ -244,7 +244,7 @@ TEST_F(ExtensionsTest, UnscaledTransformsIgnoreTheScaleOfTheObjectAndItsParents)
         EXPECT_THAT(Extensions::InverseTransformPointUnscaled(t, world), Near(local));
     }
     // The scaled form differs, so the scale really was left out.
-    EXPECT_THAT(t.TransformPoint({1, 2, 3}), ::testing::Not(Near(origin + glm::vec3{3, 2, -1})));
+    EXPECT_THAT(t.PointToWorld({1, 2, 3}), ::testing::Not(Near(origin + glm::vec3{3, 2, -1})));
 }
 
 TEST_F(ExtensionsTest, PrintWritesOnlyInTheEditor) {

@@ -14,7 +14,7 @@
 
 #include "apps/school-client/ClientLoop.h"
 #include "apps/school-client/CommandRegistry.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/data/Base64.h"
 #include "engine/data/Numbers.h"
 #include "engine/fsm/Graph.h"
@@ -148,7 +148,7 @@ int TextureCommand(const std::vector<std::string>& args) {
                      .State("done")
                      .Build();
     graph.states[0].actions[0].fields = fields;
-    auto& machine = engine::GameObject::Create("lzf texture")->AddComponent<engine::fsm::StateMachine>();
+    auto& machine = engine::SceneObject::Create("lzf texture")->Add<engine::fsm::StateMachine>();
     if (auto used = machine.Use(graph); !used) {
         std::fprintf(stderr, "school-client lzf: %s\n", used.error().c_str());
         return 1;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "tests/support/Harness.h"
 
@@ -18,8 +18,8 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
 }
 
 TEST_F(Hierarchy, WorldPoseComposesParentRotationScaleAndPosition) {
-    Ref<GameObject> parent = GameObject::Create("parent");
-    Ref<GameObject> child = GameObject::Create("child", &parent->transform());
+    Ref<SceneObject> parent = SceneObject::Create("parent");
+    Ref<SceneObject> child = SceneObject::Create("child", &parent->transform());
     Transform& p = parent->transform();
     Transform& c = child->transform();
     p.SetPosition({10, 0, 0});
@@ -28,18 +28,18 @@ TEST_F(Hierarchy, WorldPoseComposesParentRotationScaleAndPosition) {
     c.SetLocalPosition({0, 0, 1});
     ExpectNear(c.Position(), {12, 0, 0});
     ExpectNear(c.Forward(), {1, 0, 0});
-    ExpectNear(c.LossyScale(), {2, 2, 2});
+    ExpectNear(c.WorldScale(), {2, 2, 2});
     c.SetPosition({10, 0, -4});
     ExpectNear(c.LocalPosition(), {2, 0, 0});
-    ExpectNear(c.InverseTransformPoint(c.Position()), {0, 0, 0});
+    ExpectNear(c.PointToLocal(c.Position()), {0, 0, 0});
 }
 
 TEST_F(Hierarchy, SetParentKeepsWorldPoseOrLocalValues) {
-    Ref<GameObject> parent = GameObject::Create("parent");
+    Ref<SceneObject> parent = SceneObject::Create("parent");
     parent->transform().SetPosition({5, 0, 0});
     parent->transform().SetEulerAngles({0, 0, 90});
     for (bool stays : {true, false}) {
-        Ref<GameObject> go = GameObject::Create("go");
+        Ref<SceneObject> go = SceneObject::Create("go");
         go->transform().SetPosition({1, 2, 3});
         ASSERT_TRUE(go->transform().SetParent(&parent->transform(), stays));
         if (stays) {
@@ -53,36 +53,36 @@ TEST_F(Hierarchy, SetParentKeepsWorldPoseOrLocalValues) {
 }
 
 TEST_F(Hierarchy, RefusesCyclesAndKeepsSiblingOrder) {
-    Ref<GameObject> root = GameObject::Create("root");
-    std::vector<Ref<GameObject>> kids;
-    for (const char* n : {"a", "b", "c"}) kids.push_back(GameObject::Create(n, &root->transform()));
+    Ref<SceneObject> root = SceneObject::Create("root");
+    std::vector<Ref<SceneObject>> kids;
+    for (const char* n : {"a", "b", "c"}) kids.push_back(SceneObject::Create(n, &root->transform()));
     EXPECT_FALSE(root->transform().SetParent(&kids[0]->transform()));
     EXPECT_EQ(root->transform().Parent(), nullptr);
 
-    kids[2]->transform().SetAsFirstSibling();
-    kids[0]->transform().SetSiblingIndex(99);  // clamped to the end
+    kids[2]->transform().MoveToFirst();
+    kids[0]->transform().SetIndexInParent(99);  // clamped to the end
     std::vector<std::string> order;
-    for (size_t i = 0; i < root->transform().ChildCount(); ++i) order.push_back(root->transform().GetChild(i)->gameObject().name());
+    for (size_t i = 0; i < root->transform().ChildCount(); ++i) order.push_back(root->transform().Child(i)->sceneObject().name());
     EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "a"}));
-    EXPECT_EQ(kids[1]->transform().SiblingIndex(), 1u);
+    EXPECT_EQ(kids[1]->transform().IndexInParent(), 1u);
 }
 
 TEST_F(Hierarchy, FindsChildrenByNameAndPathAndObjectsBySceneWideName) {
-    Ref<GameObject> root = GameObject::Create("ui");
-    Ref<GameObject> panel = GameObject::Create("panel", &root->transform());
-    Ref<GameObject> button = GameObject::Create("ok", &panel->transform());
+    Ref<SceneObject> root = SceneObject::Create("ui");
+    Ref<SceneObject> panel = SceneObject::Create("panel", &root->transform());
+    Ref<SceneObject> button = SceneObject::Create("ok", &panel->transform());
     button->SetTag("Button");
-    EXPECT_EQ(root->transform().Find("panel"), &panel->transform());
-    EXPECT_EQ(root->transform().Find("panel/ok"), &button->transform());
-    EXPECT_EQ(root->transform().Find("ok"), nullptr) << "Find looks at direct children only";
-    EXPECT_EQ(root->transform().FindDeep("ok"), &button->transform());
-    EXPECT_EQ(root->transform().Find("panel/missing"), nullptr);
-    EXPECT_EQ(GameObject::Find("ok"), button.Get());
-    EXPECT_EQ(GameObject::Find("ui/panel/ok"), button.Get());
-    EXPECT_EQ(GameObject::FindWithTag("Button"), button.Get());
-    panel->SetActive(false);
-    EXPECT_EQ(GameObject::Find("ok"), nullptr) << "inactive objects are not found";
-    EXPECT_EQ(root->transform().Find("panel/ok"), &button->transform()) << "but a transform finds them";
+    EXPECT_EQ(root->transform().FindChild("panel"), &panel->transform());
+    EXPECT_EQ(root->transform().FindChild("panel/ok"), &button->transform());
+    EXPECT_EQ(root->transform().FindChild("ok"), nullptr) << "Find looks at direct children only";
+    EXPECT_EQ(root->transform().FindDescendant("ok"), &button->transform());
+    EXPECT_EQ(root->transform().FindChild("panel/missing"), nullptr);
+    EXPECT_EQ(SceneObject::FindNamed("ok"), button.Get());
+    EXPECT_EQ(SceneObject::FindNamed("ui/panel/ok"), button.Get());
+    EXPECT_EQ(SceneObject::FindTagged("Button"), button.Get());
+    panel->Activate(false);
+    EXPECT_EQ(SceneObject::FindNamed("ok"), nullptr) << "inactive objects are not found";
+    EXPECT_EQ(root->transform().FindChild("panel/ok"), &button->transform()) << "but a transform finds them";
 }
 
 TEST_F(Hierarchy, EulerAnglesRoundTrip) {
@@ -97,18 +97,18 @@ TEST_F(Hierarchy, EulerAnglesRoundTrip) {
 
 TEST_F(Hierarchy, ComponentsAreFoundOnObjectsChildrenAndParents) {
     struct Marker : Component {};
-    Ref<GameObject> root = GameObject::Create("root");
-    Ref<GameObject> hidden = GameObject::Create("hidden", &root->transform());
-    Ref<GameObject> leaf = GameObject::Create("leaf", &hidden->transform());
-    auto& m = leaf->AddComponent<Marker>();
-    EXPECT_EQ(root->GetComponentInChildren<Marker>(), &m);
-    EXPECT_EQ(m.GetComponent<Transform>(), &leaf->transform());
-    EXPECT_EQ(leaf->GetComponentInParent<Transform>(), &leaf->transform());
-    hidden->SetActive(false);
-    EXPECT_EQ(root->GetComponentInChildren<Marker>(), nullptr);
-    EXPECT_EQ(root->GetComponentInChildren<Marker>(true), &m);
-    EXPECT_EQ(FindObjectOfType<Marker>(), nullptr);
-    EXPECT_EQ(FindObjectsOfType<Marker>(true).size(), 1u);
+    Ref<SceneObject> root = SceneObject::Create("root");
+    Ref<SceneObject> hidden = SceneObject::Create("hidden", &root->transform());
+    Ref<SceneObject> leaf = SceneObject::Create("leaf", &hidden->transform());
+    auto& m = leaf->Add<Marker>();
+    EXPECT_EQ(root->FindBelow<Marker>(), &m);
+    EXPECT_EQ(m.Find<Transform>(), &leaf->transform());
+    EXPECT_EQ(leaf->FindAbove<Transform>(), &leaf->transform());
+    hidden->Activate(false);
+    EXPECT_EQ(root->FindBelow<Marker>(), nullptr);
+    EXPECT_EQ(root->FindBelow<Marker>(true), &m);
+    EXPECT_EQ(FindInScenes<Marker>(), nullptr);
+    EXPECT_EQ(FindAllInScenes<Marker>(true).size(), 1u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "tests/engine/core/Recorder.h"
 #include "tests/support/Harness.h"
@@ -31,8 +31,8 @@ public:
     bool startRoutine = true;
 
 protected:
-    void Start() override {
-        Recorder::Start();
+    void OnFirstFrame() override {
+        Recorder::OnFirstFrame();
         if (startRoutine) StartRoutine(EveryFrame());
     }
     Routine EveryFrame() {
@@ -44,48 +44,48 @@ protected:
 };
 
 TEST_F(Lifecycle, NewObjectCallbacksFollowTheFrameOrder) {
-    Ref<GameObject> go = GameObject::Create("player");
-    auto& r = go->AddComponent<RoutineRecorder>();
-    EXPECT_TRUE(r.IsActiveAndEnabled());
-    EXPECT_THAT(trace, ElementsAre("r.Awake", "r.OnEnable"));
+    Ref<SceneObject> go = SceneObject::Create("player");
+    auto& r = go->Add<RoutineRecorder>();
+    EXPECT_TRUE(r.IsRunning());
+    EXPECT_THAT(trace, ElementsAre("r.OnCreated", "r.OnEnabled"));
     trace.clear();
 
-    Step();  // first frame: Start before the first Update; no fixed step before Start
-    EXPECT_THAT(trace, ElementsAre("r.Start", "r.Update", "r.LateUpdate"));
+    Step();  // first frame: OnFirstFrame before the first OnFrame; no fixed step before OnFirstFrame
+    EXPECT_THAT(trace, ElementsAre("r.OnFirstFrame", "r.OnFrame", "r.OnLateFrame"));
     trace.clear();
-    Step();  // then: fixed step, Update, routines, LateUpdate
-    EXPECT_THAT(trace, ElementsAre("r.FixedUpdate", "r.Update", "r.Routine", "r.LateUpdate"));
+    Step();  // then: fixed step, Update, routines, OnLateFrame
+    EXPECT_THAT(trace, ElementsAre("r.OnPhysicsStep", "r.OnFrame", "r.Routine", "r.OnLateFrame"));
     trace.clear();
     Step(0.05f);  // two and a half fixed steps of 0.02: two now, the half carried over
-    EXPECT_THAT(trace, ElementsAre("r.FixedUpdate", "r.FixedUpdate", "r.Update", "r.Routine", "r.LateUpdate"));
+    EXPECT_THAT(trace, ElementsAre("r.OnPhysicsStep", "r.OnPhysicsStep", "r.OnFrame", "r.Routine", "r.OnLateFrame"));
     trace.clear();
     Step(0.01f);
-    EXPECT_THAT(trace, ElementsAre("r.FixedUpdate", "r.Update", "r.Routine", "r.LateUpdate"));
+    EXPECT_THAT(trace, ElementsAre("r.OnPhysicsStep", "r.OnFrame", "r.Routine", "r.OnLateFrame"));
 }
 
 TEST_F(Lifecycle, InactiveObjectWakesOnlyWhenActivated) {
-    Ref<GameObject> tpl = GameObject::CreateTemplate("t");
-    tpl->SetActive(false);
-    tpl->AddComponent<test::Recorder>();
+    Ref<SceneObject> tpl = SceneObject::CreateTemplate("t");
+    tpl->Activate(false);
+    tpl->Add<test::Recorder>();
     EXPECT_THAT(trace, IsEmpty()) << "templates never wake";
-    GameObject& copy = Instantiate(*tpl);
+    SceneObject& copy = Copy(*tpl);
     StepFrames(2);
     EXPECT_THAT(trace, IsEmpty());
-    copy.SetActive(true);
-    EXPECT_THAT(trace, ElementsAre("r.Awake", "r.OnEnable"));
+    copy.Activate(true);
+    EXPECT_THAT(trace, ElementsAre("r.OnCreated", "r.OnEnabled"));
     Step();
-    EXPECT_THAT(trace, ElementsAre("r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"));
+    EXPECT_THAT(trace, ElementsAre("r.OnCreated", "r.OnEnabled", "r.OnFirstFrame", "r.OnFrame", "r.OnLateFrame"));
 }
 
 TEST_F(Lifecycle, DisabledBehaviourWakesButStartsOnlyOnceEnabled) {
-    Ref<GameObject> tpl = GameObject::CreateTemplate("t");
-    tpl->AddComponent<test::Recorder>().SetEnabled(false);
-    auto& r = *Instantiate(*tpl).GetComponent<test::Recorder>();
+    Ref<SceneObject> tpl = SceneObject::CreateTemplate("t");
+    tpl->Add<test::Recorder>().SetEnabled(false);
+    auto& r = *Copy(*tpl).Find<test::Recorder>();
     Step();
-    EXPECT_THAT(trace, ElementsAre("r.Awake"));
+    EXPECT_THAT(trace, ElementsAre("r.OnCreated"));
     r.SetEnabled(true);
     Step();
-    EXPECT_THAT(trace, ElementsAre("r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"));
+    EXPECT_THAT(trace, ElementsAre("r.OnCreated", "r.OnEnabled", "r.OnFirstFrame", "r.OnFrame", "r.OnLateFrame"));
 }
 
 // Counts how often its routine ran and whether the routine's locals were destroyed.
@@ -100,11 +100,11 @@ public:
     };
 
 protected:
-    void Start() override {
+    void OnFirstFrame() override {
         routine = StartRoutine(Tick());
-        InvokeRepeating([this] { ++calls; }, 0.0f, 0.0f);
+        CallEvery([this] { ++calls; }, 0.0f, 0.0f);
     }
-    void OnDisable() override { ++disables; }
+    void OnDisabled() override { ++disables; }
     Routine Tick() {
         Guard g;
         for (;;) {
@@ -116,37 +116,37 @@ protected:
 
 TEST_F(Lifecycle, DeactivationEndsRoutinesAndTimedCallsAndReactivationDoesNotRestartThem) {
     Worker::framesDestroyed = 0;
-    Ref<GameObject> parent = GameObject::Create("parent");
-    Ref<GameObject> child = GameObject::Create("child", &parent->transform());
-    auto& w = child->AddComponent<Worker>();
+    Ref<SceneObject> parent = SceneObject::Create("parent");
+    Ref<SceneObject> child = SceneObject::Create("child", &parent->transform());
+    auto& w = child->Add<Worker>();
     StepFrames(3);
     ASSERT_EQ(w.ticks, 2);
     ASSERT_EQ(w.calls, 2);
 
-    parent->SetActive(false);
-    EXPECT_TRUE(child->ActiveSelf());
-    EXPECT_FALSE(child->ActiveInHierarchy());
+    parent->Activate(false);
+    EXPECT_TRUE(child->IsSwitchedOn());
+    EXPECT_FALSE(child->IsActive());
     EXPECT_EQ(w.disables, 1);
     EXPECT_EQ(Worker::framesDestroyed, 1) << "the routine's frame is destroyed at once";
     EXPECT_FALSE(w.routine.IsRunning());
-    EXPECT_FALSE(w.IsInvoking());
+    EXPECT_FALSE(w.HasPendingCalls());
     StepFrames(3);
     EXPECT_EQ(w.ticks, 2);
     EXPECT_EQ(w.calls, 2);
 
-    parent->SetActive(true);
+    parent->Activate(true);
     StepFrames(3);
-    EXPECT_EQ(w.ticks, 2) << "Start does not run again, so nothing restarts the routine";
-    EXPECT_TRUE(w.IsActiveAndEnabled());
+    EXPECT_EQ(w.ticks, 2) << "OnFirstFrame does not run again, so nothing restarts the routine";
+    EXPECT_TRUE(w.IsRunning());
 }
 
 TEST_F(Lifecycle, DisablingABehaviourStopsCallbacksAndTimedCallsButNotRoutines) {
-    Ref<GameObject> go = GameObject::Create("go");
-    auto& w = go->AddComponent<Worker>();
+    Ref<SceneObject> go = SceneObject::Create("go");
+    auto& w = go->Add<Worker>();
     StepFrames(2);
     w.SetEnabled(false);
     EXPECT_EQ(w.disables, 1);
-    EXPECT_FALSE(w.IsInvoking());
+    EXPECT_FALSE(w.HasPendingCalls());
     const int calls = w.calls, ticks = w.ticks;
     StepFrames(3);
     EXPECT_EQ(w.calls, calls);
@@ -156,20 +156,20 @@ TEST_F(Lifecycle, DisablingABehaviourStopsCallbacksAndTimedCallsButNotRoutines) 
 
 TEST_F(Lifecycle, DestroyRunsCallbacksAtTheEndOfTheFrameThenHandlesReadNull) {
     Worker::framesDestroyed = 0;
-    Ref<GameObject> parent = GameObject::Create("parent");
-    Ref<GameObject> child = GameObject::Create("child", &parent->transform());
-    parent->AddComponent<test::Recorder>().label = "parent";
-    child->AddComponent<test::Recorder>().label = "child";
-    Ref<Worker> worker = child->AddComponent<Worker>();
+    Ref<SceneObject> parent = SceneObject::Create("parent");
+    Ref<SceneObject> child = SceneObject::Create("child", &parent->transform());
+    parent->Add<test::Recorder>().label = "parent";
+    child->Add<test::Recorder>().label = "child";
+    Ref<Worker> worker = child->Add<Worker>();
     Step();
     trace.clear();
 
     Destroy(*parent);
     EXPECT_TRUE(parent) << "destruction waits for the end of the frame";
     Step();
-    EXPECT_THAT(trace, ElementsAre("parent.FixedUpdate", "child.FixedUpdate", "parent.Update", "child.Update",
-                                   "parent.LateUpdate", "child.LateUpdate", "parent.OnDisable", "child.OnDisable",
-                                   "parent.OnDestroy", "child.OnDestroy"));
+    EXPECT_THAT(trace, ElementsAre("parent.OnPhysicsStep", "child.OnPhysicsStep", "parent.OnFrame", "child.OnFrame",
+                                   "parent.OnLateFrame", "child.OnLateFrame", "parent.OnDisabled", "child.OnDisabled",
+                                   "parent.OnDestroyed", "child.OnDestroyed"));
     EXPECT_FALSE(parent);
     EXPECT_FALSE(child);
     EXPECT_FALSE(worker);
@@ -181,7 +181,7 @@ TEST_F(Lifecycle, DestroyRunsCallbacksAtTheEndOfTheFrameThenHandlesReadNull) {
 }
 
 TEST_F(Lifecycle, DestroyAfterADelayUsesScaledTime) {
-    Ref<GameObject> go = GameObject::Create("go");
+    Ref<SceneObject> go = SceneObject::Create("go");
     Destroy(*go, 0.1f);
     Time::SetTimeScale(0.5f);
     StepSeconds(0.18f);  // 0.09 s of scaled time
@@ -196,19 +196,19 @@ public:
     bool now = false;
 
 protected:
-    void Update() override {
+    void OnFrame() override {
         ++updates;
         if (now)
-            DestroyNow(gameObject());
+            DestroyNow(sceneObject());
         else
-            Destroy(gameObject());
+            Destroy(sceneObject());
     }
 };
 
 TEST_F(Lifecycle, ObjectsMayDestroyThemselvesFromTheirOwnCallbacks) {
     for (bool now : {false, true}) {
-        Ref<GameObject> go = GameObject::Create("go");
-        auto& s = go->AddComponent<SelfDestroyer>();
+        Ref<SceneObject> go = SceneObject::Create("go");
+        auto& s = go->Add<SelfDestroyer>();
         s.now = now;
         Ref<SelfDestroyer> ref = s;
         Step();
@@ -219,25 +219,25 @@ TEST_F(Lifecycle, ObjectsMayDestroyThemselvesFromTheirOwnCallbacks) {
 }
 
 TEST_F(Lifecycle, DestroyingAComponentLeavesItsObject) {
-    Ref<GameObject> go = GameObject::Create("go");
-    Ref<test::Recorder> ref = go->AddComponent<test::Recorder>();
+    Ref<SceneObject> go = SceneObject::Create("go");
+    Ref<test::Recorder> ref = go->Add<test::Recorder>();
     trace.clear();
     Destroy(*ref);
     Step();
-    EXPECT_THAT(trace, ElementsAre("r.Start", "r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"));
+    EXPECT_THAT(trace, ElementsAre("r.OnFirstFrame", "r.OnFrame", "r.OnLateFrame", "r.OnDisabled", "r.OnDestroyed"));
     EXPECT_FALSE(ref);
     ASSERT_TRUE(go);
-    EXPECT_EQ(go->GetComponent<test::Recorder>(), nullptr);
+    EXPECT_EQ(go->Find<test::Recorder>(), nullptr);
     Destroy(go->transform());
     EXPECT_TRUE(Logged(LogLevel::Error, "transform"));
 }
 
 class Spawner : public Behaviour {
 protected:
-    void Update() override {
+    void OnFrame() override {
         if (spawned_) return;
         spawned_ = true;
-        GameObject::Create("spawned")->AddComponent<test::Recorder>().label = "new";
+        SceneObject::Create("spawned")->Add<test::Recorder>().label = "new";
     }
 
 private:
@@ -245,17 +245,17 @@ private:
 };
 
 TEST_F(Lifecycle, ObjectsMadeDuringUpdateStartOnTheNextFrame) {
-    GameObject::Create("spawner")->AddComponent<Spawner>();
+    SceneObject::Create("spawner")->Add<Spawner>();
     Step();
-    EXPECT_THAT(trace, ElementsAre("r.Awake", "r.OnEnable")) << "no late callback before Start";
+    EXPECT_THAT(trace, ElementsAre("r.OnCreated", "r.OnEnabled")) << "no late callback before OnFirstFrame";
     trace.clear();
     Step();
-    EXPECT_THAT(trace, ElementsAre("new.Start", "new.Update", "new.LateUpdate"));
+    EXPECT_THAT(trace, ElementsAre("new.OnFirstFrame", "new.OnFrame", "new.OnLateFrame"));
 }
 
 TEST_F(Lifecycle, FocusReachesEnabledActiveBehavioursOnly) {
-    GameObject::Create("a")->AddComponent<test::Recorder>().label = "a";
-    GameObject::Create("b")->AddComponent<test::Recorder>().SetEnabled(false);
+    SceneObject::Create("a")->Add<test::Recorder>().label = "a";
+    SceneObject::Create("b")->Add<test::Recorder>().SetEnabled(false);
     trace.clear();
     Engine::SetApplicationFocus(false);
     EXPECT_THAT(trace, ElementsAre("a.Blur"));
@@ -263,20 +263,20 @@ TEST_F(Lifecycle, FocusReachesEnabledActiveBehavioursOnly) {
 }
 
 TEST_F(Lifecycle, HooksRunAtTheirPlaceInTheFrame) {
-    GameObject::Create("r")->AddComponent<test::Recorder>();
+    SceneObject::Create("r")->Add<test::Recorder>();
     Step();
     trace.clear();
     const PollerId transport = Engine::AddTransportPoller([&] { trace.push_back("transport"); });
     const PollerId input = Engine::AddInputPoller([&] { trace.push_back("input"); });
     const PollerId physics = Engine::AddPhysicsStepper([&](float dt) { trace.push_back("physics " + std::to_string(dt)); });
     Step();
-    EXPECT_THAT(trace, ElementsAre("transport", "input", "r.FixedUpdate", "physics 0.020000", "r.Update", "r.LateUpdate"));
+    EXPECT_THAT(trace, ElementsAre("transport", "input", "r.OnPhysicsStep", "physics 0.020000", "r.OnFrame", "r.OnLateFrame"));
     Engine::RemoveTransportPoller(transport);
     Engine::RemoveInputPoller(input);
     Engine::RemovePhysicsStepper(physics);
     trace.clear();
     Step();
-    EXPECT_THAT(trace, ElementsAre("r.FixedUpdate", "r.Update", "r.LateUpdate"));
+    EXPECT_THAT(trace, ElementsAre("r.OnPhysicsStep", "r.OnFrame", "r.OnLateFrame"));
 }
 
 TEST(EventTest, HandlersMayBeAddedAndRemovedWhileRaised) {

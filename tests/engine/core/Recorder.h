@@ -19,15 +19,15 @@ protected:
     void Note(const char* what) {
         if (trace) trace->push_back(label + "." + what);
     }
-    void Awake() override { Note("Awake"); }
-    void OnEnable() override { Note("OnEnable"); }
-    void Start() override { Note("Start"); }
-    void FixedUpdate() override { Note("FixedUpdate"); }
-    void Update() override { Note("Update"); }
-    void LateUpdate() override { Note("LateUpdate"); }
-    void OnDisable() override { Note("OnDisable"); }
-    void OnDestroy() override { Note("OnDestroy"); }
-    void OnApplicationFocus(bool focused) override { Note(focused ? "Focus" : "Blur"); }
+    void OnCreated() override { Note("OnCreated"); }
+    void OnEnabled() override { Note("OnEnabled"); }
+    void OnFirstFrame() override { Note("OnFirstFrame"); }
+    void OnPhysicsStep() override { Note("OnPhysicsStep"); }
+    void OnFrame() override { Note("OnFrame"); }
+    void OnLateFrame() override { Note("OnLateFrame"); }
+    void OnDisabled() override { Note("OnDisabled"); }
+    void OnDestroyed() override { Note("OnDestroyed"); }
+    void OnFocusChanged(bool focused) override { Note(focused ? "Focus" : "Blur"); }
 };
 
 }  // namespace engine::test

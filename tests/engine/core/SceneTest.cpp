@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Scenes.h"
 #include "engine/core/Time.h"
 #include "tests/engine/core/Recorder.h"
 #include "tests/support/Harness.h"
@@ -16,72 +16,72 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// Finds, in Awake, an object its scene builds after it: works because a scene wakes only
+// Finds, in OnCreated, an object its scene builds after it: works because a scene wakes only
 // once it has been built completely.
 class Door : public Behaviour {
 public:
-    GameObject* foundKey = nullptr;
+    SceneObject* foundKey = nullptr;
 
 protected:
-    void Awake() override { foundKey = GameObject::Find("key"); }
+    void OnCreated() override { foundKey = SceneObject::FindNamed("key"); }
 };
 
-class Scenes : public test::EngineTest {
+class SceneLoading : public test::EngineTest {
 protected:
-    Scenes() {
-        SceneManager::Register("Scenes/Menu.scene", [](Scene&) { GameObject::Create("menu-camera"); });
-        SceneManager::Register("Scenes/School/Library", [](Scene&) {
-            GameObject::Create("door")->AddComponent<Door>();
-            GameObject::Create("key");
+    SceneLoading() {
+        Scenes::Register("Scenes/Menu.scene", [](Scene&) { SceneObject::Create("menu-camera"); });
+        Scenes::Register("Scenes/School/Library", [](Scene&) {
+            SceneObject::Create("door")->Add<Door>();
+            SceneObject::Create("key");
         });
-        SceneManager::Register("Scenes/School/Gym", [](Scene&) { GameObject::Create("hoop"); });
+        Scenes::Register("Scenes/School/Gym", [](Scene&) { SceneObject::Create("hoop"); });
     }
-    ~Scenes() override { SceneManager::ClearRegistrations(); }
+    ~SceneLoading() override { Scenes::ClearRegistrations(); }
 
     static std::vector<std::string> LoadedNames() {
         std::vector<std::string> names;
-        for (int i = 0; i < SceneManager::SceneCount(); ++i) names.push_back(SceneManager::GetSceneAt(i)->name());
+        for (int i = 0; i < Scenes::Count(); ++i) names.push_back(Scenes::At(i)->name());
         return names;
     }
 };
 
-TEST_F(Scenes, ADefaultSceneIsActiveFromTheStart) {
-    EXPECT_EQ(SceneManager::SceneCount(), 1);
-    Ref<GameObject> go = GameObject::Create("loose");
-    EXPECT_EQ(go->scene(), &SceneManager::ActiveScene());
-    EXPECT_TRUE(go->ActiveInHierarchy());
+TEST_F(SceneLoading, ADefaultSceneIsActiveFromTheStart) {
+    EXPECT_EQ(Scenes::Count(), 1);
+    Ref<SceneObject> go = SceneObject::Create("loose");
+    EXPECT_EQ(go->scene(), &Scenes::Active());
+    EXPECT_TRUE(go->IsActive());
 }
 
-TEST_F(Scenes, SingleLoadReplacesScenesButKeepsSurvivors) {
-    Ref<GameObject> loose = GameObject::Create("loose");
-    Ref<GameObject> manager = GameObject::Create("manager");
-    Ref<GameObject> managerChild = GameObject::Create("child", &manager->transform());
-    SceneManager::KeepAcrossLoads(*managerChild);  // keeps the whole hierarchy from its root
+TEST_F(SceneLoading, SingleLoadReplacesScenesButKeepsSurvivors) {
+    Ref<SceneObject> loose = SceneObject::Create("loose");
+    Ref<SceneObject> manager = SceneObject::Create("manager");
+    Ref<SceneObject> managerChild = SceneObject::Create("child", &manager->transform());
+    Scenes::KeepAcrossLoads(*managerChild);  // keeps the whole hierarchy from its root
 
-    Scene* menu = SceneManager::Load("Menu");
+    Scene* menu = Scenes::Load("Menu");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->path(), "Scenes/Menu.scene");
     EXPECT_FALSE(loose) << "objects of the old scene are gone";
     EXPECT_TRUE(manager && managerChild);
     EXPECT_THAT(LoadedNames(), ElementsAre("Menu"));
-    EXPECT_EQ(&SceneManager::ActiveScene(), menu);
-    EXPECT_NE(GameObject::Find("menu-camera"), nullptr);
+    EXPECT_EQ(&Scenes::Active(), menu);
+    EXPECT_NE(SceneObject::FindNamed("menu-camera"), nullptr);
 
-    Scene* library = SceneManager::Load("Scenes/School/Library", LoadMode::Additive);
+    Scene* library = Scenes::Load("Scenes/School/Library", LoadMode::Additive);
     ASSERT_NE(library, nullptr);
     EXPECT_THAT(LoadedNames(), ElementsAre("Menu", "Library"));
-    EXPECT_EQ(&SceneManager::ActiveScene(), menu) << "an additive load leaves the active scene";
-    auto* door = GameObject::Find("door")->GetComponent<Door>();
-    EXPECT_EQ(door->foundKey, GameObject::Find("key"));
-    EXPECT_EQ(door->gameObject().scene(), library);
+    EXPECT_EQ(&Scenes::Active(), menu) << "an additive load leaves the active scene";
+    auto* door = SceneObject::FindNamed("door")->Find<Door>();
+    EXPECT_EQ(door->foundKey, SceneObject::FindNamed("key"));
+    EXPECT_EQ(door->sceneObject().scene(), library);
 
-    EXPECT_EQ(SceneManager::FindScene("Library"), library);
-    EXPECT_EQ(SceneManager::FindScene("Scenes/School/Library"), library);
-    EXPECT_EQ(SceneManager::GetSceneByPath("Library"), nullptr);
+    EXPECT_EQ(Scenes::Find("Library"), library);
+    EXPECT_EQ(Scenes::Find("Scenes/School/Library"), library);
+    EXPECT_EQ(Scenes::AtPath("Library"), nullptr);
 
-    ASSERT_TRUE(SceneManager::MoveToScene(*manager, *library));
+    ASSERT_TRUE(Scenes::Move(*manager, *library));
     EXPECT_EQ(managerChild->scene(), library);
-    SceneManager::Load("Gym");
+    Scenes::Load("Gym");
     EXPECT_FALSE(manager) << "moved into a normal scene, it no longer survives";
 }
 
@@ -92,28 +92,28 @@ public:
     std::shared_ptr<SceneLoad> op;
 
 protected:
-    void Start() override { StartRoutine(Load()); }
+    void OnFirstFrame() override { StartRoutine(Load()); }
     Routine Load() {
-        op = SceneManager::LoadAsync("Library", LoadMode::Additive);
+        op = Scenes::LoadAsync("Library", LoadMode::Additive);
         seen.push_back(op->IsDone() ? "done at once" : "pending");
         co_await Until([this] { return op->IsDone(); });
         seen.push_back("loaded " + op->scene()->name() + " in frame " + std::to_string(Time::FrameCount()));
-        op = SceneManager::LoadAsync("Gym", LoadMode::Single);
+        op = Scenes::LoadAsync("Gym", LoadMode::Single);
         co_await Until([this] { return op->IsDone(); });
         seen.push_back("still here after single load");
     }
 };
 
-TEST_F(Scenes, AsynchronousLoadsCompleteOnALaterFrameAndResumeTheWaitingRoutine) {
-    Ref<GameObject> host = GameObject::Create("host");
-    auto& loader = host->AddComponent<Loader>();
-    SceneManager::KeepAcrossLoads(*host);
-    Step();  // frame 1: Start asks for the load
+TEST_F(SceneLoading, AsynchronousLoadsCompleteOnALaterFrameAndResumeTheWaitingRoutine) {
+    Ref<SceneObject> host = SceneObject::Create("host");
+    auto& loader = host->Add<Loader>();
+    Scenes::KeepAcrossLoads(*host);
+    Step();  // frame 1: OnFirstFrame asks for the load
     EXPECT_THAT(loader.seen, ElementsAre("pending"));
-    EXPECT_EQ(SceneManager::FindScene("Library"), nullptr);
+    EXPECT_EQ(Scenes::Find("Library"), nullptr);
     Step();  // frame 2: loaded in the routine step, and the routine resumes in the same step
     EXPECT_THAT(loader.seen, ElementsAre("pending", "loaded Library in frame 2"));
-    EXPECT_NE(SceneManager::FindScene("Library"), nullptr);
+    EXPECT_NE(Scenes::Find("Library"), nullptr);
     Step();
     ASSERT_EQ(loader.seen.size(), 3u);
     EXPECT_EQ(loader.seen[2], "still here after single load");
@@ -121,32 +121,32 @@ TEST_F(Scenes, AsynchronousLoadsCompleteOnALaterFrameAndResumeTheWaitingRoutine)
     EXPECT_TRUE(host);
 }
 
-TEST_F(Scenes, UnknownSceneNamesLogAnErrorAndChangeNothing) {
-    Ref<GameObject> loose = GameObject::Create("loose");
-    Scene& before = SceneManager::ActiveScene();
-    EXPECT_EQ(SceneManager::Load("Nowhere"), nullptr);
-    auto op = SceneManager::LoadAsync("Scenes/Nowhere");
+TEST_F(SceneLoading, UnknownSceneNamesLogAnErrorAndChangeNothing) {
+    Ref<SceneObject> loose = SceneObject::Create("loose");
+    Scene& before = Scenes::Active();
+    EXPECT_EQ(Scenes::Load("Nowhere"), nullptr);
+    auto op = Scenes::LoadAsync("Scenes/Nowhere");
     EXPECT_TRUE(op->IsDone());
     EXPECT_TRUE(op->Failed());
     Step();
     EXPECT_TRUE(loose);
-    EXPECT_EQ(&SceneManager::ActiveScene(), &before);
-    EXPECT_EQ(SceneManager::SceneCount(), 1);
+    EXPECT_EQ(&Scenes::Active(), &before);
+    EXPECT_EQ(Scenes::Count(), 1);
     EXPECT_TRUE(Logged(LogLevel::Error, "Nowhere"));
 }
 
-TEST_F(Scenes, UnloadingTheActiveSceneRunsCallbacksAndActivatesAnother) {
+TEST_F(SceneLoading, UnloadingTheActiveSceneRunsCallbacksAndActivatesAnother) {
     std::vector<std::string> trace;
     test::Recorder::defaultTrace = &trace;
-    Scene* gym = SceneManager::Load("Gym");
-    SceneManager::Load("Library", LoadMode::Additive);
-    GameObject::Create("in-gym")->AddComponent<test::Recorder>();
+    Scene* gym = Scenes::Load("Gym");
+    Scenes::Load("Library", LoadMode::Additive);
+    SceneObject::Create("in-gym")->Add<test::Recorder>();
     trace.clear();
-    ASSERT_TRUE(SceneManager::Unload(*gym));
+    ASSERT_TRUE(Scenes::Unload(*gym));
     test::Recorder::defaultTrace = nullptr;
-    EXPECT_THAT(trace, ElementsAre("r.OnDisable", "r.OnDestroy"));
-    EXPECT_EQ(SceneManager::ActiveScene().name(), "Library");
-    EXPECT_EQ(GameObject::Find("in-gym"), nullptr);
+    EXPECT_THAT(trace, ElementsAre("r.OnDisabled", "r.OnDestroyed"));
+    EXPECT_EQ(Scenes::Active().name(), "Library");
+    EXPECT_EQ(SceneObject::FindNamed("in-gym"), nullptr);
     Step();
 }
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/AppFolders.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
@@ -134,7 +134,7 @@ TEST_F(RandomRanges, FloatRangeReachesBothEndsAndScriptedValuesAreClamped) {
 using LogLines = test::EngineTest;
 
 TEST_F(LogLines, LevelsContextsAndTheEditorSwitch) {
-    Ref<GameObject> go = GameObject::Create("speaker");
+    Ref<SceneObject> go = SceneObject::Create("speaker");
     Log::Info("hello");
     Log::Warning("careful", go.Get());
     Log::EditorOnly("only in the editor");
@@ -180,14 +180,14 @@ TEST_F(BuiltInResources, FoundByPathWithOrWithoutExtensionAndFromMountedFolders)
     EXPECT_EQ(Resources::LoadText("Words/../../secret.txt"), std::nullopt);
 
     Resources::RegisterTemplate("Templates/Row", [] {
-        Ref<GameObject> t = GameObject::CreateTemplate("row");
-        GameObject::Create("label", &t->transform());
+        Ref<SceneObject> t = SceneObject::CreateTemplate("row");
+        SceneObject::Create("label", &t->transform());
         return t;
     });
-    GameObject* row = Resources::LoadTemplate("Templates/Row");
+    SceneObject* row = Resources::LoadTemplate("Templates/Row");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(Resources::LoadTemplate("Templates/Row"), row) << "built once per world";
-    EXPECT_NE(Instantiate(*row).transform().Find("label"), nullptr);
+    EXPECT_NE(Copy(*row).transform().FindChild("label"), nullptr);
     Resources::ClearAll();
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "tests/support/Harness.h"
 
@@ -19,26 +19,26 @@ struct Health : Component {
 // Holds handles inside and outside its own hierarchy.
 class Turret : public Behaviour {
 public:
-    Ref<GameObject> barrel;          // a child of the template
+    Ref<SceneObject> barrel;          // a child of the template
     Ref<Transform> self;             // the template root's transform
     Ref<Health> health;              // a component on a child
-    std::vector<Ref<GameObject>> parts;
-    Ref<GameObject> target;          // outside the template: must stay as it is
+    std::vector<Ref<SceneObject>> parts;
+    Ref<SceneObject> target;          // outside the template: must stay as it is
     int awakes = 0;
 
 protected:
-    void Awake() override { ++awakes; }
+    void OnCreated() override { ++awakes; }
 };
 
 TEST_F(Templates, CopiesPointIntoThemselvesAndLeaveOutsideReferencesAlone) {
-    Ref<GameObject> target = GameObject::Create("target");
-    Ref<GameObject> tpl = GameObject::CreateTemplate("turret");
-    Ref<GameObject> barrel = GameObject::Create("barrel", &tpl->transform());
-    Ref<GameObject> light = GameObject::Create("light", &tpl->transform());
-    light->SetActive(false);
-    auto& h = barrel->AddComponent<Health>();
+    Ref<SceneObject> target = SceneObject::Create("target");
+    Ref<SceneObject> tpl = SceneObject::CreateTemplate("turret");
+    Ref<SceneObject> barrel = SceneObject::Create("barrel", &tpl->transform());
+    Ref<SceneObject> light = SceneObject::Create("light", &tpl->transform());
+    light->Activate(false);
+    auto& h = barrel->Add<Health>();
     h.points = 7;
-    auto& t = tpl->AddComponent<Turret>();
+    auto& t = tpl->Add<Turret>();
     t.barrel = barrel;
     t.self = tpl->transform();
     t.health = h;
@@ -46,47 +46,47 @@ TEST_F(Templates, CopiesPointIntoThemselvesAndLeaveOutsideReferencesAlone) {
     t.target = target;
     tpl->transform().SetLocalPosition({1, 2, 3});
 
-    EXPECT_FALSE(tpl->ActiveInHierarchy());
+    EXPECT_FALSE(tpl->IsActive());
     EXPECT_TRUE(tpl->IsTemplate());
     EXPECT_EQ(tpl->scene(), nullptr);
     EXPECT_EQ(t.awakes, 0);
 
-    Ref<GameObject> holder = GameObject::Create("holder");
-    GameObject& copy = Instantiate(*tpl, &holder->transform());
-    auto* ct = copy.GetComponent<Turret>();
+    Ref<SceneObject> holder = SceneObject::Create("holder");
+    SceneObject& copy = Copy(*tpl, &holder->transform());
+    auto* ct = copy.Find<Turret>();
     ASSERT_NE(ct, nullptr);
-    Transform* cb = copy.transform().Find("barrel");
-    Transform* cl = copy.transform().Find("light");
+    Transform* cb = copy.transform().FindChild("barrel");
+    Transform* cl = copy.transform().FindChild("light");
     ASSERT_NE(cb, nullptr);
     ASSERT_NE(cl, nullptr);
 
-    EXPECT_EQ(ct->barrel.Get(), &cb->gameObject());
+    EXPECT_EQ(ct->barrel.Get(), &cb->sceneObject());
     EXPECT_EQ(ct->self.Get(), &copy.transform());
-    EXPECT_EQ(ct->health.Get(), cb->gameObject().GetComponent<Health>());
+    EXPECT_EQ(ct->health.Get(), cb->sceneObject().Find<Health>());
     EXPECT_EQ(ct->health->points, 7);
     ASSERT_EQ(ct->parts.size(), 3u);
-    EXPECT_EQ(ct->parts[0].Get(), &cb->gameObject());
-    EXPECT_EQ(ct->parts[1].Get(), &cl->gameObject());
+    EXPECT_EQ(ct->parts[0].Get(), &cb->sceneObject());
+    EXPECT_EQ(ct->parts[1].Get(), &cl->sceneObject());
     EXPECT_EQ(ct->parts[2], target);
     EXPECT_EQ(ct->target, target);
     EXPECT_EQ(t.barrel, barrel) << "the template keeps its own handles";
 
-    EXPECT_TRUE(copy.ActiveInHierarchy());
-    EXPECT_FALSE(cl->gameObject().ActiveSelf());
+    EXPECT_TRUE(copy.IsActive());
+    EXPECT_FALSE(cl->sceneObject().IsSwitchedOn());
     EXPECT_EQ(ct->awakes, 1);
     EXPECT_EQ(copy.transform().Parent(), &holder->transform());
     EXPECT_EQ(copy.transform().LocalPosition(), glm::vec3(1, 2, 3));
-    EXPECT_NE(copy.InstanceId(), tpl->InstanceId());
+    EXPECT_NE(copy.Id(), tpl->Id());
 
     // Destroying the copy leaves the template whole; destroying the template leaves copies.
-    Ref<GameObject> copyRef = copy;
-    GameObject& second = Instantiate(*tpl, glm::vec3(0, 0, 9), glm::quat(1, 0, 0, 0));
+    Ref<SceneObject> copyRef = copy;
+    SceneObject& second = Copy(*tpl, glm::vec3(0, 0, 9), glm::quat(1, 0, 0, 0));
     EXPECT_EQ(second.transform().Position(), glm::vec3(0, 0, 9));
     Destroy(copy);
     Step();
     EXPECT_FALSE(copyRef);
     EXPECT_TRUE(tpl && barrel);
-    Ref<Turret> secondTurret = *second.GetComponent<Turret>();
+    Ref<Turret> secondTurret = *second.Find<Turret>();
     Destroy(*tpl);
     Step();
     EXPECT_FALSE(tpl);
@@ -95,13 +95,13 @@ TEST_F(Templates, CopiesPointIntoThemselvesAndLeaveOutsideReferencesAlone) {
 }
 
 TEST_F(Templates, CopyingAComponentReturnsItsCounterpart) {
-    Ref<GameObject> tpl = GameObject::CreateTemplate("t");
-    Ref<GameObject> inner = GameObject::Create("inner", &tpl->transform());
-    auto& h = inner->AddComponent<Health>();
-    Health& copy = Instantiate(h);
+    Ref<SceneObject> tpl = SceneObject::CreateTemplate("t");
+    Ref<SceneObject> inner = SceneObject::Create("inner", &tpl->transform());
+    auto& h = inner->Add<Health>();
+    Health& copy = Copy(h);
     EXPECT_NE(&copy, &h);
-    EXPECT_EQ(copy.gameObject().name(), "inner");
-    EXPECT_TRUE(copy.gameObject().ActiveInHierarchy());
+    EXPECT_EQ(copy.sceneObject().name(), "inner");
+    EXPECT_TRUE(copy.sceneObject().IsActive());
 }
 
 struct Unique : Component {
@@ -109,12 +109,12 @@ struct Unique : Component {
 };
 
 TEST_F(Templates, ComponentsThatCannotBeCopiedAreLeftOutWithAWarning) {
-    Ref<GameObject> tpl = GameObject::CreateTemplate("t");
-    tpl->AddComponent<Unique>();
-    tpl->AddComponent<Health>();
-    GameObject& copy = Instantiate(*tpl);
-    EXPECT_EQ(copy.GetComponent<Unique>(), nullptr);
-    EXPECT_NE(copy.GetComponent<Health>(), nullptr);
+    Ref<SceneObject> tpl = SceneObject::CreateTemplate("t");
+    tpl->Add<Unique>();
+    tpl->Add<Health>();
+    SceneObject& copy = Copy(*tpl);
+    EXPECT_EQ(copy.Find<Unique>(), nullptr);
+    EXPECT_NE(copy.Find<Health>(), nullptr);
     EXPECT_TRUE(Logged(LogLevel::Warning, "cannot be copied"));
 }
 

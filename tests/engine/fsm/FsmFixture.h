@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/fsm/StateMachine.h"
 #include "tests/support/Harness.h"
 #include "Probe.h"
@@ -20,8 +20,8 @@ protected:
 
     // A machine on a new scene object; it starts on the next frame.
     engine::fsm::StateMachine& Machine(const engine::fsm::Graph& graph, std::string name = "fsm") {
-        auto object = engine::GameObject::Create(std::move(name));
-        auto& machine = object->AddComponent<engine::fsm::StateMachine>();
+        auto object = engine::SceneObject::Create(std::move(name));
+        auto& machine = object->Add<engine::fsm::StateMachine>();
         EXPECT_TRUE(machine.Use(graph).ok());
         return machine;
     }

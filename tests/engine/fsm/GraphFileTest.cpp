@@ -23,7 +23,7 @@ public:
     engine::fsm::Float decimal;
     engine::fsm::Bool flag;
     engine::fsm::Object object;
-    engine::fsm::GameObjectVar target;
+    engine::fsm::SceneObjectVar target;
     engine::fsm::ArrayVar array;
     engine::fsm::TextureVar picture;
     std::vector<engine::fsm::Text> texts;
@@ -114,7 +114,7 @@ TEST_F(GraphFileTest, FieldsBindToGraphVariablesOrHoldLiterals) {
               (engine::fsm::ArrayValue{ElementType::Text, {std::string("a"), std::monostate{}, std::string("z")}}));
     ASSERT_TRUE(vars.GetObject("obj").value());
     EXPECT_EQ(vars.GetObject("obj").value()->name(), "second");
-    EXPECT_EQ(vars.GetGameObject("me").value().Get(), &machine.gameObject());
+    EXPECT_EQ(vars.GetSceneObject("me").value().Get(), &machine.sceneObject());
     EXPECT_TRUE(Copier::unsetWasNone);
     EXPECT_TRUE(Copier::pictureWasBound);
 }
@@ -171,8 +171,8 @@ TEST_F(GraphFileTest, ABrokenGraphIsRefusedNamingTheFaultyElement) {
 TEST_F(GraphFileTest, AMachineGivenABrokenFileDoesNotStart) {
     const auto path = DataDir() / "broken.json";
     std::ofstream(path) << R"({"states": [{"name": "A", "actions": [{"type": "Probe", "fields": {"lable": 1}}]}]})";
-    auto object = engine::GameObject::Create("fsm");
-    auto& machine = object->AddComponent<StateMachine>();
+    auto object = engine::SceneObject::Create("fsm");
+    auto& machine = object->Add<StateMachine>();
     auto loaded = machine.LoadFile(path);
     ASSERT_FALSE(loaded.ok());
     EXPECT_NE(loaded.error().find(path.string() + ": state 'A', action 1 (Probe): unknown field 'lable'"),

@@ -208,11 +208,11 @@ TEST_F(FsmTest, StatesThatLeadIntoEachOtherForeverDoNotHangTheFrame) {
 
 TEST_F(FsmTest, ACopiedMachineRunsTheSameGraphWithTheOriginalsValues) {
     auto graph = GraphBuilder("copy").Text("who", "first").State("A").Build();
-    auto original = engine::GameObject::CreateTemplate("template");
-    auto& machine = original->AddComponent<StateMachine>();
+    auto original = engine::SceneObject::CreateTemplate("template");
+    auto& machine = original->Add<StateMachine>();
     ASSERT_TRUE(machine.Use(graph).ok());
     ASSERT_TRUE(machine.Variables().SetText("who", "changed"));
-    auto& copy = engine::Instantiate(machine);
+    auto& copy = engine::Copy(machine);
     Frames(1);
     EXPECT_EQ(copy.ActiveStateName(), "A");
     EXPECT_EQ(copy.Variables().GetText("who"), "changed");

@@ -96,8 +96,8 @@ TEST_F(FsmTest, FileNamesStayInsideTheDataFolder) {
 class StockActionsTest : public FsmTest {
 protected:
     engine::fsm::StateMachine& Sample() {
-        auto object = engine::GameObject::Create("fsm");
-        auto& machine = object->AddComponent<engine::fsm::StateMachine>();
+        auto object = engine::SceneObject::Create("fsm");
+        auto& machine = object->Add<engine::fsm::StateMachine>();
         auto loaded = machine.LoadFile(std::filesystem::path(SCHOOL_SOURCE_DIR) / "content/flows/variables_roundtrip.json");
         EXPECT_TRUE(loaded.ok()) << loaded.error();
         Frames(1);

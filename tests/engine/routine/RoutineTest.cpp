@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Behaviour.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "tests/support/Harness.h"
 
@@ -22,8 +22,8 @@ class Host : public Behaviour {};
 
 class Routines : public test::EngineTest {
 protected:
-    Ref<GameObject> go = GameObject::Create("host");
-    Host& host = go->AddComponent<Host>();
+    Ref<SceneObject> go = SceneObject::Create("host");
+    Host& host = go->Add<Host>();
     Trace trace;
 
     // "<label>@<frame>" marks where in time a routine got to.
@@ -161,7 +161,7 @@ TEST_F(Routines, AConditionThatEndsItsOwnRoutineFinishesBeforeTheFrameGoes) {
         Guard g{&trace, "frame"};
         co_await Until([this, checks = 0]() mutable {
             if (++checks == 1) return false;  // the first check runs inside the routine itself
-            go->SetActive(false);
+            go->Activate(false);
             trace.push_back("condition returns");
             return false;
         });
@@ -183,9 +183,9 @@ TEST_F(Routines, OwnerDestroyedOrDeactivatedEndsThemAndInactiveOwnersStartNothin
     EXPECT_THAT(trace, ElementsAre("frame destroyed"));
     EXPECT_FALSE(h.IsRunning());
 
-    Ref<GameObject> sleeping = GameObject::Create("sleeping");
-    auto& other = sleeping->AddComponent<Host>();
-    sleeping->SetActive(false);
+    Ref<SceneObject> sleeping = SceneObject::Create("sleeping");
+    auto& other = sleeping->Add<Host>();
+    sleeping->Activate(false);
     bool ran = false;
     auto never = [&]() -> Routine {
         ran = true;

@@ -2,7 +2,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/graphics/Texture.h"
 #include "engine/web/Transport.h"
 #include "tests/support/Harness.h"
@@ -289,17 +289,17 @@ public:
     }
 
 protected:
-    void Start() override { StartRoutine(Fetch()); }
+    void OnFirstFrame() override { StartRoutine(Fetch()); }
 };
 
 TEST_F(WebRequest, ARoutineAwaitsARequest) {
     server.Reply("GET", "/progress", 200, "{\"ok\":true}");
     server.Reply("GET", "/broken", 500, "");
-    auto good = GameObject::Create("good");
-    auto& goodFetcher = good->AddComponent<Fetcher>();
+    auto good = SceneObject::Create("good");
+    auto& goodFetcher = good->Add<Fetcher>();
     goodFetcher.url = server.Url("/progress");
-    auto bad = GameObject::Create("bad");
-    auto& badFetcher = bad->AddComponent<Fetcher>();
+    auto bad = SceneObject::Create("bad");
+    auto& badFetcher = bad->Add<Fetcher>();
     badFetcher.url = server.Url("/broken");
 
     ASSERT_TRUE(StepUntil([&] { return goodFetcher.finished && badFetcher.finished; }));
@@ -346,7 +346,7 @@ TEST_F(WebRequest, ACallbackMayStartTheNextRequest) {
 
 TEST_F(WebRequest, AnOwnedRequestNeedsNoHandle) {
     server.Reply("GET", "/fire-and-forget", 200, "kept");
-    auto owner = GameObject::Create("owner");
+    auto owner = SceneObject::Create("owner");
     std::string seen;
     Request::Get(server.Url("/fire-and-forget")).OwnedBy(owner).OnDone([&](const Request& done) {
         seen = done.Text();
@@ -370,8 +370,8 @@ TEST_F(WebRequest, CancelledRequestsCallNobodyBack) {
         SCOPED_TRACE(name);
         server.HoldReplies();
         const std::size_t before = server.RequestCount();
-        auto owner = GameObject::Create("owner");
-        auto& fetcher = owner->AddComponent<Fetcher>();
+        auto owner = SceneObject::Create("owner");
+        auto& fetcher = owner->Add<Fetcher>();
         int calls = 0;
         Request request;
         if (way == Way::AwaitingRoutineStopped) {

@@ -1,4 +1,4 @@
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 #include <algorithm>
 
@@ -11,11 +11,11 @@
 namespace engine {
 
 using detail::BehaviourAccess;
-using detail::GameObjectAccess;
+using detail::SceneObjectAccess;
 using detail::SceneAccess;
 using detail::TheWorld;
 
-GameObject::GameObject(std::string name) : Object(std::move(name)) {
+SceneObject::SceneObject(std::string name) : Object(std::move(name)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->SetName(this->name());
@@ -23,102 +23,102 @@ GameObject::GameObject(std::string name) : Object(std::move(name)) {
     components_.push_back(std::move(t));
 }
 
-GameObject::~GameObject() {
+SceneObject::~SceneObject() {
     // Children go first, then components from the last added back to the transform, so
     // nothing outlives what it was attached to.
     children_.clear();
     while (!components_.empty()) components_.pop_back();
 }
 
-Ref<GameObject> GameObject::Create(std::string name) {
-    auto go = GameObjectAccess::Make(std::move(name));
-    GameObject& ref = *go;
-    GameObjectAccess::Attach(std::move(go), nullptr, &SceneAccess::CreationScene());
-    return Ref<GameObject>(ref);
+Ref<SceneObject> SceneObject::Create(std::string name) {
+    auto go = SceneObjectAccess::Make(std::move(name));
+    SceneObject& ref = *go;
+    SceneObjectAccess::Attach(std::move(go), nullptr, &SceneAccess::CreationScene());
+    return Ref<SceneObject>(ref);
 }
 
-Ref<GameObject> GameObject::Create(std::string name, Transform* parent) {
-    auto go = GameObjectAccess::Make(std::move(name));
-    GameObject& ref = *go;
+Ref<SceneObject> SceneObject::Create(std::string name, Transform* parent) {
+    auto go = SceneObjectAccess::Make(std::move(name));
+    SceneObject& ref = *go;
     if (parent && !parent->IsDestroyed())
-        GameObjectAccess::Attach(std::move(go), &parent->gameObject(), nullptr);
+        SceneObjectAccess::Attach(std::move(go), &parent->sceneObject(), nullptr);
     else
-        GameObjectAccess::Attach(std::move(go), nullptr, &SceneAccess::CreationScene());
-    return Ref<GameObject>(ref);
+        SceneObjectAccess::Attach(std::move(go), nullptr, &SceneAccess::CreationScene());
+    return Ref<SceneObject>(ref);
 }
 
-Ref<GameObject> GameObject::CreateTemplate(std::string name) {
-    auto go = GameObjectAccess::Make(std::move(name));
-    GameObject& ref = *go;
+Ref<SceneObject> SceneObject::CreateTemplate(std::string name) {
+    auto go = SceneObjectAccess::Make(std::move(name));
+    SceneObject& ref = *go;
     auto& w = TheWorld();
-    GameObjectAccess::Attach(std::move(go), nullptr, w.templates.get());
-    return Ref<GameObject>(ref);
+    SceneObjectAccess::Attach(std::move(go), nullptr, w.templates.get());
+    return Ref<SceneObject>(ref);
 }
 
 namespace {
-GameObject* FindByName(GameObject& g, std::string_view name) {
-    if (!g.ActiveInHierarchy()) return nullptr;
+SceneObject* FindByName(SceneObject& g, std::string_view name) {
+    if (!g.IsActive()) return nullptr;
     if (g.name() == name) return &g;
     for (const auto& c : g.Children())
-        if (GameObject* f = FindByName(*c, name)) return f;
+        if (SceneObject* f = FindByName(*c, name)) return f;
     return nullptr;
 }
-void CollectTagged(GameObject& g, std::string_view tag, std::vector<GameObject*>& out) {
-    if (!g.ActiveInHierarchy()) return;
-    if (g.CompareTag(tag)) out.push_back(&g);
+void CollectTagged(SceneObject& g, std::string_view tag, std::vector<SceneObject*>& out) {
+    if (!g.IsActive()) return;
+    if (g.HasTag(tag)) out.push_back(&g);
     for (const auto& c : g.Children()) CollectTagged(*c, tag, out);
 }
 }  // namespace
 
-GameObject* GameObject::Find(std::string_view nameOrPath) {
+SceneObject* SceneObject::FindNamed(std::string_view nameOrPath) {
     const auto roots = detail::AllRootObjects();
     if (auto slash = nameOrPath.find('/'); slash != std::string_view::npos) {
         std::string_view first = nameOrPath.substr(0, slash), rest = nameOrPath.substr(slash + 1);
-        for (GameObject* r : roots) {
-            if (!r->ActiveInHierarchy() || r->name() != first) continue;
-            if (Transform* t = r->transform().Find(rest); t && t->gameObject().ActiveInHierarchy()) return &t->gameObject();
+        for (SceneObject* r : roots) {
+            if (!r->IsActive() || r->name() != first) continue;
+            if (Transform* t = r->transform().FindChild(rest); t && t->sceneObject().IsActive()) return &t->sceneObject();
         }
         return nullptr;
     }
-    for (GameObject* r : roots)
-        if (GameObject* f = FindByName(*r, nameOrPath)) return f;
+    for (SceneObject* r : roots)
+        if (SceneObject* f = FindByName(*r, nameOrPath)) return f;
     return nullptr;
 }
 
-GameObject* GameObject::FindWithTag(std::string_view tag) {
-    auto all = FindAllWithTag(tag);
+SceneObject* SceneObject::FindTagged(std::string_view tag) {
+    auto all = FindAllTagged(tag);
     return all.empty() ? nullptr : all.front();
 }
 
-std::vector<GameObject*> GameObject::FindAllWithTag(std::string_view tag) {
-    std::vector<GameObject*> out;
-    for (GameObject* r : detail::AllRootObjects()) CollectTagged(*r, tag, out);
+std::vector<SceneObject*> SceneObject::FindAllTagged(std::string_view tag) {
+    std::vector<SceneObject*> out;
+    for (SceneObject* r : detail::AllRootObjects()) CollectTagged(*r, tag, out);
     return out;
 }
 
-void GameObject::SetActive(bool active) {
+void SceneObject::Activate(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    GameObjectAccess::RefreshActive(*this);
+    SceneObjectAccess::RefreshActive(*this);
 }
 
-bool GameObject::IsTemplate() const {
+bool SceneObject::IsTemplate() const {
     return scene_ && SceneAccess::Kind(*scene_) == detail::kTemplateStore;
 }
 
-Scene* GameObject::scene() const {
+Scene* SceneObject::scene() const {
     if (!scene_ || SceneAccess::Kind(*scene_) == detail::kTemplateStore) return nullptr;
     return scene_;
 }
 
-std::vector<Component*> GameObject::Components() const {
+std::vector<Component*> SceneObject::Components() const {
     std::vector<Component*> out;
     for (const auto& c : components_)
         if (!c->IsDestroyed()) out.push_back(c.get());
     return out;
 }
 
-void GameObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner) {
+void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner) {
     Component& c = *component;
     detail::ComponentAccess::Bind(c, this);
     detail::ComponentAccess::SetCloner(c, cloner);
@@ -130,17 +130,17 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component, detail::C
 
 // ---- hierarchy and activation -----------------------------------------------------
 
-std::unique_ptr<GameObject> GameObjectAccess::Make(std::string name) {
-    return std::unique_ptr<GameObject>(new GameObject(std::move(name)));
+std::unique_ptr<SceneObject> SceneObjectAccess::Make(std::string name) {
+    return std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
 }
 
-void GameObjectAccess::SetSceneRecursive(GameObject& g, Scene* s) {
+void SceneObjectAccess::SetSceneRecursive(SceneObject& g, Scene* s) {
     g.scene_ = s;
     for (auto& c : g.children_) SetSceneRecursive(*c, s);
 }
 
-std::unique_ptr<GameObject> GameObjectAccess::Detach(GameObject& g) {
-    std::vector<std::unique_ptr<GameObject>>* list = nullptr;
+std::unique_ptr<SceneObject> SceneObjectAccess::Detach(SceneObject& g) {
+    std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
     if (g.parent_)
         list = &g.parent_->children_;
     else if (g.scene_)
@@ -148,14 +148,14 @@ std::unique_ptr<GameObject> GameObjectAccess::Detach(GameObject& g) {
     if (!list) return nullptr;
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &g; });
     if (it == list->end()) return nullptr;
-    std::unique_ptr<GameObject> owned = std::move(*it);
+    std::unique_ptr<SceneObject> owned = std::move(*it);
     list->erase(it);
     g.parent_ = nullptr;
     return owned;
 }
 
-void GameObjectAccess::Attach(std::unique_ptr<GameObject> g, GameObject* parent, Scene* scene) {
-    GameObject& ref = *g;
+void SceneObjectAccess::Attach(std::unique_ptr<SceneObject> g, SceneObject* parent, Scene* scene) {
+    SceneObject& ref = *g;
     if (parent) {
         ref.parent_ = parent;
         SetSceneRecursive(ref, parent->scene_);
@@ -169,23 +169,23 @@ void GameObjectAccess::Attach(std::unique_ptr<GameObject> g, GameObject* parent,
 }
 
 namespace {
-bool ParentAllowsActive(const GameObject& g) {
-    if (GameObject* p = g.Parent()) return p->ActiveInHierarchy();
-    Scene* s = GameObjectAccess::RawScene(g);
+bool ParentAllowsActive(const SceneObject& g) {
+    if (SceneObject* p = g.Parent()) return p->IsActive();
+    Scene* s = SceneObjectAccess::RawScene(g);
     return s && SceneAccess::Kind(*s) != detail::kTemplateStore && !SceneAccess::Building(*s) && s->IsLoaded();
 }
 
 // Sets the activation flags of a subtree and lists, parents first, the objects that changed.
-void UpdateFlags(GameObject& g, std::vector<GameObject*>& changed) {
-    const bool want = g.ActiveSelf() && !GameObjectAccess::Dying(g) && !g.IsDestroyed() && ParentAllowsActive(g);
-    if (want == g.ActiveInHierarchy()) return;
-    GameObjectAccess::ActiveInHierarchy(g) = want;
+void UpdateFlags(SceneObject& g, std::vector<SceneObject*>& changed) {
+    const bool want = g.IsSwitchedOn() && !SceneObjectAccess::Dying(g) && !g.IsDestroyed() && ParentAllowsActive(g);
+    if (want == g.IsActive()) return;
+    SceneObjectAccess::IsActive(g) = want;
     changed.push_back(&g);
-    for (auto& c : GameObjectAccess::Children(g)) UpdateFlags(*c, changed);
+    for (auto& c : SceneObjectAccess::Children(g)) UpdateFlags(*c, changed);
 }
 
-void SyncBehaviours(GameObject& g) {
-    auto& comps = GameObjectAccess::Components(g);
+void SyncBehaviours(SceneObject& g) {
+    auto& comps = SceneObjectAccess::Components(g);
     // Callbacks may add components; those added are synced when attached.
     const size_t n = comps.size();
     std::vector<Behaviour*> behaviours;
@@ -197,57 +197,57 @@ void SyncBehaviours(GameObject& g) {
 }
 }  // namespace
 
-void GameObjectAccess::RefreshActive(GameObject& g) { RefreshActive(std::vector<GameObject*>{&g}); }
+void SceneObjectAccess::RefreshActive(SceneObject& g) { RefreshActive(std::vector<SceneObject*>{&g}); }
 
-void GameObjectAccess::RefreshActive(const std::vector<GameObject*>& roots) {
-    std::vector<GameObject*> changed;
-    for (GameObject* g : roots) UpdateFlags(*g, changed);
+void SceneObjectAccess::RefreshActive(const std::vector<SceneObject*>& roots) {
+    std::vector<SceneObject*> changed;
+    for (SceneObject* g : roots) UpdateFlags(*g, changed);
     // Pointers stay valid: destroyed objects keep their memory until the end of the frame.
-    for (GameObject* o : changed) SyncBehaviours(*o);
+    for (SceneObject* o : changed) SyncBehaviours(*o);
 }
 
 namespace {
-void CollectSubtree(GameObject& g, std::vector<GameObject*>& out) {
+void CollectSubtree(SceneObject& g, std::vector<SceneObject*>& out) {
     out.push_back(&g);
-    for (auto& c : GameObjectAccess::Children(g)) CollectSubtree(*c, out);
+    for (auto& c : SceneObjectAccess::Children(g)) CollectSubtree(*c, out);
 }
 }  // namespace
 
-void GameObjectAccess::DestroyNow(GameObject& g) {
+void SceneObjectAccess::DestroyNow(SceneObject& g) {
     if (g.IsDestroyed() || g.dying_) return;
-    std::vector<GameObject*> subtree;
+    std::vector<SceneObject*> subtree;
     CollectSubtree(g, subtree);
-    for (GameObject* o : subtree) o->dying_ = true;
-    for (GameObject* o : subtree)
+    for (SceneObject* o : subtree) o->dying_ = true;
+    for (SceneObject* o : subtree)
         for (auto& c : o->components_)
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) BehaviourAccess::Dying(*b) = true;
     // Disable callbacks and routine ends first, for the whole subtree...
     RefreshActive(g);
-    for (GameObject* o : subtree)
+    for (SceneObject* o : subtree)
         for (auto* c : o->Components())
             if (auto* b = dynamic_cast<Behaviour*>(c)) BehaviourAccess::Sync(*b);
     // ...then the destroy callbacks, parents before children.
-    for (GameObject* o : subtree)
+    for (SceneObject* o : subtree)
         for (auto* c : o->Components())
-            if (auto* b = dynamic_cast<Behaviour*>(c); b && BehaviourAccess::Awakened(*b)) BehaviourAccess::OnDestroy(*b);
-    for (GameObject* o : subtree) {
+            if (auto* b = dynamic_cast<Behaviour*>(c); b && BehaviourAccess::Awakened(*b)) BehaviourAccess::OnDestroyed(*b);
+    for (SceneObject* o : subtree) {
         for (auto& c : o->components_) detail::ComponentAccess::MarkDestroyed(*c);
         detail::ComponentAccess::MarkDestroyed(*o);
     }
     if (auto owned = Detach(g)) TheWorld().graveyard.push_back(std::move(owned));
 }
 
-void GameObjectAccess::DestroyComponentNow(Component& c) {
+void SceneObjectAccess::DestroyComponentNow(Component& c) {
     if (c.IsDestroyed()) return;
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         if (BehaviourAccess::Dying(*b)) return;
         BehaviourAccess::Dying(*b) = true;
         BehaviourAccess::Sync(*b);
         detail::RoutineScheduler::StopOwnedBy(*b, true, true);
-        if (BehaviourAccess::Awakened(*b)) BehaviourAccess::OnDestroy(*b);
+        if (BehaviourAccess::Awakened(*b)) BehaviourAccess::OnDestroyed(*b);
     }
     detail::ComponentAccess::MarkDestroyed(c);
-    auto& comps = c.gameObject().components_;
+    auto& comps = c.sceneObject().components_;
     auto it = std::find_if(comps.begin(), comps.end(), [&](const auto& p) { return p.get() == &c; });
     if (it != comps.end()) {
         TheWorld().graveyard.push_back(std::move(*it));

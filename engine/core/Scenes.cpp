@@ -1,22 +1,22 @@
-#include "engine/core/SceneManager.h"
+#include "engine/core/Scenes.h"
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace engine {
 
-using detail::GameObjectAccess;
+using detail::SceneObjectAccess;
 using detail::SceneAccess;
 using detail::TheWorld;
 
 namespace {
 struct Registration {
     std::string path, name;
-    SceneManager::Builder builder;
+    Scenes::Builder builder;
 };
 
 std::vector<Registration>& Registry() {
@@ -49,7 +49,7 @@ void UnloadNow(Scene& scene, bool replaceActive) {
     auto it = std::find_if(w.scenes.begin(), w.scenes.end(), [&](const auto& s) { return s.get() == &scene; });
     if (it == w.scenes.end()) return;
     SceneAccess::SetLoaded(scene, false);
-    for (GameObject* root : scene.RootObjects()) GameObjectAccess::DestroyNow(*root);
+    for (SceneObject* root : scene.RootObjects()) SceneObjectAccess::DestroyNow(*root);
     // Callbacks may have moved the list; look the scene up again.
     it = std::find_if(w.scenes.begin(), w.scenes.end(), [&](const auto& s) { return s.get() == &scene; });
     std::unique_ptr<Scene> owned = std::move(*it);
@@ -65,7 +65,7 @@ void UnloadNow(Scene& scene, bool replaceActive) {
 
 Scene* LoadNow(const Registration& reg, LoadMode mode) {
     auto& w = TheWorld();
-    const SceneManager::Builder builder = reg.builder;  // the registry may change while building
+    const Scenes::Builder builder = reg.builder;  // the registry may change while building
     const std::string name = reg.name, path = reg.path;
     if (mode == LoadMode::Single) {
         std::vector<Scene*> old;
@@ -83,13 +83,13 @@ Scene* LoadNow(const Registration& reg, LoadMode mode) {
     SceneAccess::SetBuilding(scene, false);
     if (!alive) return nullptr;
     // Everything the builder made becomes active together, then wakes, parents before children.
-    GameObjectAccess::RefreshActive(scene.RootObjects());
+    SceneObjectAccess::RefreshActive(scene.RootObjects());
     if (alive) w.sceneLoaded.Invoke(scene, mode);
     return alive.Get();
 }
 }  // namespace
 
-void SceneManager::Register(std::string path, Builder builder) {
+void Scenes::Register(std::string path, Builder builder) {
     auto& reg = Registry();
     std::string name = NameOfPath(path);
     for (auto& r : reg)
@@ -100,11 +100,11 @@ void SceneManager::Register(std::string path, Builder builder) {
     reg.push_back({std::move(path), std::move(name), std::move(builder)});
 }
 
-bool SceneManager::IsRegistered(std::string_view nameOrPath) { return FindRegistration(nameOrPath) != nullptr; }
+bool Scenes::IsRegistered(std::string_view nameOrPath) { return FindRegistration(nameOrPath) != nullptr; }
 
-void SceneManager::ClearRegistrations() { Registry().clear(); }
+void Scenes::ClearRegistrations() { Registry().clear(); }
 
-Scene* SceneManager::Load(std::string_view nameOrPath, LoadMode mode) {
+Scene* Scenes::Load(std::string_view nameOrPath, LoadMode mode) {
     const Registration* reg = FindRegistration(nameOrPath);
     if (!reg) {
         Log::Error("Scene '" + std::string(nameOrPath) + "' cannot be loaded: no scene of that name or path is registered");
@@ -113,7 +113,7 @@ Scene* SceneManager::Load(std::string_view nameOrPath, LoadMode mode) {
     return LoadNow(*reg, mode);
 }
 
-std::shared_ptr<SceneLoad> SceneManager::LoadAsync(std::string_view nameOrPath, LoadMode mode) {
+std::shared_ptr<SceneLoad> Scenes::LoadAsync(std::string_view nameOrPath, LoadMode mode) {
     auto op = std::make_shared<SceneLoad>();
     op->target_ = std::string(nameOrPath);
     op->mode_ = mode;
@@ -127,14 +127,14 @@ std::shared_ptr<SceneLoad> SceneManager::LoadAsync(std::string_view nameOrPath, 
     return op;
 }
 
-bool SceneManager::Unload(Scene& scene) {
+bool Scenes::Unload(Scene& scene) {
     auto& w = TheWorld();
     if (std::none_of(w.scenes.begin(), w.scenes.end(), [&](const auto& s) { return s.get() == &scene; })) return false;
     UnloadNow(scene, true);
     return true;
 }
 
-std::shared_ptr<SceneLoad> SceneManager::UnloadAsync(Scene& scene) {
+std::shared_ptr<SceneLoad> Scenes::UnloadAsync(Scene& scene) {
     auto op = std::make_shared<SceneLoad>();
     op->unload_ = true;
     op->unloadTarget_ = Ref<Scene>(scene);
@@ -156,7 +156,7 @@ void SceneAccess::ProcessPendingLoads() {
     for (auto& op : due) {
         if (op->unload_) {
             if (Scene* s = op->unloadTarget_.Get(); s && s->IsLoaded())
-                SceneManager::Unload(*s);
+                Scenes::Unload(*s);
             else
                 op->failed_ = true;
         } else if (const Registration* reg = FindRegistration(op->target_)) {
@@ -184,9 +184,9 @@ void SceneAccess::Reset() {
     w.active = &MakeDefaultScene();
 }
 
-Scene& SceneManager::ActiveScene() { return SceneAccess::CreationScene(); }
+Scene& Scenes::Active() { return SceneAccess::CreationScene(); }
 
-bool SceneManager::SetActiveScene(Scene& scene) {
+bool Scenes::MakeActive(Scene& scene) {
     auto& w = TheWorld();
     if (std::none_of(w.scenes.begin(), w.scenes.end(), [&](const auto& s) { return s.get() == &scene; })) {
         Log::Error("Scene '" + scene.name() + "' is not loaded and cannot become the active scene");
@@ -196,45 +196,45 @@ bool SceneManager::SetActiveScene(Scene& scene) {
     return true;
 }
 
-int SceneManager::SceneCount() { return static_cast<int>(TheWorld().scenes.size()); }
+int Scenes::Count() { return static_cast<int>(TheWorld().scenes.size()); }
 
-Scene* SceneManager::GetSceneAt(int index) {
+Scene* Scenes::At(int index) {
     auto& s = TheWorld().scenes;
     return index >= 0 && static_cast<size_t>(index) < s.size() ? s[index].get() : nullptr;
 }
 
-Scene* SceneManager::FindScene(std::string_view nameOrPath) {
-    if (Scene* s = GetSceneByPath(nameOrPath)) return s;
-    return GetSceneByName(nameOrPath);
+Scene* Scenes::Find(std::string_view nameOrPath) {
+    if (Scene* s = AtPath(nameOrPath)) return s;
+    return Named(nameOrPath);
 }
 
-Scene* SceneManager::GetSceneByName(std::string_view name) {
+Scene* Scenes::Named(std::string_view name) {
     for (auto& s : TheWorld().scenes)
         if (s->name() == name) return s.get();
     return nullptr;
 }
 
-Scene* SceneManager::GetSceneByPath(std::string_view path) {
+Scene* Scenes::AtPath(std::string_view path) {
     if (path.empty()) return nullptr;
     for (auto& s : TheWorld().scenes)
         if (s->path() == path) return s.get();
     return nullptr;
 }
 
-void SceneManager::KeepAcrossLoads(GameObject& object) {
+void Scenes::KeepAcrossLoads(SceneObject& object) {
     if (object.IsDestroyed()) return;
-    GameObject& root = object.transform().Root().gameObject();
-    Scene* from = GameObjectAccess::RawScene(root);
+    SceneObject& root = object.transform().Root().sceneObject();
+    Scene* from = SceneObjectAccess::RawScene(root);
     if (!from || SceneAccess::Kind(*from) == detail::kTemplateStore) {
         Log::Warning("A template cannot be kept across scene loads", &object);
         return;
     }
     if (SceneAccess::Kind(*from) == detail::kKeptScene) return;
-    auto owned = GameObjectAccess::Detach(root);
-    if (owned) GameObjectAccess::Attach(std::move(owned), nullptr, TheWorld().kept.get());
+    auto owned = SceneObjectAccess::Detach(root);
+    if (owned) SceneObjectAccess::Attach(std::move(owned), nullptr, TheWorld().kept.get());
 }
 
-bool SceneManager::MoveToScene(GameObject& object, Scene& scene) {
+bool Scenes::Move(SceneObject& object, Scene& scene) {
     auto& w = TheWorld();
     if (object.IsDestroyed() || object.IsTemplate()) return false;
     if (std::none_of(w.scenes.begin(), w.scenes.end(), [&](const auto& s) { return s.get() == &scene; })) {
@@ -242,15 +242,15 @@ bool SceneManager::MoveToScene(GameObject& object, Scene& scene) {
         return false;
     }
     if (object.Parent()) object.transform().SetParent(nullptr, true);
-    if (GameObjectAccess::RawScene(object) == &scene) return true;
-    auto owned = GameObjectAccess::Detach(object);
+    if (SceneObjectAccess::RawScene(object) == &scene) return true;
+    auto owned = SceneObjectAccess::Detach(object);
     if (!owned) return false;
-    GameObjectAccess::Attach(std::move(owned), nullptr, &scene);
+    SceneObjectAccess::Attach(std::move(owned), nullptr, &scene);
     return true;
 }
 
-Event<Scene&, LoadMode>& SceneManager::SceneLoaded() { return TheWorld().sceneLoaded; }
-Event<Scene&>& SceneManager::SceneUnloaded() { return TheWorld().sceneUnloaded; }
+Event<Scene&, LoadMode>& Scenes::Loaded() { return TheWorld().sceneLoaded; }
+Event<Scene&>& Scenes::Unloaded() { return TheWorld().sceneUnloaded; }
 
 }  // namespace engine
 

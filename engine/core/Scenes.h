@@ -12,7 +12,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 namespace detail {
 struct SceneAccess;
 }
@@ -29,7 +29,7 @@ public:
     Scene* scene() const { return scene_.Get(); }  // once done; null for unloads and failures
 
 private:
-    friend class SceneManager;
+    friend class Scenes;
     friend struct detail::SceneAccess;
     std::string target_;
     LoadMode mode_ = LoadMode::Single;
@@ -44,7 +44,7 @@ private:
 // Scenes come from builders registered under a path such as "Scenes/School/Library"; the
 // scene's name is the last segment without an extension ("Library"). Wherever a scene is
 // named, either the name or the full path will do.
-class SceneManager {
+class Scenes {
 public:
     using Builder = std::function<void(Scene&)>;
     static void Register(std::string path, Builder builder);
@@ -53,7 +53,7 @@ public:
 
     // Single: every loaded scene is unloaded first (objects kept across loads stay), then
     // the new one is built and becomes active. Additive: built beside the others; the active
-    // scene stays. Objects built get Awake / OnEnable only once the whole scene is built.
+    // scene stays. Objects built get OnCreated / OnEnabled only once the whole scene is built.
     // An unknown name logs an error, changes nothing and returns null.
     static Scene* Load(std::string_view nameOrPath, LoadMode mode = LoadMode::Single);
     // Never null; an unknown name logs an error and the operation ends at once, failed.
@@ -63,23 +63,22 @@ public:
     static bool Unload(Scene& scene);
     static std::shared_ptr<SceneLoad> UnloadAsync(Scene& scene);
 
-    static Scene& ActiveScene();
-    static bool SetActiveScene(Scene& scene);
-    static int SceneCount();
-    static Scene* GetSceneAt(int index);
-    static Scene* FindScene(std::string_view nameOrPath);
-    static Scene* GetSceneByName(std::string_view name);
-    static Scene* GetSceneByPath(std::string_view path);
+    static Scene& Active();
+    static bool MakeActive(Scene& scene);
+    static int Count();
+    static Scene* At(int index);
+    static Scene* Find(std::string_view nameOrPath);
+    static Scene* Named(std::string_view name);
+    static Scene* AtPath(std::string_view path);
 
     // The object's whole hierarchy (from its root) survives single loads.
-    static void KeepAcrossLoads(GameObject& object);
+    static void KeepAcrossLoads(SceneObject& object);
     // Moves a root object (a child is first made a root) into another loaded scene.
-    static bool MoveToScene(GameObject& object, Scene& scene);
+    static bool Move(SceneObject& object, Scene& scene);
 
-    static Event<Scene&, LoadMode>& SceneLoaded();
-    static Event<Scene&>& SceneUnloaded();
+    static Event<Scene&, LoadMode>& Loaded();
+    static Event<Scene&>& Unloaded();
 };
 
-using Scenes = SceneManager;
 
 }  // namespace engine

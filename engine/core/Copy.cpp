@@ -2,14 +2,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace engine {
 
-using detail::GameObjectAccess;
+using detail::SceneObjectAccess;
 using detail::SceneAccess;
 using detail::TheWorld;
 
@@ -30,10 +30,10 @@ public:
     }
 };
 
-std::unique_ptr<GameObject> CopyTree(const GameObject& original, CopyTracker& tracker) {
-    auto copy = GameObjectAccess::Make(original.name());
-    GameObjectAccess::SetTagLayer(*copy, original);
-    GameObjectAccess::SetActiveSelf(*copy, original.ActiveSelf());
+std::unique_ptr<SceneObject> CopyTree(const SceneObject& original, CopyTracker& tracker) {
+    auto copy = SceneObjectAccess::Make(original.name());
+    SceneObjectAccess::SetTagLayer(*copy, original);
+    SceneObjectAccess::SetSwitchedOn(*copy, original.IsSwitchedOn());
     const Transform& ot = original.transform();
     Transform& ct = copy->transform();
     ct.SetLocalPosition(ot.LocalPosition());
@@ -51,58 +51,58 @@ std::unique_ptr<GameObject> CopyTree(const GameObject& original, CopyTracker& tr
         }
         tracker.Add(c, cc.get());
         detail::ComponentAccess::Bind(*cc, copy.get());
-        GameObjectAccess::Components(*copy).push_back(std::move(cc));
+        SceneObjectAccess::Components(*copy).push_back(std::move(cc));
     }
     for (const auto& child : original.Children()) {
         if (child->IsDestroyed()) continue;
         auto cc = CopyTree(*child, tracker);
-        GameObjectAccess::Parent(*cc) = copy.get();
-        GameObjectAccess::Children(*copy).push_back(std::move(cc));
+        SceneObjectAccess::Parent(*cc) = copy.get();
+        SceneObjectAccess::Children(*copy).push_back(std::move(cc));
     }
     return copy;
 }
 
-GameObject& CopyInto(const GameObject& original, Transform* parent, const glm::vec3* position, const glm::quat* rotation) {
+SceneObject& CopyInto(const SceneObject& original, Transform* parent, const glm::vec3* position, const glm::quat* rotation) {
     CopyTracker tracker;
     detail::RefTracker* previous = detail::activeRefTracker;
     detail::activeRefTracker = &tracker;
-    std::unique_ptr<GameObject> copy = CopyTree(original, tracker);
+    std::unique_ptr<SceneObject> copy = CopyTree(original, tracker);
     detail::activeRefTracker = previous;
     // Handles that point into the original hierarchy now point at the matching copies.
     for (detail::RefBase* ref : tracker.refs) {
         auto it = tracker.map.find(ref->Target());
         if (it != tracker.map.end()) ref->Retarget(it->second);
     }
-    GameObject& result = *copy;
+    SceneObject& result = *copy;
     TheWorld().lastCopy = std::move(tracker.order);
-    GameObject* parentObject = parent && !parent->IsDestroyed() ? &parent->gameObject() : nullptr;
-    GameObjectAccess::Parent(result) = parentObject;  // so world poses resolve against the parent
+    SceneObject* parentObject = parent && !parent->IsDestroyed() ? &parent->sceneObject() : nullptr;
+    SceneObjectAccess::Parent(result) = parentObject;  // so world poses resolve against the parent
     if (position) result.transform().SetPosition(*position);
     if (rotation) result.transform().SetRotation(*rotation);
-    GameObjectAccess::Parent(result) = nullptr;
-    GameObjectAccess::Attach(std::move(copy), parentObject, parentObject ? nullptr : &SceneAccess::CreationScene());
+    SceneObjectAccess::Parent(result) = nullptr;
+    SceneObjectAccess::Attach(std::move(copy), parentObject, parentObject ? nullptr : &SceneAccess::CreationScene());
     return result;
 }
 }  // namespace
 
-GameObject& Instantiate(const GameObject& original, Transform* parent) {
+SceneObject& Copy(const SceneObject& original, Transform* parent) {
     return CopyInto(original, parent, nullptr, nullptr);
 }
 
-GameObject& Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
+SceneObject& Copy(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
     return CopyInto(original, parent, &position, &rotation);
 }
 
-std::vector<GameObject*> detail::AllRootObjects() {
+std::vector<SceneObject*> detail::AllRootObjects() {
     auto& w = TheWorld();
-    std::vector<GameObject*> out;
+    std::vector<SceneObject*> out;
     for (auto& s : w.scenes)
-        for (GameObject* r : s->RootObjects()) out.push_back(r);
-    for (GameObject* r : w.kept->RootObjects()) out.push_back(r);
+        for (SceneObject* r : s->RootObjects()) out.push_back(r);
+    for (SceneObject* r : w.kept->RootObjects()) out.push_back(r);
     return out;
 }
 
-Component* detail::CopyCounterpart(const GameObject&, const Component& component, GameObject&) {
+Component* detail::CopyCounterpart(const SceneObject&, const Component& component, SceneObject&) {
     for (const auto& [from, to] : TheWorld().lastCopy)
         if (from == &component) return static_cast<Component*>(to);
     return nullptr;
