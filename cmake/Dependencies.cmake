@@ -21,6 +21,8 @@ school_pkg(lzf liblzf)
 
 find_package(nlohmann_json 3 REQUIRED)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
+find_package(CLI11 2 REQUIRED)
+add_library(deps::cli11 ALIAS CLI11::CLI11)
 find_package(glm REQUIRED)
 add_library(deps::glm INTERFACE IMPORTED GLOBAL)
 target_link_libraries(deps::glm INTERFACE glm::glm)

@@ -3,10 +3,17 @@
 #include <algorithm>
 
 #include "engine/data/Json.h"
+#include "engine/data/Text.h"
 
 namespace pellowen {
 
 engine::Result<Leaderboard> Leaderboard::GetInstance(std::string_view json) {
+    // One name with a stray byte must not sink the whole board: such bytes read as U+FFFD.
+    std::string repaired;
+    if (!engine::data::IsValidUtf8(json)) {
+        repaired = engine::data::ToUtf8(engine::data::ToUtf16(json));
+        json = repaired;
+    }
     auto document = engine::data::Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded()) return engine::Fail("not valid JSON");
     // The entry list is always rebuilt from `results`, so whatever a reply holds under its key

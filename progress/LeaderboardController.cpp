@@ -18,9 +18,37 @@ std::string Q(std::string_view value) { return UrlEscape(value); }
 
 bool HasErrorMarker(const std::string& body) { return body.find("error") != std::string::npos; }
 
+// The first line of a reply body, short enough for one line of a message.
+std::string BodyLine(const std::string& body) {
+    std::string line = body.substr(0, body.find_first_of("\r\n"));
+    constexpr size_t kLongest = 300;
+    if (line.size() > kLongest) line = line.substr(0, kLongest) + "...";
+    return line;
+}
+
+std::string& LastFailureText() {
+    static std::string text;
+    return text;
+}
+
+struct FailureNote {
+    static void Set(std::string why) { LastFailureText() = std::move(why); }
+    static void Clear() { LastFailureText().clear(); }
+    static void NotSetUp() { Set("the leaderboard client is not set up"); }
+    // A request that failed, or whose body holds the service's error text.
+    static void Of(const engine::web::Request& request) {
+        std::string why = request.Failed() ? request.Error() : std::string();
+        const std::string body = BodyLine(request.Text());
+        if (!body.empty()) why += (why.empty() ? "" : ": ") + body;
+        Set(why.empty() ? "the request failed" : why);
+    }
+    static void Unreadable(const std::string& error) { Set("the reply could not be read: " + error); }
+};
+
 }  // namespace
 
 std::unique_ptr<LeaderboardController> LeaderboardController::_instance;
+const std::string& LeaderboardController::LastFailure() { return LastFailureText(); }
 
 LeaderboardController::LeaderboardController(std::string secret, std::string url)
     : _secretKey(std::move(secret)), _serverURL(std::move(url)) {}
@@ -41,6 +69,7 @@ engine::Routine LeaderboardController::PostScore(std::string leaderboard, std::s
                                                  std::string student_name, std::string country, std::string avatar,
                                                  int32_t score, ScoreCallback callback) {
     if (!_instance) {
+        FailureNote::NotSetUp();
         callback(std::nullopt);
         co_return;
     }
@@ -52,21 +81,25 @@ engine::Routine LeaderboardController::PostScore(std::string leaderboard, std::s
     co_await engine::Until(request.EndedCondition());
     if (request.Failed()) {
         engine::Log::Error("There was an error posting the high score: " + request.Error());
+        FailureNote::Of(request);
         callback(std::nullopt);
         co_return;
     }
     auto entry = Score::GetInstance(request.Text());
     if (!entry) {
         engine::Log::Error("There was an error posting the high score: " + entry.error());
+        FailureNote::Unreadable(entry.error());
         callback(std::nullopt);
         co_return;
     }
+    FailureNote::Clear();
     callback(std::move(*entry));
 }
 
 engine::Routine LeaderboardController::GetUserScore(std::string leaderboard, std::string username,
                                                     std::string student, ScoreCallback callback) {
     if (!_instance) {
+        FailureNote::NotSetUp();
         callback(std::nullopt);
         co_return;
     }
@@ -75,20 +108,24 @@ engine::Routine LeaderboardController::GetUserScore(std::string leaderboard, std
     co_await engine::Until(request.EndedCondition());
     // Silent on purpose: a student without an entry yet is the common case, not a fault.
     if (request.Failed() || HasErrorMarker(request.Text())) {
+        FailureNote::Of(request);
         callback(std::nullopt);
         co_return;
     }
     auto entry = Score::GetInstance(request.Text());
     if (!entry) {
+        FailureNote::Unreadable(entry.error());
         callback(std::nullopt);
         co_return;
     }
+    FailureNote::Clear();
     callback(std::move(*entry));
 }
 
 engine::Routine LeaderboardController::GetLeaderboardScores(std::string leaderboard, int32_t start, int32_t limit,
                                                             LeaderboardCallback callback) {
     if (!_instance) {
+        FailureNote::NotSetUp();
         callback(std::nullopt);
         co_return;
     }
@@ -97,15 +134,18 @@ engine::Routine LeaderboardController::GetLeaderboardScores(std::string leaderbo
     co_await engine::Until(request.EndedCondition());
     if (request.Failed()) {
         engine::Log::Error("There was an error getting the high score: " + request.Error());
+        FailureNote::Of(request);
         callback(std::nullopt);
         co_return;
     }
     auto page = Leaderboard::GetInstance(request.Text());
     if (!page) {
         engine::Log::Error("There was an error getting the high score: " + page.error());
+        FailureNote::Unreadable(page.error());
         callback(std::nullopt);
         co_return;
     }
+    FailureNote::Clear();
     callback(std::move(*page));
 }
 
@@ -117,9 +157,11 @@ engine::Routine SendAndAcknowledge(std::string address, LeaderboardController::O
     auto request = engine::web::Request::Get(std::move(address));
     co_await engine::Until(request.EndedCondition());
     if (request.Failed()) {
+        FailureNote::Of(request);
         callback(std::nullopt);
         co_return;
     }
+    FailureNote::Clear();
     callback(std::string("ok"));
 }
 
@@ -127,6 +169,7 @@ engine::Routine SendAndAcknowledge(std::string address, LeaderboardController::O
 
 engine::Routine LeaderboardController::UpadteCourse(std::string accountid, std::string course, OkCallback callback) {
     if (!_instance) {
+        FailureNote::NotSetUp();
         callback(std::nullopt);
         co_return;
     }
@@ -138,6 +181,7 @@ engine::Routine LeaderboardController::UpadteCourse(std::string accountid, std::
 engine::Routine LeaderboardController::UpadteProgress(std::string accountid, std::string student, int32_t points,
                                                       std::string course, std::string progress, OkCallback callback) {
     if (!_instance) {
+        FailureNote::NotSetUp();
         callback(std::nullopt);
         co_return;
     }
@@ -149,6 +193,7 @@ engine::Routine LeaderboardController::UpadteProgress(std::string accountid, std
 
 engine::Routine LeaderboardController::GetProgress(std::string accountid, ProgressCallback callback) {
     if (!_instance) {
+        FailureNote::NotSetUp();
         callback(std::nullopt);
         co_return;
     }
@@ -157,20 +202,24 @@ engine::Routine LeaderboardController::GetProgress(std::string accountid, Progre
     engine::Log::Info("Finish Get Progress: " + request.Text());
     if (request.Failed() || HasErrorMarker(request.Text())) {
         engine::Log::Error("There was an error getting the progress: " + request.Error());
+        FailureNote::Of(request);
         callback(std::nullopt);
         co_return;
     }
     auto container = ProgressContainer::GetInstance(request.Text());
     if (!container) {
         engine::Log::Error("There was an error getting the progress: " + container.error());
+        FailureNote::Unreadable(container.error());
         callback(std::nullopt);
         co_return;
     }
+    FailureNote::Clear();
     callback(std::move(*container));
 }
 
 engine::Routine LeaderboardController::UpdateInfo(std::string accountid, OkCallback callback) {
     if (!_instance) {
+        FailureNote::NotSetUp();
         callback(std::nullopt);
         co_return;
     }

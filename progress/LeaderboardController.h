@@ -49,6 +49,11 @@ public:
 
     const std::string& ServerURL() const { return _serverURL; }
 
+    // Why the latest operation called back with nothing: the HTTP status and the error text
+    // of the reply's body, the transport's reason, or why the reply could not be read. Empty
+    // once an operation succeeded. The callbacks carry no reason, and tools must show one.
+    static const std::string& LastFailure();
+
     // The "hash" of a score post: lowercase hex MD5 of leaderboard + username (unescaped) +
     // score in decimal + the shared secret.
     std::string ScoreHash(const std::string& leaderboard, const std::string& username, int32_t score) const;

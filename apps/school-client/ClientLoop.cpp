@@ -1,8 +1,11 @@
 #include "apps/school-client/ClientLoop.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
+#include "apps/school-client/CommandRegistry.h"
 #include "engine/core/Engine.h"
 
 namespace school {
@@ -21,6 +24,15 @@ bool RunFramesUntil(const std::function<bool()>& done, double timeoutSeconds) {
         last = now;
     }
     return true;
+}
+
+bool AwaitReply(const std::function<bool()>& done) {
+    const double seconds = ClientOptions::Current().timeoutSeconds;
+    if (RunFramesUntil(done, seconds)) return true;
+    char text[128];
+    std::snprintf(text, sizeof text, "no reply from the learning service within %g seconds (--timeout)", seconds);
+    Fail(text);
+    return false;
 }
 
 }  // namespace school

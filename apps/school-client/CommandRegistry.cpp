@@ -1,6 +1,7 @@
 #include "apps/school-client/CommandRegistry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace school {
@@ -9,6 +10,10 @@ namespace {
 std::vector<std::unique_ptr<Command>>& Commands() {
     static std::vector<std::unique_ptr<Command>> commands;  // filled during static initialisation
     return commands;
+}
+
+void Line(std::string_view kind, std::string_view text) {
+    std::fprintf(stderr, "school-client: %.*s: %.*s\n", int(kind.size()), kind.data(), int(text.size()), text.data());
 }
 }  // namespace
 
@@ -36,9 +41,28 @@ std::vector<const Command*> CommandRegistry::All() {
     return out;
 }
 
-CommandRegistrar::CommandRegistrar(std::string name, std::string summary,
-                                   std::function<int(const std::vector<std::string>&)> run) {
-    CommandRegistry::Add({std::move(name), std::move(summary), std::move(run)});
+CommandRegistrar::CommandRegistrar(std::string name, std::string summary, std::function<void(CLI::App&)> define) {
+    CommandRegistry::Add({std::move(name), std::move(summary), std::move(define)});
 }
+
+std::function<int()>& Chosen() {
+    static std::function<int()> action;
+    return action;
+}
+
+void Choose(std::function<int()> action) { Chosen() = std::move(action); }
+
+int Fail(std::string_view reason) {
+    Line("error", reason);
+    return 1;
+}
+
+int UsageError(std::string_view reason) {
+    Line("error", reason);
+    std::fputs("Run with --help for more information.\n", stderr);
+    return 2;
+}
+
+void Warn(std::string_view text) { Line("warning", text); }
 
 }  // namespace school

@@ -1,85 +1,81 @@
-// school-client [--service URL] [--data DIR] <command> [args...]
+// school-client [--service URL] [--data DIR] [--timeout SECONDS] <command> ...
 
 #include <cstdio>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "apps/school-client/CommandRegistry.h"
 #include "engine/core/AppFolders.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 
 namespace {
 
-void PrintHelp(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: school-client [--service URL] [--data DIR] <command> [args...]\n\n"
-                 "  --service URL  base address of the learning service\n"
-                 "  --data DIR     folder for stored settings and files (default: the per-user data folder)\n"
-                 "  --help         this list\n\ncommands:\n");
-    for (const school::Command* c : school::CommandRegistry::All())
-        std::fprintf(out, "  %-14s %s\n", c->name.c_str(), c->summary.c_str());
-}
-
-// Reads "--flag value" or "--flag=value"; advances i past what it used.
-bool FlagValue(const std::vector<std::string>& args, size_t& i, std::string_view flag, std::string& value, bool& bad) {
-    const std::string& a = args[i];
-    if (a == flag) {
-        if (i + 1 >= args.size()) {
-            std::fprintf(stderr, "school-client: %s needs a value\n", std::string(flag).c_str());
-            bad = true;
-            return true;
-        }
-        value = args[++i];
-        return true;
+// The engine writes diagnostics of its own; a tool shows those that matter by default.
+void FilterLog(int verbosity) {
+    if (verbosity < 0) {
+        engine::Log::Silence();
+        return;
     }
-    if (a.size() > flag.size() && a.compare(0, flag.size(), flag) == 0 && a[flag.size()] == '=') {
-        value = a.substr(flag.size() + 1);
-        return true;
-    }
-    return false;
+    const engine::LogLevel lowest = verbosity > 0 ? engine::LogLevel::Info : engine::LogLevel::Warning;
+    engine::Log::SetSink([lowest](const engine::LogLine& line) {
+        if (static_cast<int>(line.level) < static_cast<int>(lowest)) return;
+        std::string out = "[";
+        out += engine::ToString(line.level);
+        out += "] " + line.text;
+        if (!line.context.empty()) out += " (" + line.context + ")";
+        out += '\n';
+        std::fwrite(out.data(), 1, out.size(), stderr);
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
     auto& options = school::ClientOptions::Current();
-    size_t i = 0;
-    for (; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool bad = false;
-        if (a == "--help" || a == "-h") {
-            PrintHelp(stdout);
-            return 0;
-        }
-        if (FlagValue(args, i, "--service", options.serviceUrl, bad)) {
-            if (bad) return 2;
-            options.serviceGiven = true;
-            continue;
-        }
-        if (FlagValue(args, i, "--data", options.dataDir, bad)) {
-            if (bad) return 2;
-            continue;
-        }
-        if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "school-client: unknown option %s (try --help)\n", a.c_str());
-            return 2;
-        }
-        break;
+    CLI::App app{"Command-line client of the school: accounts, leaderboards and progress on the learning service, "
+                 "and the LZF tool.",
+                 "school-client"};
+    app.require_subcommand(1);
+    // Global options are read wherever they stand, also after a subcommand.
+    app.fallthrough();
+    app.set_version_flag("--version", engine::Platform::Version() + " (" + std::string(engine::Platform::Name()) + ")");
+    app.add_option("--service", options.serviceUrl,
+                   "base address of the learning service (default: SCHOOL_SERVICE_URL, else the stored setting)")
+        ->each([&](const std::string&) { options.serviceGiven = true; });
+    app.add_option("--data", options.dataDir, "folder for stored settings and files (default: the per-user data folder)");
+    app.add_option("--timeout", options.timeoutSeconds, "seconds to wait for the learning service")
+        ->capture_default_str()
+        ->check(CLI::Range(0.001, 86400.0));
+    bool quiet = false;
+    bool verbose = false;
+    auto* quietFlag = app.add_flag("-q,--quiet", quiet, "show no engine log lines");
+    app.add_flag("-v,--verbose", verbose, "show every engine log line (the default shows warnings and errors)")
+        ->excludes(quietFlag);
+
+    for (const school::Command* command : school::CommandRegistry::All()) {
+        CLI::App* sub = app.add_subcommand(command->name, command->summary);
+        command->define(*sub);
     }
-    if (i >= args.size()) {
-        PrintHelp(stderr);
-        return 2;
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return school::UsageError(e.what());
     }
-    const school::Command* command = school::CommandRegistry::Find(args[i]);
-    if (!command) {
-        std::fprintf(stderr, "school-client: unknown command '%s' (try --help)\n", args[i].c_str());
-        return 2;
-    }
+    if (!school::Chosen()) return school::UsageError("the command needs a subcommand");
+
+    FilterLog(quiet ? -1 : verbose ? 1 : 0);
     if (!options.dataDir.empty()) engine::AppFolders::SetPersistentDataPath(options.dataDir);
-    const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-    const int code = command->run(rest);
+    const int code = school::Chosen()();
     engine::Engine::Shutdown();  // OnQuitting, destroy callbacks, unsaved settings written
     return code;
 }

@@ -149,7 +149,7 @@ TEST_F(BoardCommandTest, WrongUsageOrMissingConfigurationExitsWithTwo) {
         {"post", "Archery", "42", "1", "Ann", "FR", "", "30"},  // no secret anywhere
         {"--secret", "s", "post", "Archery", "42", "1", "Ann", "FR", "", "thirty"},
         {"progress", "42", "1", "many", "", ""},
-        {"--verbose", "refresh", "42"},
+        {"--frobnicate", "refresh", "42"},
         {"--secret"},
     };
     for (const auto& args : cases) {

@@ -1,13 +1,21 @@
 // school-client account <command> [--json]: the account requests of the learning service,
 // each run through its public entry point on a real frame loop.
 
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "accounts/Kelm_Credentials.h"
@@ -16,7 +24,6 @@
 #include "accounts/Kelm_MySQLFieldMethods.h"
 #include "apps/school-client/ClientLoop.h"
 #include "apps/school-client/CommandRegistry.h"
-#include "engine/data/Numbers.h"
 #include "engine/data/Text.h"
 
 namespace {
@@ -24,34 +31,58 @@ namespace {
 using Methods = Kelm_MySQLFieldMethods;
 using Args = std::vector<std::string>;
 
-// Beyond the HTTP client's own time limit, so that a reply or its failure always comes first.
-constexpr double kReplyTimeoutSeconds = 330;
+struct AccountOptions {
+    bool json = false;
+    std::string passwordFile;
+    std::optional<std::string> password;  // given on the command line
+    std::string user, email, fieldToCheck, fieldToReturn;
+    int32_t id = 0;
+    Args pairs;
+};
 
-constexpr const char* kUsage =
-    "usage: school-client [--service URL] [--data DIR] account <command> [--json]\n"
-    "  login USER PASSWORD              sign in; prints the account id\n"
-    "  form                             download the registration form\n"
-    "  register NAME=VALUE...           fill in the registration form and register\n"
-    "  recover EMAIL                    ask for a password reset e-mail\n"
-    "  download ID                      download an account record\n"
-    "  upload ID NAME=VALUE...          change fields of an account record and upload it\n"
-    "  similar ID FIELD_TO_CHECK FIELD_TO_RETURN\n"
-    "                                   list FIELD_TO_RETURN of the accounts sharing FIELD_TO_CHECK\n";
-
-int Usage(const std::string& problem) {
-    if (!problem.empty()) std::fprintf(stderr, "school-client account: %s\n", problem.c_str());
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
-// Runs one account operation and waits for its callback.
-std::string Await(const std::function<void(Kelm_ResultCallback)>& start) {
+// Runs one account operation and waits for its callback; nothing when the time ran out.
+std::optional<std::string> Await(const std::function<void(Kelm_ResultCallback)>& start) {
     std::optional<std::string> reply;
     start([&](const std::string& text) { reply = text; });
-    if (!school::RunFramesUntil([&] { return reply.has_value(); }, kReplyTimeoutSeconds)) {
-        return "error: no reply from the learning service";
+    if (!school::AwaitReply([&] { return reply.has_value(); })) return std::nullopt;
+    return reply;
+}
+
+// The line a person types, without echo when it comes from a terminal. A password on the
+// command line is visible to every user of the machine, so it is only the last resort.
+std::optional<std::string> ReadPassword(const AccountOptions& options, std::string& problem) {
+    if (options.password) {
+        school::Warn("a password on the command line can be read by other users of this machine; "
+                     "leave it out to be asked for it, or use --password-file FILE or standard input");
+        return options.password;
     }
-    return *reply;
+    std::string line;
+    if (!options.passwordFile.empty()) {
+        std::ifstream in(options.passwordFile);
+        if (!in) {
+            problem = "cannot read the password file " + options.passwordFile + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+        std::getline(in, line);
+    } else if (::isatty(STDIN_FILENO)) {
+        std::fputs("Password: ", stderr);
+        std::fflush(stderr);
+        termios saved{};
+        const bool canHide = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+        if (canHide) {
+            termios hidden = saved;
+            hidden.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        }
+        std::getline(std::cin, line);
+        if (canHide) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    } else if (!std::getline(std::cin, line)) {
+        problem = "no password: type it at the prompt, or give it with --password-file FILE or on standard input";
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
 
 struct Outcome {
@@ -77,104 +108,181 @@ std::optional<std::string> SetFields(Kelm_AccountInfo& record, const Args& pairs
     return std::nullopt;
 }
 
-std::optional<int32_t> AccountId(const std::string& text) { return engine::data::ParseInt32(text); }
+bool NamesPassword(const Args& pairs) {
+    for (const auto& pair : pairs)
+        if (engine::data::ToLower(pair.substr(0, pair.find('='))) == "password") return true;
+    return false;
+}
 
-nlohmann::json FieldsJson(const Kelm_AccountInfo& record) {
-    auto fields = nlohmann::json::array();
+// In the order the fields are documented, so that a reader of the JSON sees them as listed.
+nlohmann::ordered_json FieldsJson(const Kelm_AccountInfo& record) {
+    auto fields = nlohmann::ordered_json::array();
     for (const auto& field : record.fields) {
-        fields.push_back({{"name", field.name},
-                          {"value", field.stringValue},
-                          {"type", std::string(Kelm_MySQLFieldTypeName(field.type))},
-                          {"mustBeUnique", field.mustBeUnique},
-                          {"isRequired", field.isRequired}});
+        nlohmann::ordered_json entry;
+        entry["name"] = field.name;
+        entry["value"] = field.stringValue;
+        entry["type"] = std::string(Kelm_MySQLFieldTypeName(field.type));
+        entry["mustBeUnique"] = field.mustBeUnique;
+        entry["isRequired"] = field.isRequired;
+        fields.push_back(std::move(entry));
     }
     return fields;
 }
 
-void Print(const Outcome& outcome, bool json) {
+int Print(const Outcome& outcome, bool json) {
     const bool failed = Kelm_ErrorHandling::IsAnError(outcome.callback);
     if (json) {
         nlohmann::ordered_json out = {{"callback", outcome.callback}, {"error", failed}};
-        if (outcome.record) out["fields"] = FieldsJson(*outcome.record);
-        if (outcome.similar) out["similar"] = *outcome.similar;
+        if (outcome.record && !failed) out["fields"] = FieldsJson(*outcome.record);
+        if (outcome.similar && !failed) out["similar"] = *outcome.similar;
         // Texts from the service need not be valid UTF-8; they are shown, not refused.
         std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
-        return;
+        return failed ? school::Fail(outcome.callback) : 0;
     }
+    if (failed) return school::Fail(outcome.callback);
     std::printf("%s\n", outcome.callback.c_str());
-    if (outcome.record && !failed) {
+    if (outcome.record) {
         for (const auto& field : outcome.record->fields) {
             std::printf("  %-16s %s  (%s%s%s)\n", field.name.c_str(), field.stringValue.c_str(),
                         std::string(Kelm_MySQLFieldTypeName(field.type)).c_str(),
                         field.mustBeUnique ? ", unique" : "", field.isRequired ? ", required" : "");
         }
     }
-    if (outcome.similar && !failed) {
+    if (outcome.similar) {
         for (const auto& value : *outcome.similar) std::printf("  %s\n", value.c_str());
     }
+    return 0;
 }
 
-int Run(const Args& all) {
-    Args args;
-    bool json = false;
-    for (const auto& arg : all) {
-        if (arg == "--json") json = true;
-        else args.push_back(arg);
-    }
-    if (args.empty()) return Usage("");
-    const std::string command = args[0];
-    const Args rest(args.begin() + 1, args.end());
-
+void UseService() {
     const auto& options = school::ClientOptions::Current();
     if (options.serviceGiven) Kelm_Credentials::SetPhpScriptsLocation(options.serviceUrl);
+}
 
+// Each subcommand: what it does once its arguments are read. The step that waits for the
+// service returns nothing when the time ran out (the reason is on stderr then).
+using Step = std::function<int(const AccountOptions&)>;
+
+#define AWAIT_OR_FAIL(into, call)                          \
+    if (auto reply = Await(call)) into = std::move(*reply); \
+    else return 1
+
+int Login(const AccountOptions& o) {
+    std::string problem;
+    const auto password = ReadPassword(o, problem);
+    if (!password) return school::UsageError(problem);
     Outcome outcome;
-    if (command == "login") {
-        if (rest.size() != 2) return Usage("login needs USER and PASSWORD");
-        outcome.callback = Await([&](auto cb) { Methods::TryToLogin(rest[0], rest[1], cb); });
-    } else if (command == "recover") {
-        if (rest.size() != 1) return Usage("recover needs EMAIL");
-        outcome.callback = Await([&](auto cb) { Methods::TryToRecoverPassword(rest[0], cb); });
-    } else if (command == "form" || command == "register") {
-        if (command == "form" && !rest.empty()) return Usage("form takes no arguments");
-        if (command == "register" && rest.empty()) return Usage("register needs NAME=VALUE for the fields to fill in");
-        auto form = std::make_shared<Kelm_AccountInfo>();
-        outcome.callback = Await([&](auto cb) { Methods::TryToDownloadRegistrationForm(form, cb); });
-        if (command == "form") {
-            outcome.record = form;
-        } else if (!Kelm_ErrorHandling::IsAnError(outcome.callback)) {
-            if (auto problem = SetFields(*form, rest, false)) return Usage(*problem);
-            outcome.callback = Await([&](auto cb) { Methods::TryToRegister(form, cb); });
-        }
-    } else if (command == "download" || command == "upload" || command == "similar") {
-        if (rest.empty()) return Usage(command + " needs an account ID");
-        const auto id = AccountId(rest[0]);
-        if (!id) return Usage("the account ID must be a whole number, not \"" + rest[0] + "\"");
-        if (command == "download" && rest.size() != 1) return Usage("download takes only ID");
-        if (command == "upload" && rest.size() < 2) return Usage("upload needs NAME=VALUE for the fields to change");
-        if (command == "similar" && rest.size() != 3) return Usage("similar needs ID FIELD_TO_CHECK FIELD_TO_RETURN");
-        auto record = std::make_shared<Kelm_AccountInfo>();
-        if (command == "similar") outcome.similar = std::make_shared<std::vector<std::string>>();
-        outcome.callback = Await([&](auto cb) { Methods::TryToDownload(record, *id, cb); });
-        if (command == "download") {
-            outcome.record = record;
-        } else if (!Kelm_ErrorHandling::IsAnError(outcome.callback)) {
-            if (command == "upload") {
-                if (auto problem = SetFields(*record, Args(rest.begin() + 1, rest.end()), true)) return Usage(*problem);
-                outcome.callback = Await([&](auto cb) { Methods::TryToUpload(record, *id, cb); });
-            } else {
-                outcome.callback =
-                    Await([&](auto cb) { Methods::TryToGetSimilar(record, rest[1], rest[2], outcome.similar, cb); });
-            }
-        }
-    } else {
-        return Usage("unknown account command \"" + command + "\"");
+    AWAIT_OR_FAIL(outcome.callback, [&](auto cb) { Methods::TryToLogin(o.user, *password, cb); });
+    return Print(outcome, o.json);
+}
+
+int Recover(const AccountOptions& o) {
+    Outcome outcome;
+    AWAIT_OR_FAIL(outcome.callback, [&](auto cb) { Methods::TryToRecoverPassword(o.email, cb); });
+    return Print(outcome, o.json);
+}
+
+int FormOrRegister(const AccountOptions& o, bool registering) {
+    std::optional<std::string> password;
+    if (registering && !NamesPassword(o.pairs)) {
+        std::string problem;
+        AccountOptions asked = o;
+        password = ReadPassword(asked, problem);
+        if (!password) return school::UsageError(problem);
+    } else if (registering) {
+        school::Warn("a password on the command line can be read by other users of this machine; "
+                     "leave password=... out to be asked for it, or use --password-file FILE or standard input");
     }
-    Print(outcome, json);
-    return Kelm_ErrorHandling::IsAnError(outcome.callback) ? 1 : 0;
+    auto form = std::make_shared<Kelm_AccountInfo>();
+    Outcome outcome;
+    AWAIT_OR_FAIL(outcome.callback, [&](auto cb) { Methods::TryToDownloadRegistrationForm(form, cb); });
+    if (!registering) {
+        outcome.record = form;
+    } else if (!Kelm_ErrorHandling::IsAnError(outcome.callback)) {
+        Args pairs = o.pairs;
+        if (password) pairs.push_back("password=" + *password);
+        if (auto problem = SetFields(*form, pairs, false)) return school::UsageError(*problem);
+        AWAIT_OR_FAIL(outcome.callback, [&](auto cb) { Methods::TryToRegister(form, cb); });
+    }
+    return Print(outcome, o.json);
+}
+
+int WithRecord(const AccountOptions& o, const std::string& command) {
+    auto record = std::make_shared<Kelm_AccountInfo>();
+    Outcome outcome;
+    if (command == "similar") outcome.similar = std::make_shared<std::vector<std::string>>();
+    AWAIT_OR_FAIL(outcome.callback, [&](auto cb) { Methods::TryToDownload(record, o.id, cb); });
+    if (command == "download") {
+        outcome.record = record;
+    } else if (!Kelm_ErrorHandling::IsAnError(outcome.callback)) {
+        if (command == "upload") {
+            if (auto problem = SetFields(*record, o.pairs, true)) return school::UsageError(*problem);
+            AWAIT_OR_FAIL(outcome.callback, [&](auto cb) { Methods::TryToUpload(record, o.id, cb); });
+        } else {
+            AWAIT_OR_FAIL(outcome.callback, [&](auto cb) {
+                Methods::TryToGetSimilar(record, o.fieldToCheck, o.fieldToReturn, outcome.similar, cb);
+            });
+        }
+    }
+    return Print(outcome, o.json);
+}
+
+#undef AWAIT_OR_FAIL
+
+void Define(CLI::App& app) {
+    auto options = std::make_shared<AccountOptions>();
+    app.require_subcommand(1);
+    app.add_flag("--json", options->json, "print the result as one line of JSON");
+    auto leaf = [&app, options](const std::string& name, const std::string& summary, Step step) {
+        CLI::App* sub = app.add_subcommand(name, summary);
+        sub->callback([options, step] {
+            school::Choose([options, step] {
+                UseService();
+                return step(*options);
+            });
+        });
+        return sub;
+    };
+
+    auto* login = leaf("login", "sign in; prints the account id", Login);
+    login->add_option("USER", options->user, "the user name")->required();
+    login->add_option("PASSWORD", options->password,
+                      "the password; better left out: it is then asked for without echo, or read from standard input");
+    login->add_option("--password-file", options->passwordFile, "read the password from the first line of FILE")
+        ->check(CLI::ExistingFile);
+    login->footer("The password is asked for without echo on a terminal, else read from the first line of\n"
+                  "standard input, unless --password-file names a file that holds it.");
+
+    leaf("form", "download the registration form", [](const AccountOptions& o) { return FormOrRegister(o, false); });
+
+    auto* reg = leaf("register", "fill in the registration form and register",
+                     [](const AccountOptions& o) { return FormOrRegister(o, true); });
+    reg->add_option("NAME=VALUE", options->pairs, "fields of the form to fill in (see: account form)")->required();
+    reg->add_option("--password-file", options->passwordFile, "read the password from the first line of FILE")
+        ->check(CLI::ExistingFile);
+    reg->footer("Without password=VALUE among the fields, the password is asked for without echo on a terminal,\n"
+                "else read from the first line of standard input, unless --password-file names a file that holds it.");
+
+    auto* recover = leaf("recover", "ask for a password reset e-mail", Recover);
+    recover->add_option("EMAIL", options->email, "the account's e-mail address")->required();
+
+    auto* download = leaf("download", "download an account record",
+                          [](const AccountOptions& o) { return WithRecord(o, "download"); });
+    download->add_option("ID", options->id, "the account id")->required();
+
+    auto* upload = leaf("upload", "change fields of an account record and upload it",
+                        [](const AccountOptions& o) { return WithRecord(o, "upload"); });
+    upload->add_option("ID", options->id, "the account id")->required();
+    upload->add_option("NAME=VALUE", options->pairs, "fields to change (a password is sent as its digest)")->required();
+
+    auto* similar = leaf("similar", "list FIELD_TO_RETURN of the accounts sharing FIELD_TO_CHECK",
+                         [](const AccountOptions& o) { return WithRecord(o, "similar"); });
+    similar->add_option("ID", options->id, "the account id")->required();
+    similar->add_option("FIELD_TO_CHECK", options->fieldToCheck, "the field whose value the accounts share")->required();
+    similar->add_option("FIELD_TO_RETURN", options->fieldToReturn, "the field to list")->required();
 }
 
 const school::CommandRegistrar registrar{"account", "sign in, register and edit accounts on the learning service",
-                                         Run};
+                                         Define};
 
 }  // namespace

@@ -1,26 +1,26 @@
 // school-client [--service URL] board [--secret S] <command> [--json]
 //
 // Runs one operation of the leaderboard and progress client against the learning service and
-// prints what its callback brought. Exit status: 0 with a result, 1 with nothing, 2 for wrong
-// usage.
+// prints what its callback brought. Exit status: 0 with a result, 1 with nothing (the reason on
+// stderr), 2 for wrong usage.
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "accounts/Kelm_Credentials.h"
 #include "apps/school-client/ClientLoop.h"
 #include "apps/school-client/CommandRegistry.h"
 #include "engine/data/Json.h"
-#include "engine/data/Numbers.h"
 #include "engine/routine/Routine.h"
 #include "progress/LeaderboardController.h"
 
@@ -28,25 +28,18 @@ namespace {
 
 using pellowen::LeaderboardController;
 
-constexpr double kReplyTimeoutSeconds = 120;
 constexpr const char* kSecretVariable = "SCHOOL_LEADERBOARD_SECRET";
 
-constexpr const char* kUsage =
-    "usage: school-client [--service URL] board [--secret S] <command> [--json]\n"
-    "  post LEADERBOARD USERNAME STUDENT STUDENT_NAME COUNTRY AVATAR SCORE\n"
-    "  get LEADERBOARD USERNAME STUDENT\n"
-    "  page LEADERBOARD START LIMIT\n"
-    "  course ACCOUNT_ID COURSE\n"
-    "  progress ACCOUNT_ID STUDENT POINTS COURSE PROGRESS\n"
-    "  fetch-progress ACCOUNT_ID\n"
-    "  refresh ACCOUNT_ID\n"
+constexpr const char* kFormats =
+    "COURSE is the text of a student's course slots, \"|\" between them: e-mail, student name,\n"
+    "country, avatar code, progress total, badges total, certificates total (for example\n"
+    "\"ann@example.com|Ann|FR|1,2,3,4,5|40|2|1\"); the devices' course files join their texts with\n"
+    "\"|^|\".\n"
+    "PROGRESS is the student's progress as compact JSON: {\"values\":[{\"type\":\"System.String\",\n"
+    "\"values\":[\"...\"]}, ...]}, one container of texts per progress array.\n"
     "The secret (needed by post) may also come from SCHOOL_LEADERBOARD_SECRET, the service address\n"
-    "from SCHOOL_SERVICE_URL. Arguments after \"--\" are never read as options.\n";
-
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "school-client board: %s\n%s", why.c_str(), kUsage);
-    return 2;
-}
+    "from SCHOOL_SERVICE_URL. Arguments after \"--\" are never read as options; a negative number\n"
+    "is an argument.\n";
 
 // What a callback brought: the JSON of the parsed record (or "ok") and a text for a person.
 struct Outcome {
@@ -123,87 +116,45 @@ LeaderboardController::OkCallback KeepOk(std::optional<Outcome>& into, bool& cal
     };
 }
 
-std::optional<int32_t> Int(const std::string& text) { return engine::data::ParseInt32(text); }
 
-int Board(const std::vector<std::string>& args) {
+struct BoardOptions {
     std::optional<std::string> secret;
     bool json = false;
-    std::vector<std::string> words;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        // A negative number ("-7") is an argument, not an option.
-        const bool looksLikeOption = a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]));
-        if (optionsEnded || !looksLikeOption) {
-            words.push_back(a);
-        } else if (a == "--") {
-            optionsEnded = true;
-        } else if (a == "--json") {
-            json = true;
-        } else if (a == "--secret") {
-            if (i + 1 >= args.size()) return Usage("--secret needs a value");
-            secret = args[++i];
-        } else if (a.rfind("--secret=", 0) == 0) {
-            secret = a.substr(9);
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else {
-            return Usage("unknown option " + a);
-        }
-    }
-    if (words.empty()) return Usage("which command?");
+    std::vector<std::string> a;  // the subcommand's arguments, in order
+    int32_t number1 = 0, number2 = 0;
+};
+
+int Run(const std::string& command, const BoardOptions& o) {
+    std::optional<std::string> secret = o.secret;
     if (!secret) {
         if (const char* fromEnvironment = std::getenv(kSecretVariable)) secret = fromEnvironment;
     }
     std::string url = school::ClientOptions::Current().serviceUrl;
     if (url.empty()) url = Kelm_Credentials::phpScriptsLocation();
-
-    const std::string command = words[0];
-    const std::vector<std::string> a(words.begin() + 1, words.end());
-    struct Shape {
-        const char* name;
-        size_t arguments;
-    };
-    static const Shape shapes[] = {{"post", 7},     {"get", 3},           {"page", 3},   {"course", 2},
-                                   {"progress", 5}, {"fetch-progress", 1}, {"refresh", 1}};
-    const Shape* shape = nullptr;
-    for (const Shape& s : shapes)
-        if (command == s.name) shape = &s;
-    if (!shape) return Usage("unknown command '" + command + "'");
-    if (a.size() != shape->arguments)
-        return Usage(command + " takes " + std::to_string(shape->arguments) + " argument(s), not " +
-                     std::to_string(a.size()));
-    if (url.empty()) return Usage("no service address: give --service URL or set SCHOOL_SERVICE_URL");
+    if (url.empty()) return school::UsageError("no service address: give --service URL or set SCHOOL_SERVICE_URL");
     if (command == "post" && (!secret || secret->empty()))
-        return Usage("post needs the leaderboard secret: --secret S or SCHOOL_LEADERBOARD_SECRET");
+        return school::UsageError("post needs the leaderboard secret: --secret S or SCHOOL_LEADERBOARD_SECRET");
 
     // The other operations never use the secret, so they run without one.
     LeaderboardController::Setup(secret.value_or(""), url);
 
+    const auto& a = o.a;
     std::optional<Outcome> outcome;
     bool called = false;
     engine::Routine routine;
     if (command == "post") {
-        auto score = Int(a[6]);
-        if (!score) return Usage("SCORE must be a whole number, not '" + a[6] + "'");
-        routine = LeaderboardController::PostScore(a[0], a[1], a[2], a[3], a[4], a[5], *score,
+        routine = LeaderboardController::PostScore(a[0], a[1], a[2], a[3], a[4], a[5], o.number1,
                                                    Keep<pellowen::Score>(outcome, DescribeScore, called));
     } else if (command == "get") {
         routine = LeaderboardController::GetUserScore(a[0], a[1], a[2],
                                                       Keep<pellowen::Score>(outcome, DescribeScore, called));
     } else if (command == "page") {
-        auto start = Int(a[1]);
-        auto limit = Int(a[2]);
-        if (!start || !limit) return Usage("START and LIMIT must be whole numbers");
         routine = LeaderboardController::GetLeaderboardScores(
-            a[0], *start, *limit, Keep<pellowen::Leaderboard>(outcome, DescribePage, called));
+            a[0], o.number1, o.number2, Keep<pellowen::Leaderboard>(outcome, DescribePage, called));
     } else if (command == "course") {
         routine = LeaderboardController::UpadteCourse(a[0], a[1], KeepOk(outcome, called));
     } else if (command == "progress") {
-        auto points = Int(a[2]);
-        if (!points) return Usage("POINTS must be a whole number, not '" + a[2] + "'");
-        routine = LeaderboardController::UpadteProgress(a[0], a[1], *points, a[3], a[4], KeepOk(outcome, called));
+        routine = LeaderboardController::UpadteProgress(a[0], a[1], o.number1, a[2], a[3], KeepOk(outcome, called));
     } else if (command == "fetch-progress") {
         routine = LeaderboardController::GetProgress(
             a[0], Keep<pellowen::ProgressContainer>(outcome, DescribeProgress, called));
@@ -212,22 +163,75 @@ int Board(const std::vector<std::string>& args) {
     }
 
     const engine::RoutineHandle running = engine::StartDetachedRoutine(std::move(routine));
-    if (!school::RunFramesUntil([&] { return called; }, kReplyTimeoutSeconds)) {
-        engine::StopRoutine(running);
-        std::fprintf(stderr, "school-client board: no reply within %.0f seconds\n", kReplyTimeoutSeconds);
-    }
+    const bool replied = school::AwaitReply([&] { return called; });
+    if (!replied) engine::StopRoutine(running);
 
-    if (json) {
+    if (o.json) {
         const nlohmann::ordered_json result = outcome ? outcome->json : nlohmann::ordered_json(nullptr);
         std::printf("{\"result\": %s}\n", result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     } else if (outcome) {
         std::fputs(outcome->text.c_str(), stdout);
-    } else {
-        std::fputs("nothing came back\n", stderr);
     }
-    return outcome ? 0 : 1;
+    if (outcome) return 0;
+    if (!replied) return 1;  // the time-out is said already
+    const std::string& why = LeaderboardController::LastFailure();
+    return school::Fail("board " + command + ": nothing came back" + (why.empty() ? "" : ": " + why));
 }
 
-const school::CommandRegistrar registrar{"board", "leaderboard, course and progress requests", Board};
+void Define(CLI::App& app) {
+    auto options = std::make_shared<BoardOptions>();
+    app.require_subcommand(1);
+    app.footer(kFormats);
+    app.add_option("--secret", options->secret, "the leaderboard secret that signs score posts");
+    app.add_flag("--json", options->json, "print the result as one line of JSON");
+
+    auto leaf = [&app, options](const std::string& name, const std::string& summary,
+                                const std::vector<std::pair<std::string, std::string>>& texts) {
+        CLI::App* sub = app.add_subcommand(name, summary);
+        sub->footer(kFormats);
+        for (const auto& [label, help] : texts) {
+            // Each argument is its own slot of the shared list, filled in command-line order.
+            sub->add_option_function<std::string>(
+                   label, [options](const std::string& value) { options->a.push_back(value); }, help)
+                ->required();
+        }
+        sub->callback([options, name] { school::Choose([options, name] { return Run(name, *options); }); });
+        return sub;
+    };
+
+    CLI::App* post = leaf("post", "post a student's score; prints the entry as the board now holds it",
+                          {{"LEADERBOARD", "the leaderboard's name"},
+                           {"USERNAME", "the account id"},
+                           {"STUDENT", "the student's slot, 1 to 5"},
+                           {"STUDENT_NAME", "the student's name"},
+                           {"COUNTRY", "the country code"},
+                           {"AVATAR", "the avatar code, five digits with commas between"}});
+    post->add_option("SCORE", options->number1, "the score, a whole number")->required();
+
+    leaf("get", "one student's entry", {{"LEADERBOARD", "the leaderboard's name"}, {"USERNAME", "the account id"},
+                                        {"STUDENT", "the student's slot"}});
+
+    CLI::App* page = leaf("page", "a page of a leaderboard, best first", {{"LEADERBOARD", "the leaderboard's name"}});
+    page->add_option("START", options->number1, "the first entry, counted from 0")->required();
+    page->add_option("LIMIT", options->number2, "how many entries")->required();
+
+    leaf("course", "upload a student's course text", {{"ACCOUNT_ID", "the account id"}, {"COURSE", "see COURSE below"}});
+
+    CLI::App* progress = leaf("progress", "upload a student's points, course and progress",
+                              {{"ACCOUNT_ID", "the account id"}, {"STUDENT", "the student's slot"}});
+    progress->add_option("POINTS", options->number1, "the points, a whole number")->required();
+    for (const auto& [label, help] : std::vector<std::pair<std::string, std::string>>{
+             {"COURSE", "see COURSE below"}, {"PROGRESS", "see PROGRESS below"}}) {
+        progress->add_option_function<std::string>(
+                    label, [options](const std::string& value) { options->a.push_back(value); }, help)
+            ->required();
+    }
+
+    leaf("fetch-progress", "download the progress of every student of an account", {{"ACCOUNT_ID", "the account id"}});
+    leaf("refresh", "tell the service an account record changed, so its board entries follow",
+         {{"ACCOUNT_ID", "the account id"}});
+}
+
+const school::CommandRegistrar registrar{"board", "leaderboard, course and progress requests", Define};
 
 }  // namespace

@@ -1,22 +1,31 @@
-// school-client lzf compress [--base64] FILE
+// school-client lzf compress [--base64] [--output FILE] FILE
+// school-client lzf decompress [--base64] [--output FILE] FILE
 // school-client lzf texture (--png | --jpg [--quality N]) IMAGE
 //
-// compress writes the LZF-compressed bytes of FILE (or their Base64 text) to standard output.
+// compress writes the LZF-compressed bytes of FILE (or their Base64 text); decompress restores
+// them (through liblzf, so that a round trip checks the compressor against another reader).
 // texture loads a PNG or JPEG picture and prints the Base64 text the LZFCompressTexture state
-// action makes of it. Exit status: 0 on success, 1 when a file cannot be read or the picture
-// not be used, 2 for wrong usage.
+// action makes of it. FILE "-" is standard input. Exit status: 0 on success, 1 when a file cannot
+// be read or written or the data not be used, 2 for wrong usage.
 
+#include <lzf.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "apps/school-client/ClientLoop.h"
 #include "apps/school-client/CommandRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Base64.h"
-#include "engine/data/Numbers.h"
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/graphics/Texture.h"
@@ -25,120 +34,121 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: school-client lzf compress [--base64] FILE\n"
-    "       school-client lzf texture (--png | --jpg [--quality N]) IMAGE\n"
-    "compress writes the LZF-compressed bytes of FILE, or their Base64 text, to standard output.\n"
-    "texture prints the Base64 text of the LZF-compressed PNG or JPEG encoding (quality 1..100,\n"
-    "default 75) of the picture in IMAGE (a PNG or JPEG file).\n"
-    "Arguments after \"--\" are never read as options.\n";
+using Bytes = std::vector<uint8_t>;
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "school-client lzf: %s\n%s", why.c_str(), kUsage);
-    return 2;
-}
+struct LzfOptions {
+    std::string input;
+    std::string output;  // empty: standard output
+    bool base64 = false;
+    bool png = false, jpg = false;
+    std::optional<int32_t> quality;
+};
 
-// Through stdio, so that a folder or an unreadable file is a read error rather than a
-// stream exception.
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes;
+// Through stdio, so that a folder or an unreadable file is a read error with the system's
+// reason rather than a stream exception.
+std::optional<Bytes> ReadInput(const std::string& path) {
+    const bool fromStdin = path == "-";
+    std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
+    const std::string name = fromStdin ? "standard input" : path;
+    if (!file) {
+        school::Fail("cannot read " + name + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    Bytes bytes;
     uint8_t chunk[1 << 16];
     size_t got = 0;
+    errno = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
     const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return std::nullopt;
+    const int reason = errno;
+    if (!fromStdin) std::fclose(file);
+    if (failed) {
+        school::Fail("cannot read " + name + ": " + std::strerror(reason ? reason : EIO));
+        return std::nullopt;
+    }
     return bytes;
 }
 
-// Options (up to "--") apart from positional arguments; "--quality N" is joined into one
-// "--quality=N" so that each option is one element.
-struct Parsed {
-    std::vector<std::string> options;
-    std::vector<std::string> positional;
-};
-
-Parsed Split(const std::vector<std::string>& args) {
-    Parsed parsed;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsEnded || a.size() < 2 || a[0] != '-') parsed.positional.push_back(a);
-        else if (a == "--") optionsEnded = true;
-        else if (a == "--quality" && i + 1 < args.size()) parsed.options.push_back(a + "=" + args[++i]);
-        else parsed.options.push_back(a);
-    }
-    return parsed;
+// Binary bytes on a terminal garble it and help nobody.
+bool RefusesTerminal(const LzfOptions& o, bool binary) {
+    if (!binary || !o.output.empty() || !::isatty(STDOUT_FILENO)) return false;
+    school::UsageError("the output is binary and standard output is a terminal: give --output FILE, "
+                       "--base64, or redirect the output");
+    return true;
 }
 
-int Compress(const std::vector<std::string>& args) {
-    const Parsed parsed = Split(args);
-    bool base64 = false;
-    for (const std::string& o : parsed.options) {
-        if (o == "--base64") base64 = true;
-        else return Usage("unknown option " + o);
+int WriteOutput(const LzfOptions& o, const Bytes& bytes, bool asBase64) {
+    std::FILE* file = o.output.empty() ? stdout : std::fopen(o.output.c_str(), "wb");
+    const std::string name = o.output.empty() ? "standard output" : o.output;
+    if (!file) return school::Fail("cannot write " + name + ": " + std::strerror(errno));
+    bool ok = true;
+    if (asBase64) {
+        const std::string text = engine::data::Base64Encode(bytes) + "\n";
+        ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    } else if (!bytes.empty()) {
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     }
-    if (parsed.positional.size() != 1) return Usage("compress takes one FILE");
-    const std::string& path = parsed.positional[0];
-    const auto input = ReadFile(path);
-    if (!input) {
-        std::fprintf(stderr, "school-client lzf: cannot read %s\n", path.c_str());
-        return 1;
-    }
-    const std::vector<uint8_t> compressed = LZF_CompressTexture::Compress(*input);
-    if (base64) {
-        std::printf("%s\n", engine::data::Base64Encode(compressed).c_str());
-    } else if (!compressed.empty() && std::fwrite(compressed.data(), 1, compressed.size(), stdout) != compressed.size()) {
-        std::fprintf(stderr, "school-client lzf: cannot write the output\n");
-        return 1;
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    const int reason = errno;
+    ok = (file == stdout ? std::fflush(file) == 0 : std::fclose(file) == 0) && ok;
+    if (!ok) return school::Fail("cannot write " + name + ": " + std::strerror(reason ? reason : errno));
+    return 0;
 }
 
-int TextureCommand(const std::vector<std::string>& args) {
-    const Parsed parsed = Split(args);
-    std::optional<ImageType> type;
-    std::optional<int32_t> quality;
-    for (size_t i = 0; i < parsed.options.size(); ++i) {
-        const std::string& o = parsed.options[i];
-        std::optional<ImageType> chosen;
-        if (o == "--png") chosen = ImageType::Png;
-        else if (o == "--jpg") chosen = ImageType::Jpg;
-        if (chosen) {
-            if (type && *type != *chosen) return Usage("give either --png or --jpg");
-            type = chosen;
-        } else if (o.rfind("--quality=", 0) == 0) {
-            quality = engine::data::ParseInt32(o.substr(10));
-            if (!quality || *quality < 1 || *quality > 100) return Usage("--quality takes a number from 1 to 100");
-        } else {
-            return Usage("unknown option " + o);
+int Compress(const LzfOptions& o) {
+    if (RefusesTerminal(o, !o.base64)) return 2;
+    const auto input = ReadInput(o.input);
+    if (!input) return 1;
+    return WriteOutput(o, LZF_CompressTexture::Compress(*input), o.base64);
+}
+
+// The stream does not store the length it restores to, so the buffer grows until it holds it.
+int Decompress(const LzfOptions& o) {
+    if (RefusesTerminal(o, true)) return 2;
+    auto input = ReadInput(o.input);
+    if (!input) return 1;
+    if (o.base64) {
+        std::string text(input->begin(), input->end());
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        auto decoded = engine::data::Base64Decode(text);
+        if (!decoded) return school::Fail("the input is not Base64 text");
+        *input = std::move(*decoded);
+    }
+    Bytes output;
+    if (!input->empty()) {
+        constexpr size_t kLargest = size_t(1) << 31;
+        size_t capacity = std::max<size_t>(input->size() * 4, 4096);
+        while (true) {
+            output.resize(capacity);
+            const unsigned int got = lzf_decompress(input->data(), static_cast<unsigned int>(input->size()),
+                                                    output.data(), static_cast<unsigned int>(capacity));
+            if (got > 0) {
+                output.resize(got);
+                break;
+            }
+            if (errno != E2BIG || capacity >= kLargest)
+                return school::Fail("the input is not an LZF stream (or restores to more than 2 GiB)");
+            capacity *= 2;
         }
     }
-    if (!type) return Usage("give --png or --jpg");
-    if (quality && *type != ImageType::Jpg) return Usage("--quality goes with --jpg");
-    if (parsed.positional.size() != 1) return Usage("texture takes one IMAGE");
-    const std::string& path = parsed.positional[0];
+    return WriteOutput(o, output, false);
+}
 
-    const auto bytes = ReadFile(path);
-    if (!bytes) {
-        std::fprintf(stderr, "school-client lzf: cannot read %s\n", path.c_str());
-        return 1;
-    }
+int TextureCommand(const LzfOptions& o) {
+    if (!o.png && !o.jpg) return school::UsageError("give --png or --jpg");
+    const ImageType type = o.png ? ImageType::Png : ImageType::Jpg;
+    if (o.quality && type != ImageType::Jpg) return school::UsageError("--quality goes with --jpg");
+    const std::string& path = o.input;
+
+    const auto bytes = ReadInput(path);
+    if (!bytes) return 1;
     auto picture = engine::graphics::Texture::FromImage(*bytes);
-    if (!picture) {
-        std::fprintf(stderr, "school-client lzf: %s is not a usable picture: %s\n", path.c_str(),
-                     picture.error().c_str());
-        return 1;
-    }
-
+    if (!picture) return school::Fail(path + " is not a usable picture: " + picture.error());
     // The action runs as it does in the scenes: in a state of a machine on the frame loop.
     RegisterMediaActions();
     nlohmann::json fields = {{"textureInput", engine::fsm::Var("picture")},
                              {"stringOutput", engine::fsm::Var("text")},
-                             {"imageType", *type == ImageType::Png ? "Png" : "Jpg"}};
-    if (quality) fields["jpgQuality"] = *quality;
+                             {"imageType", type == ImageType::Png ? "Png" : "Jpg"}};
+    if (o.quality) fields["jpgQuality"] = *o.quality;
     auto graph = engine::fsm::GraphBuilder("lzf texture")
                      .Texture("picture")
                      .Text("text")
@@ -150,28 +160,47 @@ int TextureCommand(const std::vector<std::string>& args) {
     graph.states[0].actions[0].fields = fields;
     auto& machine = engine::SceneObject::Create("lzf texture")->Add<engine::fsm::StateMachine>();
     if (auto used = machine.Use(graph); !used) {
-        std::fprintf(stderr, "school-client lzf: %s\n", used.error().c_str());
-        return 1;
+        return school::Fail(used.error());
     }
     machine.Variables().SetTexture("picture", std::move(picture).value());
     const bool finished = school::RunFramesUntil([&] { return machine.ActiveStateName() == "done"; }, 30);
     const std::string text = machine.Variables().GetText("text").value_or("");
     if (!finished || text.empty()) {
-        std::fprintf(stderr, "school-client lzf: the picture could not be compressed\n");
-        return 1;
+        return school::Fail("the picture could not be compressed");
     }
     std::printf("%s\n", text.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int Run(const std::vector<std::string>& args) {
-    if (args.empty()) return Usage("give compress or texture");
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (args[0] == "compress") return Compress(rest);
-    if (args[0] == "texture") return TextureCommand(rest);
-    return Usage("unknown subcommand " + args[0]);
+void Define(CLI::App& app) {
+    app.require_subcommand(1);
+    auto leaf = [&app](const std::string& name, const std::string& summary, int (*run)(const LzfOptions&)) {
+        auto options = std::make_shared<LzfOptions>();
+        CLI::App* sub = app.add_subcommand(name, summary);
+        sub->callback([options, run] { school::Choose([options, run] { return run(*options); }); });
+        return std::make_pair(sub, options);
+    };
+    for (const bool restoring : {false, true}) {
+        auto [sub, options] = restoring ? leaf("decompress", "restore the bytes an LZF stream was made of", Decompress)
+                                        : leaf("compress", "LZF-compress a file", Compress);
+        sub->add_option("FILE", options->input, "the input file; - for standard input")->required();
+        sub->add_flag("--base64", options->base64,
+                      restoring ? "the input is Base64 text of the stream" : "write the stream as Base64 text");
+        sub->add_option("-o,--output", options->output, "write to FILE instead of standard output");
+    }
+    auto [texture, options] =
+        leaf("texture", "print the Base64 text the LZFCompressTexture action makes of a picture", TextureCommand);
+    texture->add_option("IMAGE", options->input, "a PNG or JPEG file; - for standard input")->required();
+    auto* png = texture->add_flag("--png", options->png, "compress the picture's PNG encoding");
+    auto* jpg = texture->add_flag("--jpg", options->jpg, "compress the picture's JPEG encoding");
+    png->excludes(jpg);
+    texture->add_option("--quality", options->quality, "JPEG quality, 1 to 100 (default 75)")
+        ->check(CLI::Range(1, 100))
+        ->needs(jpg);
+    texture->footer("Give --png or --jpg.");
 }
 
-const school::CommandRegistrar registrar{"lzf", "LZF-compress a file, or a picture as the texture action does", Run};
+const school::CommandRegistrar registrar{"lzf", "LZF-compress or restore a file, or a picture as the texture action does",
+                                         Define};
 
 }  // namespace
