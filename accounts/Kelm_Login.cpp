@@ -70,6 +70,11 @@ engine::Routine Kelm_Login::TryToDownloadRegistrationForm(std::shared_ptr<Kelm_A
         resultCallback(std::string(account_request::kNoLocation));
         co_return;
     }
+    // Without a record to fill in, the form would be downloaded only to be dropped.
+    if (!registrationForm) {
+        resultCallback("error: no registration form record to fill in");
+        co_return;
+    }
     auto request = engine::web::Request::Get(account_request::Address(location, getRegFormPhP));
     co_await engine::Until(request.EndedCondition());
 
@@ -88,7 +93,7 @@ engine::Routine Kelm_Login::TryToDownloadRegistrationForm(std::shared_ptr<Kelm_A
         resultCallback("error: the registration form could not be read: " + form.error());
         co_return;
     }
-    if (registrationForm) registrationForm->fields = std::move(form->fields);
+    registrationForm->fields = std::move(form->fields);
     resultCallback("Registration Form downloaded Successfully!");
 }
 

@@ -8,9 +8,8 @@
 #include "accounts/Kelm_Methods.h"
 
 int32_t Kelm_MySQLFieldMethods::GetIndex(const Fields& list, std::string_view name) {
-    const std::string lowerName = accounts_text::Lower(name);
     for (size_t i = 0; i < list.size(); ++i) {
-        if (accounts_text::Lower(list[i].name) == lowerName) return static_cast<int32_t>(i);
+        if (accounts_text::SameName(list[i].name, name)) return static_cast<int32_t>(i);
     }
     return -1;
 }

@@ -36,7 +36,7 @@ void UpdateRefererAction::OnEnter() {
         return;
     }
     engine::Log::Info("old RefererValue:" + std::to_string(UpdateRefererCount::refererCount));
-    UpdateRefererCount::refererCount += 1;
+    UpdateRefererCount::RaiseRefererCount();
     referer.Set(UpdateRefererCount::refererCount);
     Kelm_MySQLFieldMethods::SetFieldValue(*record, "referer", std::to_string(UpdateRefererCount::refererCount));
     engine::Log::Info("new RefererValue:" + std::to_string(UpdateRefererCount::refererCount));

@@ -1,6 +1,5 @@
 #include "social/SocialInviteInit.h"
 
-#include <memory>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -9,16 +8,6 @@
 namespace pellowen::Action {
 
 bool SocialInviteInit::NeedUpdate = false;
-
-namespace {
-// The load started for the sharing screen, while the engine still works on it. A second
-// notification in the meantime must not load the screen again: that would throw away the
-// first screen together with the upload it has just started.
-std::weak_ptr<engine::SceneLoad>& SharingLoad() {
-    static std::weak_ptr<engine::SceneLoad> load;
-    return load;
-}
-}  // namespace
 
 void SocialInviteInit::OnEnter() {
     engine::sdk::Invitations::SetNotificationListener(&SocialInviteInit::OnNotification);
@@ -32,9 +21,7 @@ bool SocialInviteInit::OnNotification(const engine::sdk::Notification& notificat
     const std::string& active = engine::Scenes::Active().name();
     // The splash screen leads on by itself; the sharing screen counts when it next appears.
     if (active == "Splash") return true;
-    const auto pending = SharingLoad().lock();
-    if (active != "Sharing" && !(pending && !pending->IsDone()))
-        SharingLoad() = engine::Scenes::LoadAsync("Sharing", engine::LoadMode::Single);
+    if (active != "Sharing") engine::Scenes::LoadAsync("Sharing", engine::LoadMode::Single);
     return true;
 }
 

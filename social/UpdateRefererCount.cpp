@@ -1,5 +1,6 @@
 #include "social/UpdateRefererCount.h"
 
+#include <limits>
 #include <string>
 
 #include "accounts/DownloadAccountInfoAction.h"
@@ -9,6 +10,10 @@
 #include "social/SocialInviteInit.h"
 
 int32_t UpdateRefererCount::refererCount = 0;
+
+void UpdateRefererCount::RaiseRefererCount() {
+    if (refererCount < std::numeric_limits<int32_t>::max()) refererCount += 1;
+}
 
 namespace {
 void Show(const engine::Ref<engine::SceneObject>& object, bool shown) {
@@ -41,7 +46,7 @@ void UpdateRefererCount::UpdateData() {
     engine::Log::Info(std::string("NeedUpdate: ") + (SocialInviteInit::NeedUpdate ? "True" : "False"), this);
     if (!SocialInviteInit::NeedUpdate) return;
     SocialInviteInit::NeedUpdate = false;
-    refererCount += 1;
+    RaiseRefererCount();
 
     // Nobody signed in yet: the count is kept in memory and shown, and goes up with the
     // account's next upload.

@@ -15,6 +15,10 @@ public:
     // registration actions and the sharing screen.
     static int32_t refererCount;
 
+    // Raises refererCount by one. At the largest int32 the count stays there: a downloaded
+    // "referer" may hold that value, and a count that wrapped round would read as no referrals.
+    static void RaiseRefererCount();
+
     // One tick per referral up to three; the download button from three referrals on.
     engine::Ref<engine::SceneObject> tickOne, tickTwo, tickThree;
     engine::Ref<engine::SceneObject> downloadButton;

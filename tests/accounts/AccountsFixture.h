@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/DownloadAccountInfoAction.h"
 #include "accounts/Kelm_CoroutineCaller.h"
 #include "accounts/Kelm_Credentials.h"
 #include "engine/core/AppFolders.h"
@@ -24,6 +25,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Settings.h"
+#include "social/UpdateRefererCount.h"
 
 namespace accounts_test {
 
@@ -48,6 +50,10 @@ class AccountsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Engine::Reset();
+        // The process-wide account state starts empty in every test, however many run in one process.
+        pellowen::Action::DownloadAccountInfoAction::AccountInfo = nullptr;
+        pellowen::Action::DownloadAccountInfoAction::AccountIdInt = 0;
+        UpdateRefererCount::refererCount = 0;
         dataDir_ = std::filesystem::temp_directory_path() /
                    ("accounts-test-" + std::to_string(::getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());

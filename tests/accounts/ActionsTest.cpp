@@ -1,5 +1,6 @@
 // The account state actions inside real state machines against the reference service (and a
 // scripted server for what the service would never send or for what it is told).
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -395,6 +396,23 @@ TEST_F(AccountActionsTest, AvatarAndReferralUpdatesUploadTheSharedRecord) {
                                       [&](StateMachine& m) { m.Variables().SetObject("record", container); });
     EXPECT_TRUE(Flag(refused, "isError"));
     EXPECT_EQ(UpdateRefererCount::refererCount, 8);
+}
+
+TEST_F(AccountActionsTest, TheReferralCountStopsAtTheLargestInt32) {
+    const std::string largest = std::to_string(std::numeric_limits<int32_t>::max());
+    const int32_t id = Account("ann", {{"referer", largest}});
+    StateMachine& downloaded = RunAction(DownloadVariables(), "DownloadAccountInfoAction", {DOWNLOAD_FIELDS},
+                                         [&](StateMachine& m) { m.Variables().SetInt("accountId", id); });
+    const auto container = downloaded.Variables().GetObject("record").value_or(nullptr);
+    ASSERT_EQ(UpdateRefererCount::refererCount, std::numeric_limits<int32_t>::max());
+    StateMachine& machine = RunAction(GraphBuilder("referral").Object("record").Int("referer").Bool("isError", true),
+                                      "UpdateRefererAction",
+                                      {{"accountId", std::to_string(id)}, {"accountInfo", Var("record")},
+                                       {"referer", Var("referer")}, {"isError", Var("isError")}},
+                                      [&](StateMachine& m) { m.Variables().SetObject("record", container); });
+    EXPECT_FALSE(Flag(machine, "isError"));
+    EXPECT_EQ(machine.Variables().GetInt("referer"), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(Methods::GetFieldValue(*Stored(id), "referer"), largest);
 }
 
 TEST_F(AccountActionsTest, SignInActionsReportTheirRepliesAndSkipMissingInputs) {

@@ -213,6 +213,12 @@ TEST_F(AccountRequestsTest, RegistrationFormReplacesTheFieldsOnlyWhenReadable) {
     EXPECT_EQ(text.rfind("Error: ", 0), 0u) << text;
     EXPECT_NE(text.find("503"), std::string::npos) << text;
     EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(text));
+
+    // No record to fill in: an error, and nothing is sent.
+    const size_t sent = server_.Requests().size();
+    const std::string none = Run([](auto cb) { Methods::TryToDownloadRegistrationForm(nullptr, cb); });
+    EXPECT_EQ(none.rfind("error: ", 0), 0u) << none;
+    EXPECT_EQ(server_.Requests().size(), sent);
 }
 
 TEST_F(AccountRequestsTest, RegistrationDigestsThePasswordAndFlagsActivation) {

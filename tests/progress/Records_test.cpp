@@ -45,6 +45,9 @@ TEST(Leaderboard, UnpacksTheEntriesOfResults) {
         // Whatever the reply holds under resultList is replaced by the unpacked entries.
         {R"({"results":"{\"studentName\":\"Ann\"}","resultList":[{"studentName":"Zed"}]})", {"Ann"}},
         {R"({"results":"","resultList":"not a list"})", {}},
+        // A stray byte that is no UTF-8 (here in one name) costs one character, not the page.
+        {"{\"results\":\"{\\\"studentName\\\":\\\"B\xE9" "a\\\"}|{\\\"studentName\\\":\\\"Bo\\\"}\"}",
+         {"B\xEF\xBF\xBD" "a", "Bo"}},
     };
     for (const Case& c : cases) {
         auto page = Leaderboard::GetInstance(c.json);
@@ -61,6 +64,12 @@ TEST(Leaderboard, UnpacksTheEntriesOfResults) {
     EXPECT_EQ(page->leaderboard, "Archery");
     EXPECT_EQ(page->resultList.at(0).score, 3);
     EXPECT_EQ(page->results, R"({"score":3,"country":"AB"})");  // the backslash is gone from the page too
+
+    // The single score read on its own, too.
+    auto score = Score::GetInstance("{\"studentName\":\"B\xE9\",\"score\":4}");
+    ASSERT_TRUE(score) << score.error();
+    EXPECT_EQ(score->studentName, "B\xEF\xBF\xBD");
+    EXPECT_EQ(score->score, 4);
 
     for (const char* bad : {R"({"results":"{\"score\":3}|{broken"})", R"({"results":"{\"score\":\"3\"}"})",
                             R"({"count":"7"})", "<html>"})

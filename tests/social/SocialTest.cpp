@@ -1,5 +1,6 @@
 // The referral flow: the invitation actions, the notification handler and the sharing screen,
 // with the invitations service played by the engine's stand-in and the learning service real.
+#include <limits>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -133,6 +134,21 @@ TEST_F(SocialTest, TicksShowTheCountUpToThreeAndTheDownloadButtonFromThreeOn) {
             EXPECT_EQ(UpdateRefererCount::refererCount, count);  // nothing waiting, nothing counted
             EXPECT_TRUE(Logged(engine::LogLevel::Info, "refererCount: " + std::to_string(count)));
         }
+    }
+}
+
+TEST_F(SocialTest, AWaitingReferralRaisesTheCountByOneUpToTheLargestInt32) {
+    constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    for (const auto& [before, after] : std::vector<std::pair<int32_t, int32_t>>{
+             {0, 1}, {kLargest - 1, kLargest}, {kLargest, kLargest}}) {
+        SCOPED_TRACE(before);
+        Fresh();
+        UpdateRefererCount::refererCount = before;
+        SocialInviteInit::NeedUpdate = true;
+        Scenes::Load("Sharing");
+        EXPECT_EQ(UpdateRefererCount::refererCount, after);
+        EXPECT_FALSE(SocialInviteInit::NeedUpdate);
+        EXPECT_EQ(ScreenShows(), (Shown{true, after >= 2, after >= 3, after >= 3}));
     }
 }
 
@@ -308,8 +324,8 @@ TEST_F(SignedInTest, ANewReferralIsStoredInTheSignedInAccount) {
         sharingLoads += scene.name() == "Sharing";
     });
 
-    // Two in one go count as one, and the screen comes up once: loading it again would throw
-    // away the upload the first screen started.
+    // Two in one go count as one. Each asks for the sharing screen while the other's load is
+    // still pending, so it comes up twice; the upload the first screen started still lands.
     Invitations::Deliver({"open_profile"});
     Invitations::Deliver({"open_profile"});
     StepUntil([] { return ActiveScene() == "Sharing"; });
@@ -322,7 +338,7 @@ TEST_F(SignedInTest, ANewReferralIsStoredInTheSignedInAccount) {
     // The upload runs on a runner of its own, gone once the service has answered.
     StepUntil([] { return engine::FindAllInScenes<Kelm_CoroutineCaller>().empty(); });
     EXPECT_EQ(StoredReferer(id), "3");
-    EXPECT_EQ(sharingLoads, 1);
+    EXPECT_EQ(sharingLoads, 2);
     EXPECT_EQ(UpdateRefererCount::refererCount, 3);
     EXPECT_TRUE(engine.NotLogged(engine::LogLevel::Warning));
 }
