@@ -13,11 +13,14 @@
 #include <system_error>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "apps/school-demo/DemoFolder.h"
 #include "apps/school-demo/FlowRunner.h"
 #include "apps/school-demo/Transcript.h"
 #include "engine/core/AppFolders.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
 #include "engine/data/Numbers.h"
 #include "engine/web/Transport.h"
@@ -49,6 +52,7 @@ options:
   --fps N             frames per second of the frame loop (default 60)
   --timeout SECONDS   give up when the session has not ended after this long (default 120)
   --verbose           show every engine log line, and the service's request log
+  --version           print the version and stop
   -h, --help          show this text
 
 To run the session against another service, for example the standalone learning-service:
@@ -77,53 +81,42 @@ int Usage(const std::string& problem) {
 }
 
 int CannotStart(const std::string& problem) {
-    std::cout << "\nThe demo cannot start: " << problem << "\n";
+    std::cerr << "school-demo: the demo cannot start: " << problem << "\n";
     return 3;
 }
 
 // Nothing when the command line is fine; else the exit status to end with.
 std::optional<int> Parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::string_view what) -> std::optional<std::string> {
-            if (i + 1 >= argc) {
-                Usage(std::string(arg) + " needs " + std::string(what));
-                return std::nullopt;
-            }
-            return std::string(argv[++i]);
-        };
-        if (arg == "-h" || arg == "--help") {
-            std::cout << kHelp;
-            return 0;
-        } else if (arg == "--verbose") {
-            options.verbose = true;
-        } else if (arg == "--data" || arg == "--service" || arg == "--secret" || arg == "--secret-file" ||
-                   arg == "--flow" || arg == "--fps" || arg == "--timeout") {
-            auto text = value(arg == "--data" || arg == "--flow" || arg == "--secret-file" ? "a path"
-                              : arg == "--service"                                     ? "an address"
-                              : arg == "--secret"                                      ? "a value"
-                                                                                       : "a number");
-            if (!text) return 2;
-            if (text->empty()) return Usage(std::string(arg) + " needs a value");
-            if (arg == "--data") options.data = *text;
-            else if (arg == "--service") options.service = *text;
-            else if (arg == "--secret") options.secret = *text;
-            else if (arg == "--secret-file") options.secretFile = *text;
-            else if (arg == "--flow") options.flow = *text;
-            else if (arg == "--fps") {
-                const auto fps = engine::data::ParseInt32(*text);
-                if (!fps || *fps < 1 || *fps > 1000) return Usage("--fps takes a whole number from 1 to 1000");
-                options.fps = *fps;
-            } else {
-                const auto seconds = engine::data::ParseDouble(*text);
-                if (!seconds || !(*seconds > 0) || *seconds > 86400)
-                    return Usage("--timeout takes a number of seconds above 0");
-                options.timeout = *seconds;
-            }
-        } else {
-            return Usage("unknown option " + std::string(arg));
-        }
+    CLI::App app{std::string(kHelp), "school-demo"};
+    // The text above is the whole help: it explains the options in the demo's own words.
+    app.set_help_flag();
+    bool help = false;
+    app.add_flag("-h,--help", help);
+    app.set_version_flag("--version", engine::Platform::Version() + " (" + std::string(engine::Platform::Name()) + ")");
+    std::string data, flow, secretFile;
+    app.add_option("--data", data)->check([](const std::string& v) { return v.empty() ? "--data needs a value" : ""; });
+    app.add_option("--service", options.service);
+    app.add_option("--secret", options.secret);
+    app.add_option("--secret-file", secretFile);
+    app.add_option("--flow", flow);
+    app.add_option("--fps", options.fps)->check(CLI::Range(1, 1000));
+    app.add_option("--timeout", options.timeout)->check(CLI::Range(0.001, 86400.0));
+    app.add_flag("--verbose", options.verbose);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return Usage(e.what());
     }
+    if (help) {
+        std::cout << kHelp;
+        return 0;
+    }
+    if (!data.empty()) options.data = data;
+    if (!flow.empty()) options.flow = flow;
+    if (!secretFile.empty()) options.secretFile = secretFile;
+    if (options.secret && options.secret->empty()) return Usage("--secret needs a value");
     if (options.secret && options.secretFile) return Usage("--secret and --secret-file are two ways to say one thing");
     if (options.service.empty() && (options.secret || options.secretFile))
         return Usage("--secret and --secret-file go with --service (the built-in service makes its own)");
@@ -266,6 +259,15 @@ int main(int argc, char** argv) {
     if (const auto& failure = transcript.Failure(); failure && failure->number > 0)
         out << ": it stopped at step " << failure->number << ", \"" << failure->title << "\"";
     out << ".\n  " << outcome.problem << "\n";
+    // A new data folder holds no password for a parent that an earlier run registered on the
+    // same service, so logging in and registering both fail.
+    if (folder->IsNew() || !ownService) {
+        const std::string& problem = outcome.problem;
+        if (problem.find("existing account") != std::string::npos || problem.find("Invalid Username") != std::string::npos)
+            out << "  The demo parent is registered on this service already, with the password kept in the data\n"
+                   "  folder of the run that registered it. Run again with that --data folder, or start from an\n"
+                   "  empty service.\n";
+    }
     if (ownService) out << "  (the data is in " << folder->Root().string() << ")\n";
     return outcome.status;
 }
