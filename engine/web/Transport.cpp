@@ -1,6 +1,7 @@
 #include "engine/web/Transport.h"
 
 #include "engine/core/Engine.h"
+#include "engine/web/PercentEncoding.h"
 #include "engine/web/RequestState.h"
 
 #include <curl/curl.h>
@@ -34,25 +35,6 @@ struct Multi {
 Multi& TheMulti() {
     static Multi* multi = new Multi;
     return *multi;
-}
-
-// curl refuses an address holding a space and treats other raw bytes inconsistently between
-// path and query; percent-encoding just those bytes leaves every other character as given.
-std::string AddressForCurl(const std::string& url) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (const char ch : url) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte <= 0x20 || byte >= 0x7F) {
-            out += '%';
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0x0F];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
 }
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -114,7 +96,9 @@ bool Transport::Launch(RequestState& state) {
     CURL* easy = multi.handle ? curl_easy_init() : nullptr;
     if (!easy) return false;
     state.easy = easy;
-    const std::string address = AddressForCurl(state.url);
+    // curl refuses an address holding a space and treats other raw bytes inconsistently between
+    // path and query; escaping just those bytes leaves every other character as given.
+    const std::string address = PercentEncoding::Address().Encode(state.url);
     curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &state);
