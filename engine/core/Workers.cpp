@@ -1,5 +1,10 @@
 #include "engine/core/Workers.h"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -59,6 +64,10 @@ public:
 private:
     void Work() {
         onWorker = true;
+#if defined(__linux__)
+        // Behind the frame thread: when cores are short, the frame runs and decoding waits.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+#endif
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });

@@ -29,10 +29,11 @@ public:
     // creation. 0 means no limit. The default is DefaultMaxInFlight.
     static void SetMaxInFlight(std::size_t requests);
 
-    // A burst of requests is handed to curl a few per frame, and only as many are in flight as
-    // the limit allows, which keeps the work of any one frame small.
-    static constexpr std::size_t DefaultMaxInFlight = 16;
-    static constexpr std::size_t StartsPerPoll = 16;
+    // A burst of requests is handed to curl a few dozen per frame, and only as many are in
+    // flight as the limit allows, which bounds the transfers and callbacks of any one frame.
+    // Pictures decode on workers, so a frame's share of a download is its bytes and callback.
+    static constexpr std::size_t DefaultMaxInFlight = 128;
+    static constexpr std::size_t StartsPerPoll = 32;
 
     // Generous bounds, so that a dead peer cannot hold a request for ever.
     static constexpr long ConnectTimeoutSeconds = 30;
