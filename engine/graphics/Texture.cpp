@@ -59,7 +59,8 @@ void InitErrors(JpegErrors& errors) {
 struct JpegDecoder {
     jpeg_decompress_struct info;
     JpegErrors errors;
-    std::vector<std::uint8_t> samples;
+    std::vector<std::uint8_t> samples;  // CMYK only; other pictures decode straight into `pixels`
+    std::vector<Color32> pixels;
     std::uint32_t width = 0, height = 0;
     int components = 0;
     bool cmyk = false;
@@ -88,10 +89,23 @@ bool DecodeJpeg(JpegDecoder& d, const std::uint8_t* bytes, std::size_t size) {
     d.width = d.info.output_width;
     d.height = d.info.output_height;
     d.components = d.info.output_components;
-    d.samples.resize(std::size_t{d.width} * d.height * static_cast<std::size_t>(d.components));
+    static_assert(sizeof(Color32) == 4);
+    std::uint8_t* out = nullptr;
+    if (d.cmyk) {
+        d.samples.resize(std::size_t{d.width} * d.height * static_cast<std::size_t>(d.components));
+        out = d.samples.data();
+    } else {
+        d.pixels.resize(std::size_t{d.width} * d.height);
+        out = reinterpret_cast<std::uint8_t*>(d.pixels.data());
+    }
+    const std::size_t stride = std::size_t{d.width} * static_cast<std::size_t>(d.components);
     while (d.info.output_scanline < d.info.output_height) {
-        JSAMPROW row = d.samples.data() + std::size_t{d.info.output_scanline} * d.width * static_cast<std::size_t>(d.components);
-        jpeg_read_scanlines(&d.info, &row, 1);
+        // Several rows a call, as many as the decoder hands out at once.
+        JSAMPROW rows[16];
+        const JDIMENSION first = d.info.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, d.info.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = out + std::size_t{first + i} * stride;
+        jpeg_read_scanlines(&d.info, rows, count);
     }
     jpeg_finish_decompress(&d.info);
     jpeg_destroy_decompress(&d.info);
@@ -188,17 +202,17 @@ Result<std::shared_ptr<Texture>> Texture::FromJpeg(std::span<const std::uint8_t>
     std::shared_ptr<Texture> texture(new Texture());
     texture->width_ = static_cast<std::int32_t>(decoder->width);
     texture->height_ = static_cast<std::int32_t>(decoder->height);
+    if (!decoder->cmyk) {
+        texture->pixels_ = std::move(decoder->pixels);
+        return texture;
+    }
     texture->pixels_.resize(std::size_t{decoder->width} * decoder->height);
     const std::uint8_t* s = decoder->samples.data();
     for (Color32& pixel : texture->pixels_) {
-        if (decoder->cmyk) {
-            // Adobe writes CMYK JPEGs inverted (255 = no ink), which is what nearly all such
-            // files are; each channel is then the product of its ink and the black ink.
-            auto channel = [&](std::uint8_t ink) { return static_cast<std::uint8_t>((ink * s[3] + 127) / 255); };
-            pixel = {channel(s[0]), channel(s[1]), channel(s[2]), 255};
-        } else {
-            pixel = {s[0], s[1], s[2], s[3]};
-        }
+        // Adobe writes CMYK JPEGs inverted (255 = no ink), which is what nearly all such files
+        // are; each channel is then the product of its ink and the black ink.
+        auto channel = [&](std::uint8_t ink) { return static_cast<std::uint8_t>((ink * s[3] + 127) / 255); };
+        pixel = {channel(s[0]), channel(s[1]), channel(s[2]), 255};
         s += decoder->components;
     }
     return texture;

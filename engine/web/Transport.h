@@ -6,6 +6,7 @@
 namespace engine::web {
 
 class RequestState;
+struct PictureDecode;
 
 // The process-wide driver of every request: one curl multi handle, polled once per frame by the
 // engine's frame loop (registered when the first request starts). Polling never waits: it moves
@@ -28,10 +29,11 @@ public:
     // creation. 0 means no limit. The default is DefaultMaxInFlight.
     static void SetMaxInFlight(std::size_t requests);
 
-    // A burst of requests is handed to curl a few per frame, and only as many are in flight as
-    // the limit allows, which keeps the work of any one frame small.
-    static constexpr std::size_t DefaultMaxInFlight = 16;
-    static constexpr std::size_t StartsPerPoll = 16;
+    // A burst of requests is handed to curl a few dozen per frame, and only as many are in
+    // flight as the limit allows, which bounds the transfers and callbacks of any one frame.
+    // Pictures decode on workers, so a frame's share of a download is its bytes and callback.
+    static constexpr std::size_t DefaultMaxInFlight = 128;
+    static constexpr std::size_t StartsPerPoll = 32;
 
     // Generous bounds, so that a dead peer cannot hold a request for ever.
     static constexpr long ConnectTimeoutSeconds = 30;
@@ -46,7 +48,12 @@ private:
     static bool Launch(RequestState& state);
     static void Collect();
     static std::size_t Admit();
-    static void Detach(RequestState& state);
+    static void Detach(RequestState& state);    // both of the below
+    static void Forget(RequestState& state);    // no longer pending; a decode under way is abandoned
+    static void ReleaseTransfer(RequestState& state);
+    static void StartDecode(const std::shared_ptr<RequestState>& state);
+    static void Decoded(const std::shared_ptr<RequestState>& state, PictureDecode& decode);
+    static void Deliver(const std::shared_ptr<RequestState>& state);
     static void Cancel(const std::shared_ptr<RequestState>& state);
 };
 
