@@ -1,11 +1,11 @@
-// Cost of the frame loop: per-frame callbacks of many behaviours, and routines waiting on time.
+// Cost of the frame loop: per-frame callbacks of many components, and routines waiting on time.
 
 #include <chrono>
 #include <cstdint>
 
 #include <benchmark/benchmark.h>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
@@ -17,7 +17,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 uint64_t resumed = 0;
 
-class Spinner : public engine::Behaviour {
+class Spinner : public engine::Component {
 public:
     float angle = 0;
 
@@ -26,7 +26,7 @@ protected:
 };
 
 // Runs `routines` routines, each waiting its own fixed time again and again.
-class Sleeper : public engine::Behaviour {
+class Sleeper : public engine::Component {
 public:
     int routines = 1;
     float maxWait = 0;
@@ -53,26 +53,26 @@ void Fresh() {
     engine::Random::Seed(1);
 }
 
-// One frame (fixed step, OnFrame and OnLateFrame dispatch) divided by the behaviour count.
-void BM_BehaviourUpdates(benchmark::State& state) {
+// One frame (fixed step, OnFrame and OnLateFrame dispatch) divided by the component count.
+void BM_ComponentUpdates(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Fresh();
     for (int i = 0; i < count; ++i) engine::SceneObject::Create("o")->Add<Spinner>();
     engine::Engine::Step(kFrame);  // OnFirstFrame runs here
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) engine::Engine::Step(kFrame);
-    state.counters["ns_per_behaviour"] = Nanoseconds(begin) / (static_cast<double>(state.iterations()) * count);
+    state.counters["ns_per_component"] = Nanoseconds(begin) / (static_cast<double>(state.iterations()) * count);
     engine::Engine::Reset();
 }
-BENCHMARK(BM_BehaviourUpdates)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComponentUpdates)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-class Idle : public engine::Behaviour {
+class Idle : public engine::Component {
 public:
     int value = 0;
 };
 
-// A frame with many live behaviours that override no callback: ideally the empty frame's cost.
-void BM_IdleBehaviours(benchmark::State& state) {
+// A frame with many live components that override no callback: ideally the empty frame's cost.
+void BM_IdleComponents(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Fresh();
     for (int i = 0; i < count; ++i) engine::SceneObject::Create("o")->Add<Idle>();
@@ -80,11 +80,11 @@ void BM_IdleBehaviours(benchmark::State& state) {
     for (auto _ : state) engine::Engine::Step(kFrame);
     engine::Engine::Reset();
 }
-BENCHMARK(BM_IdleBehaviours)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleComponents)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Runs `routines` routines, each sleeping a fresh random time in [1 ms, maxWait] again and
 // again, so every resume comes from a real timed wait (none can take the zero-wait path).
-class TimedSleeper : public engine::Behaviour {
+class TimedSleeper : public engine::Component {
 public:
     int routines = 1;
     float maxWait = 1.0f;
@@ -179,7 +179,7 @@ void BM_ComponentLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_ComponentLookup);
 
-// One frame divided by the routines resumed in it. Args: routines, behaviours owning them,
+// One frame divided by the routines resumed in it. Args: routines, components owning them,
 // longest wait in milliseconds (0: every routine resumes every frame; otherwise each routine
 // waits its own random time up to that).
 void BM_RoutinesWaitingOnTime(benchmark::State& state) {
@@ -201,7 +201,7 @@ void BM_RoutinesWaitingOnTime(benchmark::State& state) {
     engine::Engine::Reset();
 }
 BENCHMARK(BM_RoutinesWaitingOnTime)
-    ->ArgNames({"routines", "behaviours", "max_wait_ms"})
+    ->ArgNames({"routines", "components", "max_wait_ms"})
     ->Args({10000, 100, 0})
     ->Args({10000, 100, 10})
     ->Args({10000, 100, 100})
