@@ -12,17 +12,15 @@ namespace engine {
 using detail::ComponentAccess;
 using detail::TheWorld;
 
-Component::Component(const Component& other) : Object(other), cloner_(other.cloner_), enabled_(other.enabled_) {}
+Component::Component(const Component& other)
+    : Object(other), cloner_(other.cloner_), order_(other.order_), callbacks_(other.callbacks_), enabled_(other.enabled_) {}
 
 Component::~Component() {
     // Normally the component has left every list before its memory goes; this covers a
     // world torn down by Engine::Reset.
     detail::RoutineScheduler::StopOwnedBy(*this, true, true);
     auto& w = TheWorld();
-    if (dispatchSlot_ >= 0 && static_cast<size_t>(dispatchSlot_) < w.live.size() && w.live[dispatchSlot_] == this) {
-        w.live[dispatchSlot_] = nullptr;
-        w.liveHoles = true;
-    }
+    ComponentAccess::RemoveLive(*this);
     if (startQueued_) std::replace(w.startQueue.begin(), w.startQueue.end(), static_cast<Component*>(this), static_cast<Component*>(nullptr));
 }
 
@@ -100,32 +98,134 @@ RoutineHandle Component::StartTask(Routine routine, bool timedCall) {
 
 // ---- lifecycle ---------------------------------------------------------------------
 
+namespace {
+using detail::CallbackList;
+constexpr uint8_t kListBit[detail::kCallbackLists] = {detail::kCallsPhysicsStep, detail::kCallsFrame,
+                                                      detail::kCallsLateFrame};
+
+CallbackList::Bucket& BucketFor(CallbackList& list, int32_t order) {
+    auto it = std::lower_bound(list.buckets.begin(), list.buckets.end(), order,
+                               [](const CallbackList::Bucket& b, int32_t o) { return b.order < o; });
+    if (it == list.buckets.end() || it->order != order) it = list.buckets.insert(it, {order, {}});
+    return *it;
+}
+
+void Insert(CallbackList& list, int index, Component& c, int32_t order, int32_t* slots) {
+    if (list.walking) {
+        slots[index] = -2;  // waiting for the end of the pass
+        list.pending.push_back(&c);
+        return;
+    }
+    auto& bucket = BucketFor(list, order);
+    slots[index] = static_cast<int32_t>(bucket.items.size());
+    bucket.items.push_back(&c);
+}
+
+void Erase(CallbackList& list, Component& c, int32_t order, int32_t& slot) {
+    if (slot == -2) {
+        std::replace(list.pending.begin(), list.pending.end(), &c, static_cast<Component*>(nullptr));
+    } else if (slot >= 0) {
+        auto it = std::lower_bound(list.buckets.begin(), list.buckets.end(), order,
+                                   [](const CallbackList::Bucket& b, int32_t o) { return b.order < o; });
+        if (it != list.buckets.end() && it->order == order && static_cast<size_t>(slot) < it->items.size() &&
+            it->items[slot] == &c) {
+            it->items[slot] = nullptr;
+            list.holes = true;
+        }
+    }
+    slot = -1;
+}
+}  // namespace
+
 void ComponentAccess::AddLive(Component& b) {
-    if (b.dispatchSlot_ >= 0) return;
     auto& w = TheWorld();
-    b.dispatchSlot_ = static_cast<int32_t>(w.live.size());
-    w.live.push_back(&b);
+    for (int i = 0; i < detail::kCallbackLists; ++i)
+        if ((b.callbacks_ & kListBit[i]) && b.slots_[i] == -1) Insert(w.callbacks[i], i, b, b.order_, b.slots_);
 }
 
 void ComponentAccess::RemoveLive(Component& b) {
-    if (b.dispatchSlot_ < 0) return;
     auto& w = TheWorld();
-    w.live[b.dispatchSlot_] = nullptr;
-    w.liveHoles = true;
-    b.dispatchSlot_ = -1;
+    for (int i = 0; i < detail::kCallbackLists; ++i)
+        if (b.slots_[i] != -1) Erase(w.callbacks[i], b, b.order_, b.slots_[i]);
 }
 
-void ComponentAccess::CompactLive() {
-    auto& w = TheWorld();
-    if (!w.liveHoles) return;
-    size_t out = 0;
-    for (Component* b : w.live) {
-        if (!b) continue;
-        b->dispatchSlot_ = static_cast<int32_t>(out);
-        w.live[out++] = b;
+namespace {
+// Closes holes and takes in the components that started during the pass.
+void Settle(CallbackList& list, int index) {
+    if (list.holes) {
+        for (auto& bucket : list.buckets) {
+            size_t out = 0;
+            for (Component* c : bucket.items) {
+                if (!c) continue;
+                detail::ComponentAccess::Slot(*c, index) = static_cast<int32_t>(out);
+                bucket.items[out++] = c;
+            }
+            bucket.items.resize(out);
+        }
+        std::erase_if(list.buckets, [](const CallbackList::Bucket& b) { return b.items.empty(); });
+        list.holes = false;
     }
-    w.live.resize(out);
-    w.liveHoles = false;
+    if (list.pending.empty()) return;
+    auto pending = std::move(list.pending);
+    list.pending.clear();
+    for (Component* c : pending)
+        if (c) {
+            auto& bucket = BucketFor(list, detail::ComponentAccess::Order(*c));
+            detail::ComponentAccess::Slot(*c, index) = static_cast<int32_t>(bucket.items.size());
+            bucket.items.push_back(c);
+        }
+}
+
+template <int Index, void (*Call)(Component&)>
+void RunList() {
+    CallbackList& list = TheWorld().callbacks[Index];
+    list.walking = true;
+    for (auto& bucket : list.buckets) {
+        const size_t n = bucket.items.size();
+        Component** items = bucket.items.data();  // the pass never grows a bucket
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = items[i];
+            if (!c) continue;
+            Call(*c);
+            // A type that turned out not to override the callback leaves the list.
+            if (!(ComponentAccess::Callbacks(*c) & kListBit[Index]) && items[i] == c)
+                Erase(list, *c, ComponentAccess::Order(*c), ComponentAccess::Slot(*c, Index));
+        }
+    }
+    list.walking = false;
+    Settle(list, Index);
+}
+}  // namespace
+
+void ComponentAccess::RunPhysicsSteps() { RunList<detail::kPhysicsStepList, &ComponentAccess::OnPhysicsStep>(); }
+void ComponentAccess::RunFrames() { RunList<detail::kFrameList, &ComponentAccess::OnFrame>(); }
+void ComponentAccess::RunLateFrames() { RunList<detail::kLateFrameList, &ComponentAccess::OnLateFrame>(); }
+
+void ComponentAccess::ClearLists() {
+    auto& w = TheWorld();
+    for (auto& list : w.callbacks) {
+        for (auto& bucket : list.buckets)
+            for (Component* c : bucket.items)
+                if (c) std::fill(std::begin(c->slots_), std::end(c->slots_), -1);
+        for (Component* c : list.pending)
+            if (c) std::fill(std::begin(c->slots_), std::end(c->slots_), -1);
+        list = CallbackList{};
+    }
+}
+
+namespace {
+void CollectRunning(SceneObject& o, std::vector<Ref<Component>>& out) {
+    if (!o.IsActive()) return;
+    for (Component* c : o.Components())
+        if (c->IsRunning()) out.emplace_back(*c);
+    for (const auto& child : o.Children()) CollectRunning(*child, out);
+}
+}  // namespace
+
+std::vector<Ref<Component>> ComponentAccess::Running() {
+    std::vector<Ref<Component>> out;
+    for (SceneObject* root : detail::AllRootObjects()) CollectRunning(*root, out);
+    return out;
 }
 
 void ComponentAccess::Sync(Component& b) {
@@ -140,6 +240,8 @@ void ComponentAccess::Sync(Component& b) {
         b.live_ = true;
         if (b.started_) {
             AddLive(b);
+        } else if (!(b.callbacks_ & detail::kCallsAll)) {
+            b.started_ = true;  // nothing to call per frame: no first frame to wait for
         } else if (!b.startQueued_) {
             b.startQueued_ = true;
             TheWorld().startQueue.push_back(&b);
@@ -164,7 +266,7 @@ void ComponentAccess::RunStartQueue() {
         b->startQueued_ = false;
         if (!b->live_ || b->started_) continue;
         b->started_ = true;
-        b->OnFirstFrame();
+        if (b->callbacks_ & detail::kCallsFirstFrame) b->OnFirstFrame();
         if (b->live_) AddLive(*b);
     }
     w.startQueue.clear();

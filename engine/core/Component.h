@@ -18,6 +18,18 @@ class Component;
 namespace detail {
 using ComponentCloner = std::unique_ptr<Component> (*)(const Component&);
 struct ComponentAccess;
+struct CallbackList;
+
+// The per-frame callbacks a component type overrides; only those are ever called.
+enum CallbackBits : uint8_t {
+    kCallsPhysicsStep = 1,
+    kCallsFrame = 2,
+    kCallsLateFrame = 4,
+    kCallsFirstFrame = 8,
+    kCallsEveryFrame = kCallsPhysicsStep | kCallsFrame | kCallsLateFrame,
+    kCallsAll = kCallsEveryFrame | kCallsFirstFrame,
+};
+inline constexpr int kCallbackLists = 3;  // physics step, frame, late frame
 }  // namespace detail
 
 // Something attached to a scene object: data as public fields, component as callbacks.
@@ -71,10 +83,12 @@ public:
 protected:
     virtual void OnCreated() {}
     virtual void OnEnabled() {}
+    // The defaults note that the type does not override them, so a component whose type
+    // could not be inspected when it was added is called at most once for nothing.
     virtual void OnFirstFrame() {}
-    virtual void OnPhysicsStep() {}
-    virtual void OnFrame() {}
-    virtual void OnLateFrame() {}
+    virtual void OnPhysicsStep() { callbacks_ &= ~detail::kCallsPhysicsStep; }
+    virtual void OnFrame() { callbacks_ &= ~detail::kCallsFrame; }
+    virtual void OnLateFrame() { callbacks_ &= ~detail::kCallsLateFrame; }
     virtual void OnDisabled() {}
     virtual void OnDestroyed() {}
     virtual void OnFocusChanged(bool /*focused*/) {}
@@ -88,7 +102,9 @@ private:
     SceneObject* sceneObject_ = nullptr;
     detail::ComponentCloner cloner_ = nullptr;
     std::vector<uint32_t> tasks_;     // started routines and timed calls still running
-    int32_t dispatchSlot_ = -1;       // place in the per-frame list, -1 when not in it
+    int32_t order_ = 0;               // execution order of the type: lower runs first
+    int32_t slots_[detail::kCallbackLists] = {-1, -1, -1};  // place in each per-frame list
+    uint8_t callbacks_ = detail::kCallsAll;
     bool enabled_ = true;
     bool awakened_ = false;
     bool started_ = false;

@@ -20,6 +20,7 @@ SceneObject::SceneObject(std::string name) : Object(std::move(name)) {
     transform_ = t.get();
     t->SetName(this->name());
     detail::ComponentAccess::Bind(*t, this);
+    ComponentAccess::Callbacks(*t) = 0;  // pure data: never called per frame
     components_.push_back(std::move(t));
 }
 
@@ -118,10 +119,13 @@ std::vector<Component*> SceneObject::Components() const {
     return out;
 }
 
-void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner) {
+void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner,
+                                  uint8_t callbacks, int32_t order) {
     Component& c = *component;
     detail::ComponentAccess::Bind(c, this);
     detail::ComponentAccess::SetCloner(c, cloner);
+    ComponentAccess::Callbacks(c) = callbacks;
+    ComponentAccess::Order(c) = order;
     if (c.name().empty()) c.SetName(name());
     components_.push_back(std::move(component));
     if (IsDestroyed() || dying_) return;

@@ -15,6 +15,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scenes.h"
+#include "engine/core/Systems.h"
 
 namespace engine {
 // Routine bookkeeping used by components (engine/routine/Routine.cpp).
@@ -31,19 +32,35 @@ namespace engine::detail {
 // Time values that tolerate the rounding of summed float frame lengths.
 inline constexpr double kTimeEpsilon = 1e-5;
 
+inline constexpr float kDefaultMaximumDeltaTime = 1.0f / 3.0f;
+
 enum SceneKind : int { kNormalScene = 0, kKeptScene = 1, kTemplateStore = 2 };
+
+// Running components of one per-frame callback, by execution order and then in the order
+// they started. Removal leaves a hole that is closed after the pass, and components that
+// start during a pass wait for the next one, so a pass never skips or repeats one.
+struct CallbackList {
+    struct Bucket {
+        int32_t order;
+        std::vector<Component*> items;
+    };
+    std::vector<Bucket> buckets;  // by order; only changed between passes
+    std::vector<Component*> pending;
+    bool walking = false;
+    bool holes = false;
+};
+enum CallbackListIndex : int { kPhysicsStepList = 0, kFrameList = 1, kLateFrameList = 2 };
 
 struct World {
     // Time.
     double time = 0, unscaledTime = 0, fixedTime = 0, fixedAccumulator = 0;
     float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1;
-    int frame = 0;
+    float maximumDeltaTime = kDefaultMaximumDeltaTime;
+    int64_t frame = 0;
     bool inFrame = false, inFixedStep = false, focused = true;
 
-    // Components whose per-frame callbacks run, in the order they became live. Removal
-    // leaves a hole that is closed between passes, so a pass never skips or repeats one.
-    std::vector<Component*> live;
-    bool liveHoles = false;
+    // One list per per-frame callback, holding only components whose type overrides it.
+    CallbackList callbacks[kCallbackLists];
     std::vector<Component*> startQueue;
 
     // Destruction.
@@ -76,21 +93,10 @@ inline World* theWorld = nullptr;
 World& MakeWorld();
 inline World& TheWorld() { return theWorld ? *theWorld : MakeWorld(); }
 
-// Hook lists that outlive a world reset (modules register once).
-struct Hooks {
-    template <class F>
-    struct List {
-        struct Entry {
-            PollerId id;
-            F fn;
-        };
-        std::vector<Entry> entries;
-    };
-    PollerId lastId = 0;
-    List<std::function<void()>> transport, input;
-    List<std::function<void(float)>> physics;
-};
-Hooks& TheHooks();
+// Runs the systems of one phase (Systems.cpp).
+void RunPhase(Phase phase);
+// What was destroyed this frame: callbacks, then memory (Engine.cpp).
+void RunDestructions();
 
 struct SceneAccess {
     static std::unique_ptr<Scene> Make(std::string name, std::string path, int kind);
@@ -139,7 +145,16 @@ struct ComponentAccess {
     static void AddLive(Component& b);
     static void RemoveLive(Component& b);
     static void RunStartQueue();
-    static void CompactLive();
+    // One pass of a per-frame callback over its list.
+    static void RunPhysicsSteps();
+    static void RunFrames();
+    static void RunLateFrames();
+    static void ClearLists();
+    // Running components, parents before children, for the rare whole-world callbacks.
+    static std::vector<Ref<Component>> Running();
+    static uint8_t& Callbacks(Component& c) { return c.callbacks_; }
+    static int32_t& Order(Component& c) { return c.order_; }
+    static int32_t& Slot(Component& c, int list) { return c.slots_[list]; }
     static void OnCreated(Component& b) { b.OnCreated(); }
     static void OnPhysicsStep(Component& b) { b.OnPhysicsStep(); }
     static void OnFrame(Component& b) { b.OnFrame(); }
@@ -156,6 +171,7 @@ struct ComponentAccess {
 // Routines, run by the frame loop (engine/routine).
 struct RoutineScheduler {
     static void RunDue();
+    static void RunFrameDrawn();
     static void StopOwnedBy(Component& owner, bool routines, bool timedCalls);
     static void Clear();
 };

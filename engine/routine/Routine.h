@@ -110,6 +110,15 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
+// Waits until the current frame has been drawn: resumes in the render phase, after the
+// renderer (for screenshots and work that must follow drawing). Awaited after that point
+// of a frame, it resumes in the next frame's render phase.
+struct FrameDrawn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(detail::RoutineFrame frame) const;
+    void await_resume() const noexcept {}
+};
+
 // Goes on at once when the condition already holds; otherwise the condition is checked in
 // the routine step of every following frame and the routine resumes the first time it holds.
 // Waits of other modules (a web reply, a scene load) are built on this: a routine must only
