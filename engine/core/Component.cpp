@@ -184,6 +184,8 @@ void RunList() {
         const size_t n = bucket.items.size();
         Component** items = bucket.items.data();  // the pass never grows a bucket
         for (size_t i = 0; i < n; ++i) {
+            // Components live apart on the heap: fetching a few ahead hides the misses.
+            if (i + 8 < n && items[i + 8]) __builtin_prefetch(items[i + 8]);
             Component* c = items[i];
             if (!c) continue;
             Call(*c);

@@ -92,6 +92,11 @@ protected:
     virtual void OnDisabled() {}
     virtual void OnDestroyed() {}
     virtual void OnFocusChanged(bool /*focused*/) {}
+    // The object was moved under another parent (or made a root). Its transform's pose
+    // notice (Transform::OnPoseChanged) comes with it.
+    virtual void OnParentChanged() {}
+    // A child object was added, removed (also by destruction) or moved in the child order.
+    virtual void OnChildrenChanged() {}
     virtual void OnQuitting() {}
 
 private:

@@ -15,12 +15,14 @@ using detail::SceneObjectAccess;
 using detail::SceneAccess;
 using detail::TheWorld;
 
-SceneObject::SceneObject(std::string name) : Object(std::move(name)) {
-    auto t = std::make_unique<Transform>();
+SceneObject::SceneObject(std::string name, std::unique_ptr<Transform> t) : Object(std::move(name)) {
+    if (!t) {
+        t = std::make_unique<Transform>();
+        ComponentAccess::Callbacks(*t) = 0;  // pure data: never called per frame
+    }
     transform_ = t.get();
     t->SetName(this->name());
     detail::ComponentAccess::Bind(*t, this);
-    ComponentAccess::Callbacks(*t) = 0;  // pure data: never called per frame
     components_.push_back(std::move(t));
 }
 
@@ -41,10 +43,27 @@ Ref<SceneObject> SceneObject::Create(std::string name) {
 Ref<SceneObject> SceneObject::Create(std::string name, Transform* parent) {
     auto go = SceneObjectAccess::Make(std::move(name));
     SceneObject& ref = *go;
-    if (parent && !parent->IsDestroyed())
+    if (parent && !parent->IsDestroyed()) {
         SceneObjectAccess::Attach(std::move(go), &parent->sceneObject(), nullptr);
-    else
+        SceneObjectAccess::ChildrenChanged(&parent->sceneObject());
+    } else
         SceneObjectAccess::Attach(std::move(go), nullptr, &SceneAccess::CreationScene());
+    return Ref<SceneObject>(ref);
+}
+
+Ref<SceneObject> SceneObject::CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> t,
+                                                  detail::ComponentCloner cloner, uint8_t callbacks, int32_t order) {
+    detail::ComponentAccess::SetCloner(*t, cloner);
+    ComponentAccess::Callbacks(*t) = callbacks;
+    ComponentAccess::Order(*t) = order;
+    auto go = SceneObjectAccess::Make(std::move(name), std::move(t));
+    SceneObject& ref = *go;
+    if (parent && !parent->IsDestroyed()) {
+        SceneObjectAccess::Attach(std::move(go), &parent->sceneObject(), nullptr);
+        SceneObjectAccess::ChildrenChanged(&parent->sceneObject());
+    } else {
+        SceneObjectAccess::Attach(std::move(go), nullptr, &SceneAccess::CreationScene());
+    }
     return Ref<SceneObject>(ref);
 }
 
@@ -134,8 +153,8 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::
 
 // ---- hierarchy and activation -----------------------------------------------------
 
-std::unique_ptr<SceneObject> SceneObjectAccess::Make(std::string name) {
-    return std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
+std::unique_ptr<SceneObject> SceneObjectAccess::Make(std::string name, std::unique_ptr<Transform> transform) {
+    return std::unique_ptr<SceneObject>(new SceneObject(std::move(name), std::move(transform)));
 }
 
 void SceneObjectAccess::SetSceneRecursive(SceneObject& g, Scene* s) {
@@ -235,7 +254,29 @@ void SceneObjectAccess::DestroyNow(SceneObject& g) {
         for (auto& c : o->components_) detail::ComponentAccess::MarkDestroyed(*c);
         detail::ComponentAccess::MarkDestroyed(*o);
     }
+    SceneObject* parent = g.parent_;
     if (auto owned = Detach(g)) TheWorld().graveyard.push_back(std::move(owned));
+    ChildrenChanged(parent);
+}
+
+namespace {
+template <class F>
+void Notify(SceneObject& g, F&& call) {
+    if (g.IsDestroyed() || SceneObjectAccess::Dying(g)) return;
+    // A notice may add or remove components; those are looked up again by handle.
+    std::vector<Ref<Component>> targets;
+    for (auto& c : SceneObjectAccess::Components(g)) targets.emplace_back(*c);
+    for (auto& c : targets)
+        if (c) call(*c);
+}
+}  // namespace
+
+void SceneObjectAccess::ParentChanged(SceneObject& g) {
+    Notify(g, [](Component& c) { ComponentAccess::ParentChanged(c); });
+}
+
+void SceneObjectAccess::ChildrenChanged(SceneObject* g) {
+    if (g) Notify(*g, [](Component& c) { ComponentAccess::ChildrenChanged(c); });
 }
 
 void SceneObjectAccess::DestroyComponentNow(Component& c) {

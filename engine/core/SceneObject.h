@@ -76,6 +76,10 @@ public:
     // A new root object in the scene that is being built, or else the active scene.
     static Ref<SceneObject> Create(std::string name = "SceneObject");
     static Ref<SceneObject> Create(std::string name, Transform* parent);
+    // The same with a transform of a subtype (a UI element's screen rectangle).
+    template <class T>
+        requires std::is_base_of_v<Transform, T>
+    static Ref<SceneObject> CreateWith(std::string name, Transform* parent = nullptr);
     // A template: kept outside every scene and never active; copied with Copy.
     static Ref<SceneObject> CreateTemplate(std::string name);
 
@@ -129,7 +133,9 @@ public:
 private:
     friend struct detail::SceneObjectAccess;
     friend class Transform;
-    explicit SceneObject(std::string name);
+    SceneObject(std::string name, std::unique_ptr<Transform> transform);
+    static Ref<SceneObject> CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
+                                                detail::ComponentCloner cloner, uint8_t callbacks, int32_t order);
     void AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner, uint8_t callbacks,
                          int32_t order);
     template <class T>
@@ -182,6 +188,15 @@ T& SceneObject::Add(Args&&... args) {
     if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
     AttachComponent(std::move(component), cloner, detail::CallbacksOf<T>(), detail::ExecutionOrderOf<T>());
     return result;
+}
+
+template <class T>
+    requires std::is_base_of_v<Transform, T>
+Ref<SceneObject> SceneObject::CreateWith(std::string name, Transform* parent) {
+    detail::ComponentCloner cloner = nullptr;
+    if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
+    return CreateWithTransform(std::move(name), parent, std::make_unique<T>(), cloner, detail::CallbacksOf<T>(),
+                               detail::ExecutionOrderOf<T>());
 }
 
 template <class T>

@@ -111,7 +111,7 @@ struct SceneAccess {
 };
 
 struct SceneObjectAccess {
-    static std::unique_ptr<SceneObject> Make(std::string name);
+    static std::unique_ptr<SceneObject> Make(std::string name, std::unique_ptr<Transform> transform = {});
     static Scene* RawScene(const SceneObject& g) { return g.scene_; }
     static void SetSceneRecursive(SceneObject& g, Scene* s);
     static SceneObject*& Parent(SceneObject& g) { return g.parent_; }
@@ -134,6 +134,9 @@ struct SceneObjectAccess {
     static void RefreshActive(const std::vector<SceneObject*>& roots);
     static void DestroyNow(SceneObject& g);
     static void DestroyComponentNow(Component& c);
+    // Hierarchy notices to every component of the object.
+    static void ParentChanged(SceneObject& g);
+    static void ChildrenChanged(SceneObject* g);
 };
 
 struct ComponentAccess {
@@ -160,6 +163,8 @@ struct ComponentAccess {
     static void OnFrame(Component& b) { b.OnFrame(); }
     static void OnLateFrame(Component& b) { b.OnLateFrame(); }
     static void Focus(Component& b, bool f) { b.OnFocusChanged(f); }
+    static void ParentChanged(Component& b) { b.OnParentChanged(); }
+    static void ChildrenChanged(Component& b) { b.OnChildrenChanged(); }
     static void Quit(Component& b) { b.OnQuitting(); }
     static void OnDestroyed(Component& b) { b.OnDestroyed(); }
     static bool Awakened(const Component& b) { return b.awakened_; }
