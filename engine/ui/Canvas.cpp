@@ -64,7 +64,7 @@ int Row(ChildLayout::Align a) { return static_cast<int>(a) / 3; }  // 0 top, 2 b
 }  // namespace
 
 Canvas::Canvas() = default;
-Canvas::Canvas(const Canvas& other) : Behaviour(other), mode(other.mode), sortOrder_(other.sortOrder_) {}
+Canvas::Canvas(const Canvas& other) : Component(other), mode(other.mode), sortOrder_(other.sortOrder_) {}
 Canvas::~Canvas() { std::erase(Registry(), this); }
 
 void Canvas::SetSortOrder(int order) {

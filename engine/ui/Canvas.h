@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/ui/ScreenRect.h"
 
 namespace engine::ui {
@@ -17,7 +17,7 @@ class ScreenScaler;
 // the world, scales its local units to pixels through a ScreenScaler on the same object,
 // and settles layout once per frame when something changed. Canvases with a higher
 // sortOrder are drawn over, and hit before, lower ones.
-class Canvas : public Behaviour {
+class Canvas : public Component {
 public:
     enum class Mode { ScreenOverlay, ScreenCamera, World };
 

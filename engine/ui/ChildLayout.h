@@ -2,7 +2,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 namespace engine::ui {
 
@@ -12,7 +12,7 @@ struct Padding {
 
 // Places the children of its element: a vertical or horizontal stack or a grid. Settings are
 // public; after changing them call Changed() (or Canvas::LayoutNow for the result at once).
-class ChildLayout : public Behaviour {
+class ChildLayout : public Component {
 public:
     enum class Align { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
 

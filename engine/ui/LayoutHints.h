@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 namespace engine::ui {
 
 // Sizes an element asks of the layout group that places it; a negative value asks nothing.
-class LayoutHints : public Behaviour {
+class LayoutHints : public Component {
 public:
     float minWidth = -1, minHeight = -1;
     float preferredWidth = -1, preferredHeight = -1;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 namespace engine::ui {
 
 // A group of UI elements that fades together and can be kept from taking input: opacity
 // multiplies into every graphic below, `interactable` false disables the controls below,
 // `blocksHits` false lets pointer ray casts pass through the graphics below.
-class PanelGroup : public Behaviour {
+class PanelGroup : public Component {
 public:
     float opacity() const { return opacity_; }
     void SetOpacity(float value);  // clamped to 0..1

@@ -12,7 +12,7 @@ bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
 
 ScreenRect::ScreenRect(const ScreenRect& other)
-    : Behaviour(other),
+    : Component(other),
       anchorMin_(other.anchorMin_), anchorMax_(other.anchorMax_), pivot_(other.pivot_),
       anchoredPosition_(other.anchoredPosition_), sizeDelta_(other.sizeDelta_), scale_(other.scale_),
       size_(other.size_), parentSize_(other.parentSize_) {}

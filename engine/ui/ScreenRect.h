@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 namespace engine::ui {
 
@@ -27,7 +27,7 @@ struct PixelRect {
 // `anchoredPosition` away from the pivot's point within the anchored span. Layout groups may
 // drive the rectangle instead. Resolved rectangles are settled once per frame by the canvas
 // (or at once by Canvas::LayoutNow) and read back in screen pixels.
-class ScreenRect : public Behaviour {
+class ScreenRect : public Component {
 public:
     ScreenRect() = default;
     ScreenRect(const ScreenRect& other);

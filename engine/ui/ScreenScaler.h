@@ -2,12 +2,12 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 namespace engine::ui {
 
 // How a canvas maps its local units to screen pixels.
-class ScreenScaler : public Behaviour {
+class ScreenScaler : public Component {
 public:
     enum class Mode { ConstantPixels, WithScreenSize };
 

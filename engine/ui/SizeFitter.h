@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 namespace engine::ui {
 
 // Sizes its own element to its content (a label's text, a layout group's children).
-class SizeFitter : public Behaviour {
+class SizeFitter : public Component {
 public:
     enum class Fit { Unconstrained, MinSize, PreferredSize };
     Fit horizontal = Fit::Unconstrained;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/graphics/Color.h"
 #include "engine/ui/ScreenRect.h"
 
@@ -8,7 +8,7 @@ namespace engine::ui {
 
 // Something drawn in a screen rectangle: an image, a raw image or a label. A graphic with
 // `hitTarget` on is what pointer ray casts find.
-class UiGraphic : public Behaviour {
+class UiGraphic : public Component {
 public:
     const graphics::Color& color() const { return color_; }
     void SetColor(const graphics::Color& c) { color_ = c; }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 namespace engine::ui {
 
 // A component that draws with the immediate-mode layer: override OnPanel and call the
 // helpers of ImmediateUi.h (or Dear ImGui directly) there. It runs once per frame while the
 // component is enabled and its object active.
-class ImmediatePanel : public Behaviour {
+class ImmediatePanel : public Component {
 public:
     ImmediatePanel() = default;
-    ImmediatePanel(const ImmediatePanel& other) : Behaviour(other) {}
+    ImmediatePanel(const ImmediatePanel& other) : Component(other) {}
     ~ImmediatePanel() override;
 
 protected:
