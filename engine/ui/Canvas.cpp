@@ -144,17 +144,18 @@ void Canvas::Settle() {
         Node n;
         n.rect = rect;
         n.parent = v.parent;
-        n.graphic = Enabled<UiGraphic>(o);
-        n.layout = Enabled<ChildLayout>(o);
-        n.hints = Enabled<LayoutHints>(o);
-        n.fitter = Enabled<SizeFitter>(o);
+        const ScreenRect::Parts& parts = rect->parts();
+        n.graphic = parts.graphic;
+        n.layout = parts.layout;
+        n.hints = parts.hints;
+        n.fitter = parts.fitter;
         if (v.parent >= 0) {
             const Node& p = nodes_[static_cast<std::size_t>(v.parent)];
             n.opacity = p.opacity;
             n.interactable = p.interactable;
             n.hitsPass = p.hitsPass;
         }
-        if (PanelGroup* g = Enabled<PanelGroup>(o)) {
+        if (PanelGroup* g = parts.group) {
             if (g->ignoreParentGroups()) {
                 n.opacity = 1.0f;
                 n.interactable = true;

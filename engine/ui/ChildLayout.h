@@ -22,8 +22,8 @@ public:
     void Changed();
 
 protected:
-    void OnEnabled() override { Changed(); }
-    void OnDisabled() override { Changed(); }
+    void OnEnabled() override;
+    void OnDisabled() override;
 };
 
 // Children one under the other (vertical) or side by side (horizontal), first child at the

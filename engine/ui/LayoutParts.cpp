@@ -7,15 +7,19 @@
 namespace engine::ui {
 
 namespace {
-void Touch(const Component& c) {
+void Touch(const Component& c, bool partCameOrWent = false) {
     if (!c.IsAttached()) return;
-    if (ScreenRect* r = c.Find<ScreenRect>()) r->MarkChanged();
+    if (ScreenRect* r = c.Find<ScreenRect>()) partCameOrWent ? r->PartsChanged() : r->MarkChanged();
 }
 }  // namespace
 
 void ChildLayout::Changed() { Touch(*this); }
 void SizeFitter::Changed() { Touch(*this); }
-void LayoutHints::OnEnabled() { Touch(*this); }
-void LayoutHints::OnDisabled() { Touch(*this); }
+void ChildLayout::OnEnabled() { Touch(*this, true); }
+void ChildLayout::OnDisabled() { Touch(*this, true); }
+void SizeFitter::OnEnabled() { Touch(*this, true); }
+void SizeFitter::OnDisabled() { Touch(*this, true); }
+void LayoutHints::OnEnabled() { Touch(*this, true); }
+void LayoutHints::OnDisabled() { Touch(*this, true); }
 
 }  // namespace engine::ui

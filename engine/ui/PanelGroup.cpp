@@ -23,6 +23,12 @@ void PanelGroup::SetIgnoreParentGroups(bool value) {
     ignoreParentGroups_ = value;
     Changed();
 }
+void PanelGroup::OnEnabled() {
+    if (ScreenRect* r = Find<ScreenRect>()) r->PartsChanged();
+}
+void PanelGroup::OnDisabled() {
+    if (ScreenRect* r = Find<ScreenRect>()) r->PartsChanged();
+}
 void PanelGroup::Changed() {
     if (!IsAttached()) return;
     if (ScreenRect* r = Find<ScreenRect>()) r->MarkChanged();

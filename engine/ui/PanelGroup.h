@@ -20,8 +20,8 @@ public:
     void SetIgnoreParentGroups(bool value);
 
 protected:
-    void OnEnabled() override { Changed(); }
-    void OnDisabled() override { Changed(); }
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     void Changed();

@@ -4,6 +4,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ChildLayout.h"
+#include "engine/ui/LayoutHints.h"
+#include "engine/ui/PanelGroup.h"
+#include "engine/ui/SizeFitter.h"
+#include "engine/ui/UiGraphic.h"
 
 namespace engine::ui {
 
@@ -141,7 +146,23 @@ void ScreenRect::MarkChanged() {
     if (Canvas* c = canvas()) c->MarkChanged();
 }
 
-void ScreenRect::OnEnabled() { MarkChanged(); }
+const ScreenRect::Parts& ScreenRect::parts() {
+    if (partsStale_) {
+        partsStale_ = false;
+        parts_ = {};
+        for (Component* c : sceneObject().Components()) {
+            if (!c->enabled() || c->IsDestroyed()) continue;
+            if (auto* g = dynamic_cast<UiGraphic*>(c); g && !parts_.graphic) parts_.graphic = g;
+            else if (auto* l = dynamic_cast<ChildLayout*>(c); l && !parts_.layout) parts_.layout = l;
+            else if (auto* h = dynamic_cast<LayoutHints*>(c); h && !parts_.hints) parts_.hints = h;
+            else if (auto* f = dynamic_cast<SizeFitter*>(c); f && !parts_.fitter) parts_.fitter = f;
+            else if (auto* pg = dynamic_cast<PanelGroup*>(c); pg && !parts_.group) parts_.group = pg;
+        }
+    }
+    return parts_;
+}
+
+void ScreenRect::OnEnabled() { PartsChanged(); }
 void ScreenRect::OnDisabled() { MarkChanged(); }
 
 }  // namespace engine::ui

@@ -79,6 +79,11 @@ public:
     Canvas* canvas() const;
     // Something that changes the layout happened here: the canvas settles again.
     void MarkChanged();
+    // One of the element's parts (graphic, layout, hints, fitter, group) came or went.
+    void PartsChanged() {
+        partsStale_ = true;
+        MarkChanged();
+    }
 
 protected:
     void OnEnabled() override;
@@ -91,6 +96,17 @@ private:
 
     glm::vec2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
     glm::vec2 anchoredPosition_{0.0f}, sizeDelta_{100.0f, 100.0f}, scale_{1.0f};
+    // The element's UI parts, looked up again only after one of them was enabled or disabled.
+    struct Parts {
+        class UiGraphic* graphic = nullptr;
+        class ChildLayout* layout = nullptr;
+        class LayoutHints* hints = nullptr;
+        class SizeFitter* fitter = nullptr;
+        class PanelGroup* group = nullptr;
+    };
+    const Parts& parts();
+    Parts parts_;
+    bool partsStale_ = true;
     // Settled values
     glm::vec2 size_{100.0f, 100.0f};
     glm::vec2 parentSize_{0.0f};

@@ -13,8 +13,8 @@ public:
     void Changed();
 
 protected:
-    void OnEnabled() override { Changed(); }
-    void OnDisabled() override { Changed(); }
+    void OnEnabled() override;
+    void OnDisabled() override;
 };
 
 }  // namespace engine::ui

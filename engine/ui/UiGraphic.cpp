@@ -13,11 +13,11 @@ bool UiGraphic::Hits(glm::vec2 p) const {
 }
 
 void UiGraphic::OnEnabled() {
-    if (ScreenRect* r = rect()) r->MarkChanged();
+    if (ScreenRect* r = rect()) r->PartsChanged();
 }
 void UiGraphic::OnDisabled() {
     drawIndex_ = -1;
-    if (ScreenRect* r = rect()) r->MarkChanged();
+    if (ScreenRect* r = rect()) r->PartsChanged();
 }
 
 }  // namespace engine::ui
