@@ -4,12 +4,16 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
   libssl-dev libpcre2-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libcpp-httplib-dev libsqlite3-dev libsodium-dev
-  liblzf-dev libcli11-dev
+  liblzf-dev libcli11-dev libimgui-dev libmicrohttpd-dev libenet-dev
+  libbox2d-dev libsndfile1-dev libvorbis-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev
+  libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev fonts-sil-andika fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,189 @@
+#include "engine/ui/UiEvents.h"
+
+#include <algorithm>
+
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/TextInput.h"
+#include "engine/ui/UiGraphic.h"
+
+namespace engine::ui {
+
+using input::Input;
+using input::Key;
+
+namespace {
+UiEvents* current = nullptr;
+
+UiReceiver* Receiver(SceneObject* o, std::uint32_t kind) {
+    for (; o; o = o->Parent())
+        for (Component* c : o->Components())
+            if (auto* r = dynamic_cast<UiReceiver*>(c); r && (r->receives() & kind) && r->IsRunning()) return r;
+    return nullptr;
+}
+
+SceneObject* ObjectOf(UiReceiver* r) { return r ? &r->sceneObject() : nullptr; }
+}  // namespace
+
+// UiEvents is a friend of UiReceiver: the hooks stay out of everyone else's reach.
+#define UI_SEND(receiver, hook, ...) (receiver)->hook(__VA_ARGS__)
+
+UiEvents* UiEvents::Current() { return current; }
+
+void UiEvents::OnCreated() {
+    if (!current) current = this;
+}
+void UiEvents::OnDestroyed() {
+    if (current == this) current = nullptr;
+}
+
+std::vector<UiHit> UiEvents::RayCastAll(glm::vec2 p) {
+    std::vector<UiHit> hits;
+    for (Canvas* c : Canvas::All()) {
+        if (c->mode == Canvas::Mode::World) continue;  // needs a camera ray
+        c->LayoutNow();
+        const auto& nodes = c->nodes();
+        const auto& order = c->graphicNodes();
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            const Canvas::Node& n = nodes[*it];
+            if (n.hitsPass || !n.graphic->hitTarget() || !n.rect->screenRect().Contains(p)) continue;
+            if (!n.graphic->Hits(p)) continue;
+            hits.push_back({n.graphic, &n.graphic->sceneObject(), c->sortOrder(), n.graphic->drawIndex()});
+        }
+    }
+    return hits;
+}
+
+void UiEvents::SetSelected(SceneObject* object) {
+    if (selected_.Get() == object) return;
+    if (UiReceiver* old = Receiver(selected_.Get(), UiReceiver::Selection); old && selected_) UI_SEND(old, OnLostSelection);
+    selected_ = object;
+    if (UiReceiver* now = Receiver(object, UiReceiver::Selection)) UI_SEND(now, OnGainedSelection);
+}
+
+void UiEvents::Click(SceneObject& object) {
+    PointerEvent e = pointer_;
+    e.clickCount = 1;
+    e.pressed = &object;
+    if (UiReceiver* r = Receiver(&object, UiReceiver::Click)) UI_SEND(r, OnClicked, e);
+}
+
+void UiEvents::Navigate(MoveDirection d) {
+    Selectable* from = selected_ ? selected_->Find<Selectable>() : nullptr;
+    if (!from) {
+        if (firstSelected) SetSelected(firstSelected.Get());
+        return;
+    }
+    if (Selectable* to = from->Neighbour(d)) SetSelected(&to->sceneObject());
+}
+
+void UiEvents::Process() {
+    if (frameDone_ == Time::FrameCount()) return;
+    frameDone_ = Time::FrameCount();
+    Canvas::LayoutAll();
+
+    // The pointer: the mouse, or the first finger where there is no mouse button in use.
+    glm::vec2 position = Input::MousePosition();
+    bool pressed = Input::MousePressed(0), released = Input::MouseReleased(0), present = Input::MousePresent();
+    int id = -1;
+    if (!Input::Touches().empty() && !Input::MouseHeld(0) && !pressed && !released) {
+        const input::TouchPoint& t = Input::Touches()[0];
+        position = t.position;
+        id = t.id;
+        present = true;
+        pressed = t.phase == input::TouchPoint::Phase::Began;
+        released = t.phase == input::TouchPoint::Phase::Ended || t.phase == input::TouchPoint::Phase::Cancelled;
+    }
+    pointer_.delta = position - pointer_.position;
+    pointer_.position = position;
+    pointer_.pointerId = id;
+
+    const std::vector<UiHit> hits = present ? RayCastAll(position) : std::vector<UiHit>{};
+    SceneObject* top = hits.empty() ? nullptr : hits.front().object;
+    pointer_.hovered = top;
+
+    // Enter and leave along the chain of the front-most element and its parents.
+    std::vector<Ref<SceneObject>> chain;
+    for (SceneObject* o = top; o; o = o->Parent()) chain.emplace_back(o);
+    for (const auto& was : hovered_)
+        if (was && std::find(chain.begin(), chain.end(), was) == chain.end())
+            for (Component* c : was->Components())
+                if (auto* r = dynamic_cast<UiReceiver*>(c); r && (r->receives() & UiReceiver::Hover) && r->IsRunning()) UI_SEND(r, OnPointerLeft, pointer_);
+    for (const auto& now : chain)
+        if (std::find(hovered_.begin(), hovered_.end(), now) == hovered_.end())
+            for (Component* c : now->Components())
+                if (auto* r = dynamic_cast<UiReceiver*>(c); r && (r->receives() & UiReceiver::Hover) && r->IsRunning()) UI_SEND(r, OnPointerEntered, pointer_);
+    hovered_ = std::move(chain);
+
+    if (pressed) {
+        pointerDown_ = true;
+        dragging_ = false;
+        pointer_.pressPosition = position;
+        UiReceiver* press = Receiver(top, UiReceiver::Press);
+        UiReceiver* click = Receiver(top, UiReceiver::Click);
+        pressTarget_ = ObjectOf(press ? press : click);
+        clickTarget_ = ObjectOf(click);
+        dragTarget_ = ObjectOf(Receiver(top, UiReceiver::Drag));
+        pointer_.pressed = pressTarget_;
+        // A press selects the control it went to, or clears the selection.
+        UiReceiver* sel = Receiver(top, UiReceiver::Selection);
+        SetSelected(ObjectOf(sel));
+        if (press) UI_SEND(press, OnPointerPressed, pointer_);
+    }
+
+    if (pointerDown_ && dragTarget_) {
+        const bool far = glm::length(position - pointer_.pressPosition) >= dragThreshold;
+        if (!dragging_ && far) {
+            dragging_ = true;
+            if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) UI_SEND(d, OnDragStarted, pointer_);
+        } else if (dragging_ && pointer_.delta != glm::vec2(0.0f)) {
+            if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) UI_SEND(d, OnDragMoved, pointer_);
+        }
+    }
+
+    if (released && pointerDown_) {
+        pointerDown_ = false;
+        if (UiReceiver* p = Receiver(pressTarget_.Get(), UiReceiver::Press)) UI_SEND(p, OnPointerReleased, pointer_);
+        // A click needs the release over what was pressed; a drag is not a click.
+        UiReceiver* click = Receiver(top, UiReceiver::Click);
+        if (click && clickTarget_ && ObjectOf(click) == clickTarget_.Get() && !dragging_) {
+            const float now = Time::UnscaledTime();
+            clickCount_ = (lastClick_ == clickTarget_ && now - lastClickTime_ <= doubleClickSeconds) ? clickCount_ + 1 : 1;
+            lastClickTime_ = now;
+            lastClick_ = clickTarget_;
+            pointer_.clickCount = clickCount_;
+            UI_SEND(click, OnClicked, pointer_);
+        }
+        if (dragging_)
+            if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) UI_SEND(d, OnDragFinished, pointer_);
+        dragging_ = false;
+        pressTarget_.Reset();
+        clickTarget_.Reset();
+        dragTarget_.Reset();
+    }
+
+    if (Input::Wheel() != glm::vec2(0.0f))
+        if (UiReceiver* w = Receiver(top, UiReceiver::Wheel)) UI_SEND(w, OnWheel, Input::Wheel());
+
+    // Keys go to the selected control; a text input that is being edited keeps them.
+    if (!selected_ && !firstSelected) return;
+    if (Selectable* s = selected_ ? selected_->Find<Selectable>() : nullptr) {
+        if (auto* r = static_cast<UiReceiver*>(s)) {
+            if (auto* field = dynamic_cast<TextInput*>(s); field && field->editing()) {
+                if (tabNavigates && Input::Pressed(Key::Tab)) Navigate(Input::ShiftHeld() ? MoveDirection::Up : MoveDirection::Down);
+                return;
+            }
+            if (Input::ButtonPressed("Submit")) UI_SEND(r, OnSubmitted);
+            if (Input::ButtonPressed("Cancel")) UI_SEND(r, OnCancelled);
+        }
+    }
+    if (Input::Pressed(Key::Up)) Navigate(MoveDirection::Up);
+    if (Input::Pressed(Key::Down)) Navigate(MoveDirection::Down);
+    if (Input::Pressed(Key::Left)) Navigate(MoveDirection::Left);
+    if (Input::Pressed(Key::Right)) Navigate(MoveDirection::Right);
+    if (tabNavigates && Input::Pressed(Key::Tab)) Navigate(Input::ShiftHeld() ? MoveDirection::Up : MoveDirection::Down);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/LayoutHints.h"
+#include "engine/ui/PanelGroup.h"
+#include "engine/ui/ScreenScaler.h"
+#include "engine/ui/TextRun.h"
+#include "engine/ui/VerticalLayout.h"
+#include "tests/engine/ui/UiFixture.h"
+
+namespace engine::ui {
+namespace {
+
+using Tree = test::UiTest;
+
+TEST_F(Tree, CanvasScalesWithTheScreenAgainstItsReference) {
+    auto& scaler = root->Add<ScreenScaler>();
+    scaler.mode = ScreenScaler::Mode::WithScreenSize;
+    scaler.referenceResolution = {400, 300};
+    ScreenRect& box = Element("box", nullptr, {100, 50}, {40, 20});
+    struct Case { glm::ivec2 screen; float factor; };
+    for (Case c : {Case{{800, 600}, 2.0f}, Case{{1600, 1200}, 4.0f}}) {
+        device->Now().SetScreen(c.screen);
+        Step();
+        SCOPED_TRACE(c.factor);
+        EXPECT_FLOAT_EQ(canvas->scaleFactor(), c.factor);
+        EXPECT_EQ(box.screenRect().min, glm::vec2(100, 50) * c.factor);
+        EXPECT_EQ(box.screenRect().size, glm::vec2(40, 20) * c.factor);
+        EXPECT_EQ(Root().size(), glm::vec2(400, 300));
+    }
+}
+
+TEST_F(Tree, AnchorsPivotAndStretchResolveInPixels) {
+    ScreenRect& panel = Element("panel", nullptr, {100, 100}, {200, 100});
+    Ref<SceneObject> o = SceneObject::Create("fill", &panel.transform());
+    auto& fill = o->Add<ScreenRect>();
+    fill.Fill({10, 5}, {10, 5});
+    Ref<SceneObject> c = SceneObject::Create("centre", &panel.transform());
+    auto& centre = c->Add<ScreenRect>();
+    centre.SetSizeDelta({20, 20});
+    centre.SetAnchoredPosition({0, 10});
+    canvas->LayoutNow();
+    EXPECT_EQ(fill.screenRect(), (PixelRect{{110, 105}, {180, 90}}));
+    EXPECT_EQ(centre.screenRect(), (PixelRect{{190, 150}, {20, 20}}));
+    EXPECT_EQ(centre.WorldCorners()[2], glm::vec2(210, 170));
+}
+
+TEST_F(Tree, NestedLayoutGroupsStackRowsAndGridCells) {
+    ScreenRect& column = Element("column", nullptr, {0, 0}, {300, 400});
+    auto& stack = column.sceneObject().Add<VerticalLayout>();
+    stack.padding = {10, 10, 10, 10};
+    stack.spacing = 5;
+    stack.expandChildHeight = false;
+    ScreenRect& header = Element("header", &column, {}, {0, 0});
+    auto& hh = header.sceneObject().Add<LayoutHints>();
+    hh.preferredHeight = 30;
+    ScreenRect& grid = Element("grid", &column, {}, {0, 0});
+    auto& cells = grid.sceneObject().Add<GridLayout>();
+    cells.cellSize = {50, 40};
+    cells.cellSpacing = {10, 10};
+    cells.constraint = GridLayout::Constraint::FixedColumns;
+    cells.constraintCount = 3;
+    ScreenRect* cell[5];
+    for (int i = 0; i < 5; ++i) cell[i] = &Element("cell" + std::to_string(i), &grid, {}, {1, 1});
+    canvas->LayoutNow();
+    // The column: header at the top, the grid (two rows of cells) under it.
+    EXPECT_EQ(header.screenRect(), (PixelRect{{10, 360}, {280, 30}}));
+    EXPECT_EQ(grid.screenRect(), (PixelRect{{10, 265}, {280, 90}}));
+    EXPECT_EQ(cell[0]->screenRect(), (PixelRect{{10, 315}, {50, 40}}));
+    EXPECT_EQ(cell[2]->screenRect(), (PixelRect{{130, 315}, {50, 40}}));
+    EXPECT_EQ(cell[4]->screenRect(), (PixelRect{{70, 265}, {50, 40}}));
+    // A change settles again; an unchanged tree does no layout work.
+    const auto settled = canvas->layoutCount();
+    StepFrames(3);
+    EXPECT_EQ(canvas->layoutCount(), settled);
+    hh.preferredHeight = 50;
+    header.MarkChanged();
+    canvas->LayoutNow();
+    EXPECT_EQ(canvas->layoutCount(), settled + 1);
+    EXPECT_EQ(grid.screenRect().min.y, 245);
+}
+
+TEST_F(Tree, LabelMarkupBecomesStyledRuns) {
+    const auto runs = TextRun::Parse("<b>Bold *</b>: <color=#ff0000>red</color> <size=20>big</size> <x>");
+    ASSERT_EQ(runs.size(), 6u);
+    EXPECT_EQ(runs[0].text, "Bold *");
+    EXPECT_TRUE(runs[0].bold);
+    EXPECT_EQ(runs[1].text, ": ");
+    EXPECT_EQ(runs[2].color, graphics::Color(1, 0, 0, 1));
+    EXPECT_EQ(runs[3].text, " ");
+    EXPECT_EQ(runs[4].size, 20.0f);
+    EXPECT_EQ(runs[5].text, " <x>");  // an unknown tag stays text
+    EXPECT_EQ(TextRun::Plain("<i>a</i><align=right>b</align></b>"), "ab</b>");
+}
+
+TEST_F(Tree, BadValuesAreRefusedOrClampedWithALogLine) {
+    ScreenRect& r = Element("r", nullptr, {10, 10}, {50, 50});
+    r.SetAnchoredPosition({std::nanf(""), 0});
+    r.SetSize({-5, 20});
+    canvas->LayoutNow();
+    EXPECT_EQ(r.screenRect(), (PixelRect{{10, 10}, {0, 20}}));
+    EXPECT_TRUE(Logged(LogLevel::Warning, "not a number"));
+    EXPECT_TRUE(Logged(LogLevel::Warning, "below 0"));
+}
+
+TEST_F(Tree, RayCastFindsFrontMostFirstAndSkipsWhatLetsHitsThrough) {
+    Picture("back", nullptr, {0, 0}, {200, 200});
+    ScreenRect& glass = Element("glass", nullptr, {0, 0}, {200, 200});
+    auto& group = glass.sceneObject().Add<PanelGroup>();
+    group.SetBlocksHits(false);
+    group.SetOpacity(0.5f);
+    Image& inside = Picture("inside", &glass, {0, 0}, {100, 100});
+    Picture("decor", nullptr, {0, 0}, {50, 50}).SetHitTarget(false);
+    auto hits = UiEvents::RayCastAll({20, 20});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].object->name(), "back");
+    EXPECT_FLOAT_EQ(inside.drawColor().a, 0.5f);
+    group.SetBlocksHits(true);
+    hits = UiEvents::RayCastAll({20, 20});
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].object->name(), "inside");
+    // Moving an element to the end of its parent's drawing order brings it to the front.
+    root->transform().FindChild("back")->sceneObject().Find<ScreenRect>()->MoveToLast();
+    hits = UiEvents::RayCastAll({20, 20});
+    EXPECT_EQ(hits[0].object->name(), "back");
+}
+
+}  // namespace
+}  // namespace engine::ui
