@@ -11,7 +11,7 @@
 
 namespace engine {
 
-using detail::BehaviourAccess;
+using detail::ComponentAccess;
 using detail::TheWorld;
 
 namespace detail {
@@ -58,28 +58,28 @@ void FixedSteps() {
         w.inFixedStep = true;
         const size_t n = w.live.size();
         for (size_t i = 0; i < n; ++i)
-            if (Behaviour* b = w.live[i]) BehaviourAccess::OnPhysicsStep(*b);
+            if (Component* b = w.live[i]) ComponentAccess::OnPhysicsStep(*b);
         RunHooks(detail::TheHooks().physics, w.fixedDeltaTime);
         w.inFixedStep = false;
-        BehaviourAccess::CompactLive();
+        ComponentAccess::CompactLive();
     }
 }
 
 void Updates() {
     auto& w = TheWorld();
-    BehaviourAccess::RunStartQueue();
+    ComponentAccess::RunStartQueue();
     const size_t n = w.live.size();
     for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = w.live[i]) BehaviourAccess::OnFrame(*b);
-    BehaviourAccess::CompactLive();
+        if (Component* b = w.live[i]) ComponentAccess::OnFrame(*b);
+    ComponentAccess::CompactLive();
 }
 
 void LateUpdates() {
     auto& w = TheWorld();
     const size_t n = w.live.size();
     for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = w.live[i]) BehaviourAccess::OnLateFrame(*b);
-    BehaviourAccess::CompactLive();
+        if (Component* b = w.live[i]) ComponentAccess::OnLateFrame(*b);
+    ComponentAccess::CompactLive();
 }
 
 void Destructions() {
@@ -100,8 +100,8 @@ void Destructions() {
 void ClearWorld(bool withCallbacks) {
     auto& w = TheWorld();
     if (withCallbacks) {
-        for (Behaviour* b : std::vector<Behaviour*>(w.live))
-            if (b) BehaviourAccess::Quit(*b);
+        for (Component* b : std::vector<Component*>(w.live))
+            if (b) ComponentAccess::Quit(*b);
         std::vector<SceneObject*> roots = detail::AllRootObjects();
         for (auto& r : detail::SceneAccess::Roots(*w.templates)) roots.push_back(r.get());
         for (SceneObject* r : roots) detail::SceneObjectAccess::DestroyNow(*r);
@@ -186,14 +186,14 @@ void Engine::RemovePhysicsStepper(PollerId id) { RemoveHook(detail::TheHooks().p
 void Engine::SetApplicationFocus(bool focused) {
     auto& w = TheWorld();
     w.focused = focused;
-    std::vector<Behaviour*> targets;
-    for (Behaviour* b : w.live)
+    std::vector<Component*> targets;
+    for (Component* b : w.live)
         if (b) targets.push_back(b);
-    for (Behaviour* b : w.startQueue)
+    for (Component* b : w.startQueue)
         if (b && b->IsRunning()) targets.push_back(b);
-    std::vector<Ref<Behaviour>> refs(targets.begin(), targets.end());
+    std::vector<Ref<Component>> refs(targets.begin(), targets.end());
     for (auto& r : refs)
-        if (r && r->IsRunning()) BehaviourAccess::Focus(*r, focused);
+        if (r && r->IsRunning()) ComponentAccess::Focus(*r, focused);
 }
 
 bool Engine::HasApplicationFocus() { return TheWorld().focused; }

@@ -11,7 +11,7 @@ using PollerId = uint64_t;
 //  1. transport pollers (HTTP completions, network packets)
 //  2. input pollers
 //  3. fixed steps of FixedDeltaTime (scaled): OnPhysicsStep, then physics steppers
-//  4. OnFirstFrame of new behaviours, then OnFrame
+//  4. OnFirstFrame of new components, then OnFrame
 //  5. scene loads that are due, then routines and timed calls whose wait has ended
 //  6. OnLateFrame
 //  7. destruction of what was destroyed this frame (callbacks, then memory)
@@ -36,7 +36,7 @@ public:
     static PollerId AddPhysicsStepper(std::function<void(float)> step);
     static void RemovePhysicsStepper(PollerId id);
 
-    // The app gained or lost focus: OnFocusChanged on every enabled, active behaviour.
+    // The app gained or lost focus: OnFocusChanged on every enabled, active component.
     static void SetApplicationFocus(bool focused);
     static bool HasApplicationFocus();
 

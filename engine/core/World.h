@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
@@ -17,9 +17,9 @@
 #include "engine/core/Scenes.h"
 
 namespace engine {
-// Routine bookkeeping used by behaviours (engine/routine/Routine.cpp).
+// Routine bookkeeping used by components (engine/routine/Routine.cpp).
 struct RoutineAccess {
-    static RoutineHandle Start(Routine routine, Behaviour* owner, bool timedCall);
+    static RoutineHandle Start(Routine routine, Component* owner, bool timedCall);
     static bool Matches(const RoutineHandle& handle, uint32_t task) { return handle.task_ == task; }
     static bool IsTimedCall(uint32_t task);
     static void Stop(const RoutineHandle& handle);
@@ -40,11 +40,11 @@ struct World {
     int frame = 0;
     bool inFrame = false, inFixedStep = false, focused = true;
 
-    // Behaviours whose per-frame callbacks run, in the order they became live. Removal
+    // Components whose per-frame callbacks run, in the order they became live. Removal
     // leaves a hole that is closed between passes, so a pass never skips or repeats one.
-    std::vector<Behaviour*> live;
+    std::vector<Component*> live;
     bool liveHoles = false;
-    std::vector<Behaviour*> startQueue;
+    std::vector<Component*> startQueue;
 
     // Destruction.
     struct PendingDestroy {
@@ -122,7 +122,7 @@ struct SceneObjectAccess {
     static std::unique_ptr<SceneObject> Detach(SceneObject& g);
     // Adds a detached object under `parent`, or as a root of `scene` when parent is null.
     static void Attach(std::unique_ptr<SceneObject> g, SceneObject* parent, Scene* scene);
-    // Brings activation (and every behaviour's callbacks) in line with the hierarchy.
+    // Brings activation (and every component's callbacks) in line with the hierarchy.
     static void RefreshActive(SceneObject& g);
     // The same for several roots at once: every flag is set before any callback runs.
     static void RefreshActive(const std::vector<SceneObject*>& roots);
@@ -130,36 +130,33 @@ struct SceneObjectAccess {
     static void DestroyComponentNow(Component& c);
 };
 
-struct BehaviourAccess {
-    // Brings one behaviour's callbacks in line with its object and enabled flag.
-    static void Sync(Behaviour& b);
-    static void AddLive(Behaviour& b);
-    static void RemoveLive(Behaviour& b);
-    static void RunStartQueue();
-    static void CompactLive();
-    static void OnCreated(Behaviour& b) { b.OnCreated(); }
-    static void OnPhysicsStep(Behaviour& b) { b.OnPhysicsStep(); }
-    static void OnFrame(Behaviour& b) { b.OnFrame(); }
-    static void OnLateFrame(Behaviour& b) { b.OnLateFrame(); }
-    static void Focus(Behaviour& b, bool f) { b.OnFocusChanged(f); }
-    static void Quit(Behaviour& b) { b.OnQuitting(); }
-    static void OnDestroyed(Behaviour& b) { b.OnDestroyed(); }
-    static bool Awakened(const Behaviour& b) { return b.awakened_; }
-    static bool Started(const Behaviour& b) { return b.started_; }
-    static std::vector<uint32_t>& Tasks(Behaviour& b) { return b.tasks_; }
-    static bool& Dying(Behaviour& b) { return b.dying_; }
-};
-
 struct ComponentAccess {
     static void Bind(Component& c, SceneObject* g) { c.sceneObject_ = g; }
     static void SetCloner(Component& c, ComponentCloner cl) { c.cloner_ = cl; }
     static void MarkDestroyed(Object& o);
+    // Brings one component's callbacks in line with its object and enabled flag.
+    static void Sync(Component& b);
+    static void AddLive(Component& b);
+    static void RemoveLive(Component& b);
+    static void RunStartQueue();
+    static void CompactLive();
+    static void OnCreated(Component& b) { b.OnCreated(); }
+    static void OnPhysicsStep(Component& b) { b.OnPhysicsStep(); }
+    static void OnFrame(Component& b) { b.OnFrame(); }
+    static void OnLateFrame(Component& b) { b.OnLateFrame(); }
+    static void Focus(Component& b, bool f) { b.OnFocusChanged(f); }
+    static void Quit(Component& b) { b.OnQuitting(); }
+    static void OnDestroyed(Component& b) { b.OnDestroyed(); }
+    static bool Awakened(const Component& b) { return b.awakened_; }
+    static bool Started(const Component& b) { return b.started_; }
+    static std::vector<uint32_t>& Tasks(Component& b) { return b.tasks_; }
+    static bool& Dying(Component& b) { return b.dying_; }
 };
 
 // Routines, run by the frame loop (engine/routine).
 struct RoutineScheduler {
     static void RunDue();
-    static void StopOwnedBy(Behaviour& owner, bool routines, bool timedCalls);
+    static void StopOwnedBy(Component& owner, bool routines, bool timedCalls);
     static void Clear();
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -16,7 +16,7 @@ namespace {
 struct Task {
     detail::RoutineFrame root;
     std::coroutine_handle<> current;  // the innermost frame, the one to resume
-    Behaviour* owner = nullptr;
+    Component* owner = nullptr;
     uint32_t generation = 1;
     bool active = false;
     bool running = false;
@@ -106,7 +106,7 @@ Scheduler& S() {
 void RemoveFromOwner(uint32_t index) {
     Task& t = S().tasks[index];
     if (!t.owner) return;
-    auto& list = detail::BehaviourAccess::Tasks(*t.owner);
+    auto& list = detail::ComponentAccess::Tasks(*t.owner);
     if (auto it = std::find(list.begin(), list.end(), index); it != list.end()) list.erase(it);
     t.owner = nullptr;
 }
@@ -327,7 +327,7 @@ void RoutineHandle::await_suspend(detail::RoutineFrame waiter) const {
     S().conditions.push_back({task, generation, detail::TheWorld().frame, nullptr, task_, generation_});
 }
 
-RoutineHandle RoutineAccess::Start(Routine routine, Behaviour* owner, bool timedCall) {
+RoutineHandle RoutineAccess::Start(Routine routine, Component* owner, bool timedCall) {
     if (!routine.frame_ || routine.frame_.done()) return {};
     auto& s = S();
     const uint32_t index = Allocate();
@@ -341,7 +341,7 @@ RoutineHandle RoutineAccess::Start(Routine routine, Behaviour* owner, bool timed
     t.timedCall = timedCall;
     t.root.promise().task = index;
     const RoutineHandle handle(index, t.generation);
-    if (owner) detail::BehaviourAccess::Tasks(*owner).push_back(index);
+    if (owner) detail::ComponentAccess::Tasks(*owner).push_back(index);
     Resume(index);
     return handle;
 }
@@ -370,9 +370,9 @@ void detail::RoutineScheduler::RunDue() {
     RunConditions();
 }
 
-void detail::RoutineScheduler::StopOwnedBy(Behaviour& owner, bool routines, bool timedCalls) {
+void detail::RoutineScheduler::StopOwnedBy(Component& owner, bool routines, bool timedCalls) {
     auto& s = S();
-    auto& list = BehaviourAccess::Tasks(owner);
+    auto& list = ComponentAccess::Tasks(owner);
     if (list.empty()) return;
     const std::vector<uint32_t> snapshot = list;
     for (uint32_t index : snapshot) {

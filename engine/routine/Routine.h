@@ -7,7 +7,7 @@
 
 namespace engine {
 
-class Behaviour;
+class Component;
 class Routine;
 
 namespace detail {
@@ -58,7 +58,7 @@ struct RoutinePromise {
 }  // namespace detail
 
 // The return type of every routine (a C++20 coroutine). A routine does nothing until it is
-// started on a behaviour (Behaviour::StartRoutine) or awaited by another routine, which then
+// started on a component (Component::StartRoutine) or awaited by another routine, which then
 // runs it to its end before going on. Resumptions happen on the frame loop, never nested
 // inside a wait.
 class Routine {
@@ -125,7 +125,7 @@ private:
     std::function<bool()> condition_;
 };
 
-// Runs a routine that belongs to no behaviour; it ends on its own, by StopRoutine, or
+// Runs a routine that belongs to no component; it ends on its own, by StopRoutine, or
 // when the engine is reset.
 RoutineHandle StartDetachedRoutine(Routine routine);
 void StopRoutine(RoutineHandle handle);
