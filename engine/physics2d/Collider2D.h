@@ -13,7 +13,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
 class b2Body;
@@ -25,7 +25,7 @@ namespace detail {
 struct ColliderAccess;
 }
 
-class Collider2D : public Behaviour {
+class Collider2D : public Component {
 public:
     Collider2D() = default;
     Collider2D(const Collider2D& other);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -29,7 +29,7 @@ Runner& TheRunner() {
 
 // Runs the motions in the late phase of every frame. It lives on an object kept across scene
 // loads; a world reset drops it, and the next motion made brings it back.
-class MotionDriver final : public Behaviour {
+class MotionDriver final : public Component {
 protected:
     void OnLateFrame() override { Motions::AdvanceAll(Time::DeltaTime(), Time::UnscaledDeltaTime()); }
 };

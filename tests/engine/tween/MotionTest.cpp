@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Motions.h"
@@ -42,7 +42,7 @@ TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
 }
 
 TEST_F(Motions_, AValueFollowsItsCurveFromTheFrameAfterItWasMade) {
-    struct Maker : Behaviour {
+    struct Maker : Component {
         std::function<void()> make;
         void OnFrame() override {
             if (make) std::exchange(make, {})();
