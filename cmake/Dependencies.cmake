@@ -22,6 +22,8 @@ school_pkg(box2d box2d)
 school_pkg(sndfile sndfile)
 school_pkg(ffmpeg libavformat libavcodec libavutil libswscale libswresample)
 
+find_package(CLI11 2 REQUIRED)
+add_library(deps::cli11 ALIAS CLI11::CLI11)
 find_package(nlohmann_json 3 REQUIRED)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
 find_package(glm REQUIRED)

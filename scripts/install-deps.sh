@@ -12,6 +12,7 @@ packages=(
   liblzf-dev
   libbox2d-dev libsndfile1-dev libvorbis-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev
+  libcli11-dev
 )
 
 missing=()
