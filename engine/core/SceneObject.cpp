@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -10,7 +10,7 @@
 
 namespace engine {
 
-using detail::BehaviourAccess;
+using detail::ComponentAccess;
 using detail::SceneObjectAccess;
 using detail::SceneAccess;
 using detail::TheWorld;
@@ -20,6 +20,7 @@ SceneObject::SceneObject(std::string name) : Object(std::move(name)) {
     transform_ = t.get();
     t->SetName(this->name());
     detail::ComponentAccess::Bind(*t, this);
+    ComponentAccess::Callbacks(*t) = 0;  // pure data: never called per frame
     components_.push_back(std::move(t));
 }
 
@@ -118,14 +119,17 @@ std::vector<Component*> SceneObject::Components() const {
     return out;
 }
 
-void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner) {
+void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner,
+                                  uint8_t callbacks, int32_t order) {
     Component& c = *component;
     detail::ComponentAccess::Bind(c, this);
     detail::ComponentAccess::SetCloner(c, cloner);
+    ComponentAccess::Callbacks(c) = callbacks;
+    ComponentAccess::Order(c) = order;
     if (c.name().empty()) c.SetName(name());
     components_.push_back(std::move(component));
     if (IsDestroyed() || dying_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) BehaviourAccess::Sync(*b);
+    ComponentAccess::Sync(c);
 }
 
 // ---- hierarchy and activation -----------------------------------------------------
@@ -184,16 +188,15 @@ void UpdateFlags(SceneObject& g, std::vector<SceneObject*>& changed) {
     for (auto& c : SceneObjectAccess::Children(g)) UpdateFlags(*c, changed);
 }
 
-void SyncBehaviours(SceneObject& g) {
+void SyncComponents(SceneObject& g) {
     auto& comps = SceneObjectAccess::Components(g);
     // Callbacks may add components; those added are synced when attached.
     const size_t n = comps.size();
-    std::vector<Behaviour*> behaviours;
-    behaviours.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(comps[i].get())) behaviours.push_back(b);
-    for (Behaviour* b : behaviours)
-        if (!b->IsDestroyed()) BehaviourAccess::Sync(*b);
+    std::vector<Component*> components;
+    components.reserve(n);
+    for (size_t i = 0; i < n; ++i) components.push_back(comps[i].get());
+    for (Component* b : components)
+        if (!b->IsDestroyed()) ComponentAccess::Sync(*b);
 }
 }  // namespace
 
@@ -203,7 +206,7 @@ void SceneObjectAccess::RefreshActive(const std::vector<SceneObject*>& roots) {
     std::vector<SceneObject*> changed;
     for (SceneObject* g : roots) UpdateFlags(*g, changed);
     // Pointers stay valid: destroyed objects keep their memory until the end of the frame.
-    for (SceneObject* o : changed) SyncBehaviours(*o);
+    for (SceneObject* o : changed) SyncComponents(*o);
 }
 
 namespace {
@@ -219,17 +222,15 @@ void SceneObjectAccess::DestroyNow(SceneObject& g) {
     CollectSubtree(g, subtree);
     for (SceneObject* o : subtree) o->dying_ = true;
     for (SceneObject* o : subtree)
-        for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) BehaviourAccess::Dying(*b) = true;
+        for (auto& c : o->components_) ComponentAccess::Dying(*c) = true;
     // Disable callbacks and routine ends first, for the whole subtree...
     RefreshActive(g);
     for (SceneObject* o : subtree)
-        for (auto* c : o->Components())
-            if (auto* b = dynamic_cast<Behaviour*>(c)) BehaviourAccess::Sync(*b);
+        for (auto* c : o->Components()) ComponentAccess::Sync(*c);
     // ...then the destroy callbacks, parents before children.
     for (SceneObject* o : subtree)
         for (auto* c : o->Components())
-            if (auto* b = dynamic_cast<Behaviour*>(c); b && BehaviourAccess::Awakened(*b)) BehaviourAccess::OnDestroyed(*b);
+            if (ComponentAccess::Awakened(*c)) ComponentAccess::OnDestroyed(*c);
     for (SceneObject* o : subtree) {
         for (auto& c : o->components_) detail::ComponentAccess::MarkDestroyed(*c);
         detail::ComponentAccess::MarkDestroyed(*o);
@@ -239,13 +240,11 @@ void SceneObjectAccess::DestroyNow(SceneObject& g) {
 
 void SceneObjectAccess::DestroyComponentNow(Component& c) {
     if (c.IsDestroyed()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
-        if (BehaviourAccess::Dying(*b)) return;
-        BehaviourAccess::Dying(*b) = true;
-        BehaviourAccess::Sync(*b);
-        detail::RoutineScheduler::StopOwnedBy(*b, true, true);
-        if (BehaviourAccess::Awakened(*b)) BehaviourAccess::OnDestroyed(*b);
-    }
+    if (ComponentAccess::Dying(c)) return;
+    ComponentAccess::Dying(c) = true;
+    ComponentAccess::Sync(c);
+    detail::RoutineScheduler::StopOwnedBy(c, true, true);
+    if (ComponentAccess::Awakened(c)) ComponentAccess::OnDestroyed(c);
     detail::ComponentAccess::MarkDestroyed(c);
     auto& comps = c.sceneObject().components_;
     auto it = std::find_if(comps.begin(), comps.end(), [&](const auto& p) { return p.get() == &c; });
