@@ -42,3 +42,6 @@ endif()
 if(SCHOOL_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Dear ImGui: Debian ships it built, as a static library with its headers (and stb's).
+school_pkg(imgui imgui)

@@ -1,0 +1,348 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/ui/ChildLayout.h"
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/LayoutHints.h"
+#include "engine/ui/PanelGroup.h"
+#include "engine/ui/ScreenScaler.h"
+#include "engine/ui/SizeFitter.h"
+#include "engine/ui/UiGraphic.h"
+
+namespace engine::ui {
+
+namespace {
+std::vector<Canvas*>& Registry() {
+    static std::vector<Canvas*>* all = new std::vector<Canvas*>();
+    return *all;
+}
+
+template <class T>
+T* Enabled(SceneObject& o) {
+    T* t = o.Find<T>();
+    return t && t->enabled() ? t : nullptr;
+}
+
+bool Counts(const Canvas::Node& n) { return !(n.hints && n.hints->ignoreLayout); }
+
+// Own size of an element whose place, but not size, a layout decides.
+glm::vec2 OwnSize(const Canvas::Node& n) {
+    glm::vec2 s = n.rect->sizeDelta();
+    if (n.fitter) {
+        if (n.fitter->horizontal != SizeFitter::Fit::Unconstrained)
+            s.x = n.fitter->horizontal == SizeFitter::Fit::MinSize ? n.minSize.x : n.preferred.x;
+        if (n.fitter->vertical != SizeFitter::Fit::Unconstrained)
+            s.y = n.fitter->vertical == SizeFitter::Fit::MinSize ? n.minSize.y : n.preferred.y;
+    }
+    return glm::max(s, glm::vec2(0.0f));
+}
+
+int GridColumns(const GridLayout& g, std::size_t count, float width) {
+    const int n = static_cast<int>(count);
+    const int k = std::max(g.constraintCount, 1);
+    switch (g.constraint) {
+        case GridLayout::Constraint::FixedColumns: return k;
+        case GridLayout::Constraint::FixedRows: return std::max(1, (n + k - 1) / k);
+        case GridLayout::Constraint::Flexible: break;
+    }
+    const float step = g.cellSize.x + g.cellSpacing.x;
+    if (width > 0 && step > 0) return std::max(1, static_cast<int>(std::floor((width + g.cellSpacing.x) / step)));
+    return std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n)))));
+}
+
+// Where along an axis a block of `used` units goes in `room` units: 0 start, 1 middle, 2 end.
+float AlignOffset(int where, float room, float used) {
+    const float spare = std::max(room - used, 0.0f);
+    return where == 0 ? 0.0f : (where == 1 ? spare * 0.5f : spare);
+}
+int Column(ChildLayout::Align a) { return static_cast<int>(a) % 3; }
+int Row(ChildLayout::Align a) { return static_cast<int>(a) / 3; }  // 0 top, 2 bottom
+}  // namespace
+
+Canvas::Canvas() = default;
+Canvas::Canvas(const Canvas& other) : Component(other), mode(other.mode), sortOrder_(other.sortOrder_) {}
+Canvas::~Canvas() { std::erase(Registry(), this); }
+
+void Canvas::SetSortOrder(int order) {
+    sortOrder_ = order;
+    dirty_ = true;
+}
+
+void Canvas::OnEnabled() {
+    if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
+    dirty_ = true;
+}
+void Canvas::OnDisabled() {
+    std::erase(Registry(), this);
+    nodes_.clear();
+    graphics_.clear();
+}
+
+std::vector<Canvas*> Canvas::All() {
+    std::vector<Canvas*> roots;
+    for (Canvas* c : Registry()) {
+        // A canvas inside another is laid out, drawn and hit as part of it.
+        const SceneObject* up = c->sceneObject().Parent();
+        bool nested = false;
+        for (; up && !nested; up = up->Parent())
+            if (Canvas* above = up->Find<Canvas>(); above && above->IsRunning()) nested = true;
+        if (!nested && c->IsRunning()) roots.push_back(c);
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortOrder_ > b->sortOrder_; });
+    return roots;
+}
+
+void Canvas::LayoutAll() {
+    for (Canvas* c : All()) c->LayoutNow();
+}
+
+void Canvas::LayoutNow() {
+    if (input::Input::ScreenSize() != lastScreen_) dirty_ = true;
+    if (dirty_) Settle();
+}
+
+std::vector<UiGraphic*> Canvas::DrawList() {
+    LayoutNow();
+    std::vector<UiGraphic*> out;
+    out.reserve(graphics_.size());
+    for (std::uint32_t i : graphics_) out.push_back(nodes_[i].graphic);
+    return out;
+}
+
+void Canvas::Settle() {
+    dirty_ = false;
+    ++layoutCount_;
+    lastScreen_ = input::Input::ScreenSize();
+    const glm::vec2 screen(lastScreen_);
+    ScreenScaler* scaler = Enabled<ScreenScaler>(sceneObject());
+    scaleFactor_ = scaler ? scaler->FactorFor(screen) : 1.0f;
+    nodes_.clear();
+    graphics_.clear();
+    ScreenRect* rootRect = Find<ScreenRect>();
+    if (!rootRect || !sceneObject().IsActive()) return;
+
+    // Walk the tree once, in drawing order, noting what each element carries.
+    struct Visit {
+        SceneObject* object;
+        std::int32_t parent;
+    };
+    std::vector<Visit> pending{{&sceneObject(), -1}};
+    while (!pending.empty()) {
+        Visit v = pending.back();
+        pending.pop_back();
+        if (v.object == nullptr) {  // end of a subtree
+            nodes_[static_cast<std::size_t>(v.parent)].end = static_cast<std::uint32_t>(nodes_.size());
+            continue;
+        }
+        SceneObject& o = *v.object;
+        ScreenRect* rect = o.Find<ScreenRect>();
+        if (!o.IsActive() || !rect || !rect->enabled() || o.IsDestroyed()) continue;
+        Node n;
+        n.rect = rect;
+        n.parent = v.parent;
+        n.graphic = Enabled<UiGraphic>(o);
+        n.layout = Enabled<ChildLayout>(o);
+        n.hints = Enabled<LayoutHints>(o);
+        n.fitter = Enabled<SizeFitter>(o);
+        if (v.parent >= 0) {
+            const Node& p = nodes_[static_cast<std::size_t>(v.parent)];
+            n.opacity = p.opacity;
+            n.interactable = p.interactable;
+            n.hitsPass = p.hitsPass;
+        }
+        if (PanelGroup* g = Enabled<PanelGroup>(o)) {
+            if (g->ignoreParentGroups()) {
+                n.opacity = 1.0f;
+                n.interactable = true;
+                n.hitsPass = false;
+            }
+            n.opacity *= g->opacity();
+            n.interactable = n.interactable && g->interactable();
+            n.hitsPass = n.hitsPass || !g->blocksHits();
+        }
+        const auto index = static_cast<std::int32_t>(nodes_.size());
+        if (n.graphic) {
+            n.graphic->opacity_ = n.opacity;
+            n.graphic->drawIndex_ = static_cast<int>(graphics_.size());
+            graphics_.push_back(static_cast<std::uint32_t>(index));
+        }
+        nodes_.push_back(n);
+        pending.push_back({nullptr, index});
+        const auto& children = o.Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({it->get(), index});
+    }
+
+    // Sizes the content asks for, from the leaves up.
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        Node& n = nodes_[i];
+        n.minSize = n.preferred = n.flexible = glm::vec2(0.0f);
+        if (n.layout) {
+            std::vector<const Node*> kids;
+            for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
+                if (Counts(nodes_[j])) kids.push_back(&nodes_[j]);
+            const Padding& pad = n.layout->padding;
+            const glm::vec2 padSize(pad.left + pad.right, pad.top + pad.bottom);
+            if (auto* stack = dynamic_cast<StackLayout*>(n.layout)) {
+                const int main = stack->vertical() ? 1 : 0, cross = 1 - main;
+                for (const Node* k : kids) {
+                    const glm::vec2 kp = (main == 1 ? stack->controlChildHeight : stack->controlChildWidth) ? k->preferred : OwnSize(*k);
+                    const glm::vec2 km = k->minSize;
+                    n.preferred[main] += kp[main];
+                    n.minSize[main] += km[main];
+                    n.preferred[cross] = std::max(n.preferred[cross], (cross == 0 ? stack->controlChildWidth : stack->controlChildHeight) ? k->preferred[cross] : OwnSize(*k)[cross]);
+                    n.minSize[cross] = std::max(n.minSize[cross], km[cross]);
+                }
+                const float gaps = kids.empty() ? 0.0f : stack->spacing * static_cast<float>(kids.size() - 1);
+                n.preferred[main] += gaps;
+                n.minSize[main] += gaps;
+            } else if (auto* grid = dynamic_cast<GridLayout*>(n.layout)) {
+                const int cols = std::max(1, std::min(GridColumns(*grid, kids.size(), n.rect->size_.x - padSize.x), static_cast<int>(std::max<std::size_t>(kids.size(), 1))));
+                const int rows = kids.empty() ? 0 : static_cast<int>((kids.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+                n.preferred.x = static_cast<float>(cols) * grid->cellSize.x + static_cast<float>(cols - 1) * grid->cellSpacing.x;
+                n.preferred.y = rows == 0 ? 0.0f : static_cast<float>(rows) * grid->cellSize.y + static_cast<float>(rows - 1) * grid->cellSpacing.y;
+                n.minSize = n.preferred;
+            }
+            n.preferred += padSize;
+            n.minSize += padSize;
+        } else if (n.graphic) {
+            n.preferred = n.graphic->PreferredSize(n.rect->size_.x > 0 ? n.rect->size_.x : -1.0f);
+        }
+        if (const LayoutHints* h = n.hints) {
+            if (h->minWidth >= 0) n.minSize.x = h->minWidth;
+            if (h->minHeight >= 0) n.minSize.y = h->minHeight;
+            if (h->preferredWidth >= 0) n.preferred.x = h->preferredWidth;
+            if (h->preferredHeight >= 0) n.preferred.y = h->preferredHeight;
+            if (h->flexibleWidth >= 0) n.flexible.x = h->flexibleWidth;
+            if (h->flexibleHeight >= 0) n.flexible.y = h->flexibleHeight;
+        }
+        n.preferred = glm::max(n.preferred, n.minSize);
+    }
+
+    // Rectangles, from the root down; a layout group places its children as it is reached.
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        Node& n = nodes_[i];
+        ScreenRect& r = *n.rect;
+        if (n.parent < 0) {
+            if (mode == Mode::World) {
+                r.size_ = glm::max(r.sizeDelta_, glm::vec2(0.0f));
+                r.pixelScale_ = r.scale_;
+                r.pivotScreen_ = glm::vec2(transform().Position());
+            } else {
+                r.size_ = screen / scaleFactor_;
+                r.pixelScale_ = glm::vec2(scaleFactor_);
+                r.pivotScreen_ = r.pivot_ * screen;
+            }
+            r.parentSize_ = r.size_;
+            r.localPivot_ = glm::vec2(0.0f);
+        } else {
+            const ScreenRect& p = *nodes_[static_cast<std::size_t>(n.parent)].rect;
+            const glm::vec2 ps = p.size_;
+            r.parentSize_ = ps;
+            glm::vec2 pivotFromCorner;
+            if (n.driven) {
+                r.size_ = n.drivenSize;
+                pivotFromCorner = n.drivenMin + r.pivot_ * r.size_;
+            } else {
+                const glm::vec2 a0 = r.anchorMin_ * ps, a1 = r.anchorMax_ * ps;
+                r.size_ = glm::max(a1 - a0 + r.sizeDelta_, glm::vec2(0.0f));
+                if (n.fitter) {
+                    const glm::vec2 own = OwnSize(n);
+                    if (n.fitter->horizontal != SizeFitter::Fit::Unconstrained) r.size_.x = own.x;
+                    if (n.fitter->vertical != SizeFitter::Fit::Unconstrained) r.size_.y = own.y;
+                }
+                pivotFromCorner = a0 + (a1 - a0) * r.pivot_ + r.anchoredPosition_;
+            }
+            r.localPivot_ = pivotFromCorner - p.pivot_ * ps;
+            r.pixelScale_ = p.pixelScale_ * r.scale_;
+            r.pivotScreen_ = p.pivotScreen_ + p.pixelScale_ * r.localPivot_;
+        }
+        r.screen_ = {r.pivotScreen_ - r.pixelScale_ * r.pivot_ * r.size_, r.pixelScale_ * r.size_};
+
+        if (!n.layout) continue;
+        std::vector<Node*> kids;
+        for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
+            if (Counts(nodes_[j])) kids.push_back(&nodes_[j]);
+        if (kids.empty()) continue;
+        const Padding& pad = n.layout->padding;
+        const glm::vec2 room = glm::max(r.size_ - glm::vec2(pad.left + pad.right, pad.top + pad.bottom), glm::vec2(0.0f));
+        const ChildLayout::Align align = n.layout->childAlignment;
+        if (auto* stack = dynamic_cast<StackLayout*>(n.layout)) {
+            const bool vertical = stack->vertical();
+            const int main = vertical ? 1 : 0, cross = 1 - main;
+            const bool controlMain = vertical ? stack->controlChildHeight : stack->controlChildWidth;
+            const bool controlCross = vertical ? stack->controlChildWidth : stack->controlChildHeight;
+            const bool expandMain = vertical ? stack->expandChildHeight : stack->expandChildWidth;
+            const bool expandCross = vertical ? stack->expandChildWidth : stack->expandChildHeight;
+            std::vector<float> sizes(kids.size());
+            float used = stack->spacing * static_cast<float>(kids.size() - 1), flexSum = 0.0f;
+            for (std::size_t k = 0; k < kids.size(); ++k) {
+                sizes[k] = controlMain ? kids[k]->preferred[main] : OwnSize(*kids[k])[main];
+                used += sizes[k];
+                if (controlMain) flexSum += expandMain ? std::max(kids[k]->flexible[main], 1.0f) : kids[k]->flexible[main];
+            }
+            float spare = room[main] - used;
+            if (spare < 0 && controlMain) {
+                // Not enough room: shrink from preferred towards minimum, evenly.
+                float give = 0.0f;
+                for (std::size_t k = 0; k < kids.size(); ++k) give += sizes[k] - kids[k]->minSize[main];
+                const float t = give > 0 ? std::min(-spare / give, 1.0f) : 0.0f;
+                for (std::size_t k = 0; k < kids.size(); ++k) sizes[k] -= (sizes[k] - kids[k]->minSize[main]) * t;
+                spare = 0.0f;
+            } else if (spare > 0 && flexSum > 0) {
+                for (std::size_t k = 0; k < kids.size(); ++k) {
+                    const float f = expandMain ? std::max(kids[k]->flexible[main], 1.0f) : kids[k]->flexible[main];
+                    sizes[k] += spare * f / flexSum;
+                }
+                spare = 0.0f;
+            }
+            const int mainWhere = vertical ? Row(align) : Column(align);
+            const int crossWhere = vertical ? Column(align) : 2 - Row(align);  // 0 = low end along cross
+            float at = AlignOffset(mainWhere, room[main], room[main] - std::max(spare, 0.0f));
+            for (std::size_t k = 0; k < kids.size(); ++k) {
+                Node& kid = *kids[k];
+                float crossSize = OwnSize(kid)[cross];
+                if (controlCross) {
+                    const bool grow = expandCross || kid.flexible[cross] > 0;
+                    crossSize = grow ? room[cross] : std::min(std::max(kid.preferred[cross], kid.minSize[cross]), room[cross]);
+                }
+                glm::vec2 min, size;
+                size[main] = std::max(sizes[k], 0.0f);
+                size[cross] = std::max(crossSize, 0.0f);
+                if (vertical) {
+                    min.y = r.size_.y - pad.top - at - size.y;
+                    const int cw = crossWhere;  // 0 left
+                    min.x = pad.left + AlignOffset(cw, room.x, size.x);
+                } else {
+                    min.x = pad.left + at;
+                    // Cross along y: 0 bottom, 1 middle, 2 top.
+                    min.y = pad.bottom + AlignOffset(crossWhere, room.y, size.y);
+                }
+                kid.driven = true;
+                kid.drivenMin = min;
+                kid.drivenSize = size;
+                at += size[main] + stack->spacing;
+            }
+        } else if (auto* grid = dynamic_cast<GridLayout*>(n.layout)) {
+            const int cols = std::min(GridColumns(*grid, kids.size(), room.x), static_cast<int>(kids.size()));
+            const int rows = static_cast<int>((kids.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+            const glm::vec2 step = grid->cellSize + grid->cellSpacing;
+            const glm::vec2 block(static_cast<float>(cols) * step.x - grid->cellSpacing.x, static_cast<float>(rows) * step.y - grid->cellSpacing.y);
+            const float ox = AlignOffset(Column(align), room.x, block.x);
+            const float oy = AlignOffset(Row(align), room.y, block.y);
+            for (std::size_t k = 0; k < kids.size(); ++k) {
+                const int c = static_cast<int>(k) % cols, row = static_cast<int>(k) / cols;
+                Node& kid = *kids[k];
+                kid.driven = true;
+                kid.drivenSize = glm::max(grid->cellSize, glm::vec2(0.0f));
+                kid.drivenMin = {pad.left + ox + static_cast<float>(c) * step.x,
+                                 r.size_.y - pad.top - oy - static_cast<float>(row) * step.y - grid->cellSize.y};
+            }
+        }
+    }
+}
+
+}  // namespace engine::ui

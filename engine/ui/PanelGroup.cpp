@@ -1,0 +1,31 @@
+#include "engine/ui/PanelGroup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/ScreenRect.h"
+
+namespace engine::ui {
+
+void PanelGroup::SetOpacity(float value) {
+    opacity_ = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : opacity_;
+    Changed();
+}
+void PanelGroup::SetInteractable(bool value) {
+    interactable_ = value;
+    Changed();
+}
+void PanelGroup::SetBlocksHits(bool value) {
+    blocksHits_ = value;
+    Changed();
+}
+void PanelGroup::SetIgnoreParentGroups(bool value) {
+    ignoreParentGroups_ = value;
+    Changed();
+}
+void PanelGroup::Changed() {
+    if (!IsAttached()) return;
+    if (ScreenRect* r = Find<ScreenRect>()) r->MarkChanged();
+}
+
+}  // namespace engine::ui

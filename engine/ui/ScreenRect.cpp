@@ -1,0 +1,147 @@
+#include "engine/ui/ScreenRect.h"
+
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine::ui {
+
+namespace {
+bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+}  // namespace
+
+ScreenRect::ScreenRect(const ScreenRect& other)
+    : Component(other),
+      anchorMin_(other.anchorMin_), anchorMax_(other.anchorMax_), pivot_(other.pivot_),
+      anchoredPosition_(other.anchoredPosition_), sizeDelta_(other.sizeDelta_), scale_(other.scale_),
+      size_(other.size_), parentSize_(other.parentSize_) {}
+
+bool ScreenRect::Refuse(glm::vec2 v, const char* what) const {
+    if (Finite(v)) return false;
+    Log::Warning(std::string("A screen rectangle refused a ") + what + " that is not a number", this);
+    return true;
+}
+
+void ScreenRect::SetAnchors(glm::vec2 min, glm::vec2 max) {
+    if (Refuse(min, "minimum anchor") || Refuse(max, "maximum anchor")) return;
+    anchorMin_ = glm::clamp(min, 0.0f, 1.0f);
+    anchorMax_ = glm::max(glm::clamp(max, 0.0f, 1.0f), anchorMin_);
+    MarkChanged();
+}
+
+void ScreenRect::SetPivot(glm::vec2 v) {
+    if (Refuse(v, "pivot")) return;
+    pivot_ = v;
+    MarkChanged();
+}
+
+void ScreenRect::SetAnchoredPosition(glm::vec2 v) {
+    if (Refuse(v, "position")) return;
+    anchoredPosition_ = v;
+    MarkChanged();
+}
+
+void ScreenRect::SetSizeDelta(glm::vec2 v) {
+    if (Refuse(v, "size")) return;
+    sizeDelta_ = v;
+    MarkChanged();
+}
+
+void ScreenRect::Fill(glm::vec2 insetMin, glm::vec2 insetMax) {
+    anchorMin_ = glm::vec2(0.0f);
+    anchorMax_ = glm::vec2(1.0f);
+    SetOffsets(insetMin, -insetMax);
+}
+
+void ScreenRect::SetSize(glm::vec2 size) {
+    if (Refuse(size, "size")) return;
+    if (size.x < 0 || size.y < 0) {
+        Log::Warning("A screen rectangle's size below 0 was set to 0", this);
+        size = glm::max(size, glm::vec2(0.0f));
+    }
+    sizeDelta_ = size - (anchorMax_ - anchorMin_) * parentSize_;
+    size_ = size;
+    MarkChanged();
+}
+
+glm::vec2 ScreenRect::offsetMin() const { return anchoredPosition_ - sizeDelta_ * pivot_; }
+glm::vec2 ScreenRect::offsetMax() const { return anchoredPosition_ + sizeDelta_ * (glm::vec2(1.0f) - pivot_); }
+
+void ScreenRect::SetOffsets(glm::vec2 min, glm::vec2 max) {
+    if (Refuse(min, "offset") || Refuse(max, "offset")) return;
+    sizeDelta_ = max - min;
+    anchoredPosition_ = min + sizeDelta_ * pivot_;
+    MarkChanged();
+}
+
+void ScreenRect::SetScale(glm::vec2 s) {
+    if (Refuse(s, "scale")) return;
+    scale_ = s;
+    MarkChanged();
+}
+
+std::array<glm::vec2, 4> ScreenRect::WorldCorners() const {
+    const glm::vec2 a = screen_.min, b = screen_.max();
+    return {a, glm::vec2(a.x, b.y), b, glm::vec2(b.x, a.y)};
+}
+
+glm::vec2 ScreenRect::ScreenToLocal(glm::vec2 p) const {
+    const glm::vec2 s(pixelScale_.x != 0 ? pixelScale_.x : 1.0f, pixelScale_.y != 0 ? pixelScale_.y : 1.0f);
+    return (p - pivotScreen_) / s;
+}
+
+ScreenRect* ScreenRect::ParentRect() const {
+    SceneObject* p = sceneObject().Parent();
+    return p ? p->Find<ScreenRect>() : nullptr;
+}
+
+bool ScreenRect::SetParent(ScreenRect* parent, bool keepLocalLayout) {
+    const PixelRect before = screen_;
+    MarkChanged();
+    if (!transform().SetParent(parent ? &parent->transform() : nullptr, false)) return false;
+    if (!keepLocalLayout && parent) {
+        // Same place on the screen: fixed anchors at the parent's centre, offsets from there.
+        Canvas::LayoutAll();
+        const glm::vec2 ps = parent->pixelScale_ * scale_;
+        const glm::vec2 size = ps.x != 0 && ps.y != 0 ? before.size / ps : before.size;
+        anchorMin_ = anchorMax_ = glm::vec2(0.5f);
+        sizeDelta_ = size;
+        const glm::vec2 pivotScreen = before.min + before.size * pivot_;
+        const glm::vec2 centre = parent->screen_.centre();
+        anchoredPosition_ = (pivotScreen - centre) / glm::max(parent->pixelScale_, glm::vec2(1e-6f));
+    }
+    MarkChanged();
+    return true;
+}
+
+void ScreenRect::MoveToLast() {
+    transform().MoveToLast();
+    MarkChanged();
+}
+void ScreenRect::MoveToFirst() {
+    transform().MoveToFirst();
+    MarkChanged();
+}
+void ScreenRect::SetDrawIndex(std::size_t index) {
+    transform().SetIndexInParent(index);
+    MarkChanged();
+}
+
+Canvas* ScreenRect::canvas() const {
+    // The outermost running canvas: nested canvases are laid out as part of it.
+    Canvas* found = nullptr;
+    for (SceneObject* o = &sceneObject(); o; o = o->Parent())
+        if (Canvas* c = o->Find<Canvas>(); c && c->IsRunning()) found = c;
+    return found;
+}
+
+void ScreenRect::MarkChanged() {
+    if (!IsAttached()) return;
+    if (Canvas* c = canvas()) c->MarkChanged();
+}
+
+void ScreenRect::OnEnabled() { MarkChanged(); }
+void ScreenRect::OnDisabled() { MarkChanged(); }
+
+}  // namespace engine::ui

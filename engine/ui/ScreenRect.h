@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+
+namespace engine::ui {
+
+class Canvas;
+
+// A rectangle in screen pixels, origin at the bottom-left corner, y up.
+struct PixelRect {
+    glm::vec2 min{0.0f};
+    glm::vec2 size{0.0f};
+
+    glm::vec2 max() const { return min + size; }
+    glm::vec2 centre() const { return min + size * 0.5f; }
+    bool Contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Where a UI element sits inside its parent's rectangle. The anchors are fractions of the
+// parent's rectangle (min and max corner); the element's rectangle is the anchored span plus
+// `sizeDelta`, placed so that its `pivot` (a fraction of its own rectangle) lies
+// `anchoredPosition` away from the pivot's point within the anchored span. Layout groups may
+// drive the rectangle instead. Resolved rectangles are settled once per frame by the canvas
+// (or at once by Canvas::LayoutNow) and read back in screen pixels.
+class ScreenRect : public Component {
+public:
+    ScreenRect() = default;
+    ScreenRect(const ScreenRect& other);
+
+    const glm::vec2& anchorMin() const { return anchorMin_; }
+    const glm::vec2& anchorMax() const { return anchorMax_; }
+    const glm::vec2& pivot() const { return pivot_; }
+    const glm::vec2& anchoredPosition() const { return anchoredPosition_; }
+    const glm::vec2& sizeDelta() const { return sizeDelta_; }
+    void SetAnchors(glm::vec2 min, glm::vec2 max);
+    void SetAnchorMin(glm::vec2 v) { SetAnchors(v, anchorMax_); }
+    void SetAnchorMax(glm::vec2 v) { SetAnchors(anchorMin_, v); }
+    void SetPivot(glm::vec2 v);
+    void SetAnchoredPosition(glm::vec2 v);
+    void SetSizeDelta(glm::vec2 v);
+    // Stretches to fill the parent, inset by the offsets (left-bottom, right-top).
+    void Fill(glm::vec2 insetMin = {0, 0}, glm::vec2 insetMax = {0, 0});
+    // The size it resolves to; setting it adjusts sizeDelta against the parent's last size.
+    glm::vec2 size() const { return size_; }
+    void SetSize(glm::vec2 size);
+    void SetWidth(float w) { SetSize({w, size_.y}); }
+    void SetHeight(float h) { SetSize({size_.x, h}); }
+    // Offsets of the lower-left and upper-right corners from their anchors.
+    glm::vec2 offsetMin() const;
+    glm::vec2 offsetMax() const;
+    void SetOffsets(glm::vec2 offsetMin, glm::vec2 offsetMax);
+    glm::vec2 scale() const { return scale_; }
+    void SetScale(glm::vec2 s);
+
+    // Resolved: the rectangle relative to its own pivot in local units, and on the screen.
+    PixelRect localRect() const { return {-pivot_ * size_, size_}; }
+    const PixelRect& screenRect() const { return screen_; }
+    // Lower-left, upper-left, upper-right, lower-right, in screen pixels.
+    std::array<glm::vec2, 4> WorldCorners() const;
+    // Local units to screen pixels (the canvas's scale factor and every scale above).
+    glm::vec2 pixelScale() const { return pixelScale_; }
+    glm::vec2 ScreenToLocal(glm::vec2 screenPoint) const;  // relative to the pivot
+
+    // Hierarchy. With keepLocalLayout the element keeps its anchors, position and size under
+    // the new parent; otherwise it keeps its place and size on the screen.
+    bool SetParent(ScreenRect* parent, bool keepLocalLayout = true);
+    ScreenRect* ParentRect() const;
+    // Drawing order among siblings: later siblings are drawn over earlier ones.
+    void MoveToLast();
+    void MoveToFirst();
+    void SetDrawIndex(std::size_t index);
+
+    // The nearest canvas above (or on) this element.
+    Canvas* canvas() const;
+    // Something that changes the layout happened here: the canvas settles again.
+    void MarkChanged();
+
+protected:
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    friend class Canvas;
+    friend class LayoutSolver;
+    bool Refuse(glm::vec2 v, const char* what) const;
+
+    glm::vec2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
+    glm::vec2 anchoredPosition_{0.0f}, sizeDelta_{100.0f, 100.0f}, scale_{1.0f};
+    // Settled values
+    glm::vec2 size_{100.0f, 100.0f};
+    glm::vec2 parentSize_{0.0f};
+    glm::vec2 localPivot_{0.0f};  // pivot position relative to the parent's pivot, local units
+    PixelRect screen_;
+    glm::vec2 pivotScreen_{0.0f};
+    glm::vec2 pixelScale_{1.0f};
+};
+
+}  // namespace engine::ui
