@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "accounts/UrlEscape.h"
 #include "engine/core/Log.h"
 #include "engine/data/Digest.h"
+#include "engine/web/PercentEncoding.h"
 #include "engine/web/Request.h"
 
 namespace pellowen {
@@ -14,7 +14,7 @@ namespace {
 // Every value goes into the query escaped. For the account ids, slots and leaderboard names the
 // service uses this changes no byte; a value holding "&", "=", "#" or "%" would otherwise add
 // parameters of its own or reach the service altered.
-std::string Q(std::string_view value) { return UrlEscape(value); }
+std::string Q(std::string_view value) { return engine::web::PercentEncoding::QueryValue().Encode(value); }
 
 bool HasErrorMarker(const std::string& body) { return body.find("error") != std::string::npos; }
 

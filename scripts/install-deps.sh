@@ -10,6 +10,8 @@ packages=(
   libssl-dev libpcre2-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libcpp-httplib-dev libsqlite3-dev libsodium-dev
   liblzf-dev libcli11-dev libimgui-dev
+  libbox2d-dev libsndfile1-dev libvorbis-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/core/Engine.h"
+#include "engine/core/MainThread.h"
 
 namespace engine::sdk {
 
@@ -13,7 +13,6 @@ struct State {
     NotificationListener listener;
     int viewsShown = 0;
     std::vector<DeliveredNotification> delivered;
-    bool pollerAdded = false;
 
     std::mutex queueMutex;  // guards only the queue: Deliver may come from any thread
     std::deque<DeliveredNotification> queue;
@@ -37,11 +36,8 @@ bool TakeFront(DeliveredNotification& out) {
 void Invitations::SetNotificationListener(NotificationListener listener) {
     State& s = TheState();
     s.listener = std::move(listener);
-    if (!s.pollerAdded) {
-        // Registered once on the main thread; poller registrations outlive world resets.
-        Engine::AddTransportPoller([] { Pump(); });
-        s.pollerAdded = true;
-    }
+    // Notifications that waited for a listener reach it in the next frame.
+    if (s.listener) MainThread::Post([] { Pump(); });
 }
 
 bool Invitations::HasNotificationListener() { return static_cast<bool>(TheState().listener); }
@@ -52,8 +48,11 @@ int Invitations::InvitationsViewShownCount() { return TheState().viewsShown; }
 
 void Invitations::Deliver(Notification notification, bool wasClicked) {
     State& s = TheState();
-    std::lock_guard lock(s.queueMutex);
-    s.queue.push_back({std::move(notification), wasClicked, false});
+    {
+        std::lock_guard lock(s.queueMutex);
+        s.queue.push_back({std::move(notification), wasClicked, false});
+    }
+    MainThread::Post([] { Pump(); });
 }
 
 std::size_t Invitations::Pump() {

@@ -40,7 +40,7 @@ public:
 
     // Queues a notification from the service; safe from any thread, because the service hands
     // them over on threads of its own. The listener hears it on the main thread: in the
-    // transport step of the next frame, or at Pump(). Notifications that arrive while no
+    // poll step of the next frame, or at Pump(). Notifications that arrive while no
     // listener is set wait for one, as they would on a device that is still starting up.
     static void Deliver(Notification notification, bool wasClicked = false);
     // Hands the waiting notifications to the listener now, oldest first; returns how many.

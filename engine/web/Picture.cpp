@@ -3,17 +3,15 @@
 
 namespace engine::web {
 
-bool DecodePicture(RequestState& state) {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(state.body.data()),
-                                              state.body.size());
+void DecodePicture(PictureDecode& decode) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(decode.bytes.data()),
+                                              decode.bytes.size());
     auto texture = graphics::Texture::FromImage(bytes);
-    if (!texture) {
-        state.phase = RequestPhase::Failed;
-        state.error = "Could not read the picture: " + texture.error();
-        return false;
+    if (texture) {
+        decode.texture = std::move(*texture);
+    } else {
+        decode.error = "Could not read the picture: " + texture.error();
     }
-    state.texture = std::move(*texture);
-    return true;
 }
 
 }  // namespace engine::web

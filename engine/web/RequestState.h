@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,18 @@ namespace engine::web {
 
 enum class RequestKind { Get, PostForm, Texture };
 enum class RequestPhase { Pending, Succeeded, Failed, Cancelled };
+
+// A picture body on its way through a worker. The worker touches only this; the request keeps
+// a handle to mark it abandoned when it is cancelled or dropped meanwhile.
+struct PictureDecode {
+    std::string bytes;  // handed back to the request with the outcome
+    std::atomic<bool> abandoned = false;
+    std::shared_ptr<graphics::Texture> texture;
+    std::string error;  // set when the bytes are no picture we can read
+};
+
+// Decodes `decode.bytes` into its texture or its error. Runs on a worker.
+void DecodePicture(PictureDecode& decode);
 
 class RequestState : public std::enable_shared_from_this<RequestState> {
 public:
@@ -37,14 +50,11 @@ public:
     std::shared_ptr<RequestState> keepAlive;  // set while pending for requests with an owner
 
     // Transport bookkeeping.
+    std::shared_ptr<PictureDecode> decoding;  // set while the body is decoded on a worker
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::size_t pendingIndex = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
-
-// Decodes the body of a picture download into `texture`; false, with the request failed, when
-// the body is no picture we can read.
-bool DecodePicture(RequestState& state);
 
 }  // namespace engine::web

@@ -1,6 +1,9 @@
 #include "engine/web/Transport.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Workers.h"
+#include "engine/web/PercentEncoding.h"
 #include "engine/web/RequestState.h"
 
 #include <curl/curl.h>
@@ -36,25 +39,6 @@ Multi& TheMulti() {
     return *multi;
 }
 
-// curl refuses an address holding a space and treats other raw bytes inconsistently between
-// path and query; percent-encoding just those bytes leaves every other character as given.
-std::string AddressForCurl(const std::string& url) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (const char ch : url) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte <= 0x20 || byte >= 0x7F) {
-            out += '%';
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0x0F];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     static_cast<RequestState*>(user)->body.append(data, size * count);
     return size * count;
@@ -86,11 +70,10 @@ void Finish(RequestState& state, CURLcode result) {
         Fail(state, state.errorBuffer[0] ? std::string(state.errorBuffer) : curl_easy_strerror(result));
     } else if (status >= 400) {
         Fail(state, state.statusLine.empty() ? "HTTP " + std::to_string(status) : state.statusLine);
-    } else if (state.kind == RequestKind::Texture) {
-        if (DecodePicture(state)) state.phase = RequestPhase::Succeeded;
-    } else {
+    } else if (state.kind != RequestKind::Texture) {
         state.phase = RequestPhase::Succeeded;
     }
+    // A picture that arrived stays pending until a worker has decoded it.
 }
 
 }  // namespace
@@ -114,7 +97,9 @@ bool Transport::Launch(RequestState& state) {
     CURL* easy = multi.handle ? curl_easy_init() : nullptr;
     if (!easy) return false;
     state.easy = easy;
-    const std::string address = AddressForCurl(state.url);
+    // curl refuses an address holding a space and treats other raw bytes inconsistently between
+    // path and query; escaping just those bytes leaves every other character as given.
+    const std::string address = PercentEncoding::Address().Encode(state.url);
     curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &state);
@@ -150,13 +135,21 @@ bool Transport::Launch(RequestState& state) {
     return true;
 }
 
-void Transport::Detach(RequestState& state) {
+void Transport::Forget(RequestState& state) {
     Multi& multi = TheMulti();
     if (state.pendingIndex < multi.pending.size() && multi.pending[state.pendingIndex] == &state) {
         multi.pending[state.pendingIndex] = multi.pending.back();
         multi.pending[state.pendingIndex]->pendingIndex = state.pendingIndex;
         multi.pending.pop_back();
     }
+    if (state.decoding) {
+        state.decoding->abandoned = true;
+        state.decoding.reset();
+    }
+}
+
+void Transport::ReleaseTransfer(RequestState& state) {
+    Multi& multi = TheMulti();
     if (state.easy) {
         curl_multi_remove_handle(multi.handle, state.easy);
         curl_easy_cleanup(state.easy);
@@ -165,6 +158,11 @@ void Transport::Detach(RequestState& state) {
     }
     curl_slist_free_all(state.headers);
     state.headers = nullptr;
+}
+
+void Transport::Detach(RequestState& state) {
+    Forget(state);
+    ReleaseTransfer(state);
 }
 
 void Transport::Cancel(const std::shared_ptr<RequestState>& state) {
@@ -189,9 +187,57 @@ void Transport::Collect() {
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &state);
         if (!state) continue;
         Finish(*state, message->data.result);
-        Detach(*state);
-        multi.ended.push_back(state->shared_from_this());
+        ReleaseTransfer(*state);
+        if (state->phase == RequestPhase::Pending) {
+            StartDecode(state->shared_from_this());
+        } else {
+            Forget(*state);
+            multi.ended.push_back(state->shared_from_this());
+        }
     }
+}
+
+void Transport::StartDecode(const std::shared_ptr<RequestState>& state) {
+    auto decode = std::make_shared<PictureDecode>();
+    decode->bytes = std::move(state->body);
+    state->decoding = decode;
+    std::weak_ptr<RequestState> request = state;
+    Workers::Run([decode, request = std::move(request)]() mutable {
+        if (decode->abandoned) return;
+        DecodePicture(*decode);
+        if (decode->abandoned) return;
+        MainThread::Post([decode = std::move(decode), request = std::move(request)] {
+            if (const auto live = request.lock()) Decoded(live, *decode);
+        });
+    });
+}
+
+void Transport::Decoded(const std::shared_ptr<RequestState>& state, PictureDecode& decode) {
+    // Cancelled, or dropped and made anew, while the worker decoded: nobody is waiting for it.
+    if (state->decoding.get() != &decode || state->phase != RequestPhase::Pending) return;
+    // An owner destroyed in an earlier frame cancels its request, as at the start of a poll.
+    if (state->ownerAlive && !state->ownerAlive()) {
+        Cancel(state);
+        return;
+    }
+    state->body = std::move(decode.bytes);
+    if (decode.texture) {
+        state->texture = std::move(decode.texture);
+        state->phase = RequestPhase::Succeeded;
+    } else {
+        Fail(*state, std::move(decode.error));
+    }
+    Forget(*state);
+    Deliver(state);
+}
+
+void Transport::Deliver(const std::shared_ptr<RequestState>& state) {
+    Request::Callback callback = std::move(state->callback);
+    state->callback = nullptr;
+    const bool ownerGone = state->ownerAlive && !state->ownerAlive();
+    state->ownerAlive = nullptr;
+    state->keepAlive.reset();
+    if (callback && !ownerGone) callback(Request(state));
 }
 
 std::size_t Transport::Admit() {
@@ -236,12 +282,7 @@ void Transport::Poll() {
     // Callbacks may start, cancel or drop any request, this poll's ended ones included.
     for (std::size_t i = 0; i < multi.ended.size(); ++i) {
         const std::shared_ptr<RequestState> state = std::move(multi.ended[i]);
-        Request::Callback callback = std::move(state->callback);
-        state->callback = nullptr;
-        const bool ownerGone = state->ownerAlive && !state->ownerAlive();
-        state->ownerAlive = nullptr;
-        state->keepAlive.reset();
-        if (callback && !ownerGone) callback(Request(state));
+        Deliver(state);
     }
     multi.ended.clear();
     multi.polling = false;

@@ -6,6 +6,7 @@
 namespace engine::web {
 
 class RequestState;
+struct PictureDecode;
 
 // The process-wide driver of every request: one curl multi handle, polled once per frame by the
 // engine's frame loop (registered when the first request starts). Polling never waits: it moves
@@ -46,7 +47,12 @@ private:
     static bool Launch(RequestState& state);
     static void Collect();
     static std::size_t Admit();
-    static void Detach(RequestState& state);
+    static void Detach(RequestState& state);    // both of the below
+    static void Forget(RequestState& state);    // no longer pending; a decode under way is abandoned
+    static void ReleaseTransfer(RequestState& state);
+    static void StartDecode(const std::shared_ptr<RequestState>& state);
+    static void Decoded(const std::shared_ptr<RequestState>& state, PictureDecode& decode);
+    static void Deliver(const std::shared_ptr<RequestState>& state);
     static void Cancel(const std::shared_ptr<RequestState>& state);
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/UrlEscape.h"
+#include "engine/web/PercentEncoding.h"
 #include "engine/fsm/VariablesFile.h"
 #include "progress/LeaderboardController.h"
 #include "tests/progress/ProgressTest.h"
@@ -107,9 +107,9 @@ TEST_F(CourseActionsTest, RestoreCourseThenSaveProgressUploadsTheFileWithThePadd
     // The zero added to the numbers travels as "0"; the empty text added to the words is skipped.
     EXPECT_EQ(server.Requests()[0].target,
               "//updateProgress.php?username=42&student=1&points=12&course=" +
-                  UrlEscape("a@b.org|Ann|FR|1,2,3,4,5|0.5|3|") + "&progress=" +
-                  UrlEscape(R"({"values":[{"type":"System.Single","values":["1","0.5","0.25","0"]},)"
-                            R"({"type":"System.String","values":["cat","dog"]}]})"));
+                  engine::web::PercentEncoding::QueryValue().Encode("a@b.org|Ann|FR|1,2,3,4,5|0.5|3|") + "&progress=" +
+                  engine::web::PercentEncoding::QueryValue().Encode(R"({"values":[{"type":"System.Single","values":["1","0.5","0.25","0"]},)"
+                                                                    R"({"type":"System.String","values":["cat","dog"]}]})"));
     EXPECT_TRUE(Logged(LogLevel::Info, "Finish update progress."));
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Workers.h"
 #include "engine/core/SceneObject.h"
 #include "engine/graphics/Texture.h"
 #include "engine/web/Transport.h"
@@ -15,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,7 +279,165 @@ TEST_F(WebRequest, PictureDownloadDecodesIntoATexture) {
     EXPECT_EQ(missing.Error(), "HTTP/1.1 404 Not Found");
 }
 
+// Occupies every worker until released, so that a test decides when a decode may run.
+class HeldWorkers {
+public:
+    HeldWorkers() {
+        for (std::size_t i = 0; i < Workers::ThreadCount(); ++i)
+            Workers::Run([this] {
+                std::unique_lock lock(mutex_);
+                ++holding_;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return released_; });
+            });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return holding_ == Workers::ThreadCount(); });
+    }
+    ~HeldWorkers() { Release(); }
+    HeldWorkers(const HeldWorkers&) = delete;
+    HeldWorkers& operator=(const HeldWorkers&) = delete;
+
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t holding_ = 0;
+    bool released_ = false;
+};
+
+TEST_F(WebRequest, APictureIsDecodedOnAWorkerAndArrivesInThePollStep) {
+    const auto png = SamplePicture()->EncodeToPng();
+    ASSERT_TRUE(png.ok());
+    server.Reply("GET", "/pic.png", 200, std::string(png->begin(), png->end()), "image/png");
+    server.Reply("GET", "/text", 200, "plain");
+
+    auto held = std::make_unique<HeldWorkers>();
+    std::vector<std::string> calls;
+    bool calledInFrame = false;
+    std::thread::id calledOn;
+    auto picture = Request::GetTexture(server.Url("/pic.png")).OnDone([&](const Request& done) {
+        calls.push_back(done.Succeeded() ? "picture" : "failed: " + done.Error());
+        calledInFrame = Engine::InFrame();
+        calledOn = std::this_thread::get_id();
+    });
+    auto text = Request::Get(server.Url("/text")).OnDone([&](const Request&) { calls.push_back("text"); });
+    // The picture's body arrives with the text's, but with every worker held nobody decodes it:
+    // the frame loop does not do it in their place.
+    ASSERT_TRUE(StepUntil([&] { return text.Done(); }));
+    StepFor(50ms);
+    EXPECT_FALSE(picture.Done());
+    EXPECT_EQ(Transport::PendingCount(), 1u);
+    EXPECT_EQ(Workers::BusyCount(), Workers::ThreadCount() + 1);
+
+    held->Release();
+    ASSERT_TRUE(StepUntil([&] { return picture.Done(); }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"text", "picture"}));
+    EXPECT_TRUE(calledInFrame);
+    EXPECT_EQ(calledOn, std::this_thread::get_id());
+    ASSERT_TRUE(picture.Texture());
+    EXPECT_EQ(picture.Texture()->GetPixel(2, 1), (graphics::Color32{0, 0, 255, 128}));
+    EXPECT_EQ(picture.Bytes().size(), png->size());
+    EXPECT_EQ(Transport::PendingCount(), 0u);
+}
+
+TEST_F(WebRequest, APictureCancelledWhileItDecodesCallsNobodyBack) {
+    enum class Way { Cancel, LastHandleDropped, OwnerDestroyed };
+    const std::vector<std::pair<Way, const char*>> ways = {
+        {Way::Cancel, "Cancel()"}, {Way::LastHandleDropped, "last handle dropped"}, {Way::OwnerDestroyed, "owner destroyed"}};
+    const auto png = SamplePicture()->EncodeToPng();
+    ASSERT_TRUE(png.ok());
+    server.Reply("GET", "/pic.png", 200, std::string(png->begin(), png->end()), "image/png");
+    for (const auto& [way, name] : ways) {
+        SCOPED_TRACE(name);
+        auto held = std::make_unique<HeldWorkers>();
+        auto owner = SceneObject::Create("owner");
+        int calls = 0, controlCalls = 0;
+        auto request = Request::GetTexture(server.Url("/pic.png")).OnDone([&](const Request&) { ++calls; });
+        if (way == Way::OwnerDestroyed) request.OwnedBy(owner);
+        auto control = Request::GetTexture(server.Url("/pic.png")).OnDone([&](const Request&) { ++controlCalls; });
+        // Both bodies are in and wait for a worker.
+        ASSERT_TRUE(StepUntil([&] { return Workers::BusyCount() == Workers::ThreadCount() + 2; }));
+
+        switch (way) {
+            case Way::Cancel: request.Cancel(); break;
+            case Way::LastHandleDropped: request = Request(); break;
+            case Way::OwnerDestroyed: Destroy(*owner); break;
+        }
+        Step();
+        held->Release();
+        ASSERT_TRUE(StepUntil([&] { return control.Done() && Workers::BusyCount() == 0; }));
+        StepFor(20ms);
+        EXPECT_EQ(MainThread::PostedCount(), 0u);
+        EXPECT_EQ(controlCalls, 1);
+        EXPECT_TRUE(control.Succeeded()) << control.Error();
+        EXPECT_EQ(calls, 0);
+        if (request) {
+            EXPECT_TRUE(request.Cancelled());
+            EXPECT_FALSE(request.Texture());
+        }
+        EXPECT_EQ(Transport::PendingCount(), 0u);
+        if (way != Way::OwnerDestroyed) Destroy(*owner);
+        Step();
+    }
+}
+
+TEST_F(WebRequest, PicturesCancelledAtAnyPointOfTheirDecodeEndOnce) {
+    // Large enough that some cancels land while a worker is decoding; which ones do is up to
+    // the scheduler, and every outcome must hold either way.
+    auto big = std::make_shared<graphics::Texture>(1024, 1024);
+    for (std::int32_t y = 0; y < 1024; ++y)
+        for (std::int32_t x = 0; x < 1024; ++x)
+            big->SetPixel(x, y, graphics::Color32{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                                  static_cast<std::uint8_t>(x ^ y), 255});
+    const auto jpeg = big->EncodeToJpg(80);
+    ASSERT_TRUE(jpeg.ok());
+    server.Reply("GET", "/big.jpg", 200, std::string(jpeg->begin(), jpeg->end()), "image/jpeg");
+
+    constexpr int kRequests = 24;
+    std::vector<Request> requests;
+    std::vector<int> calls(kRequests, 0);
+    for (int i = 0; i < kRequests; ++i)
+        requests.push_back(Request::GetTexture(server.Url("/big.jpg?i=" + std::to_string(i))).OnDone([&calls, i](const Request& done) {
+            ++calls[i];
+            EXPECT_TRUE(done.Succeeded()) << done.Error();
+        }));
+    // Every other request is cancelled, one a frame, while the others arrive and decode. One
+    // that has already ended keeps its one outcome; the others have none.
+    std::vector<bool> endedBeforeCancel(kRequests, false);
+    int cancelledPending = 0;
+    for (int i = 1; i < kRequests; i += 2) {
+        Step();
+        std::this_thread::sleep_for(2ms);
+        endedBeforeCancel[i] = requests[i].Done();
+        if (!requests[i].Done()) ++cancelledPending;
+        if (i % 4 == 1) {
+            requests[i].Cancel();
+        } else {
+            requests[i] = Request();
+        }
+    }
+    EXPECT_GT(cancelledPending, 0);
+    ASSERT_TRUE(StepUntil([&] { return Transport::PendingCount() == 0 && Workers::BusyCount() == 0; }));
+    StepFor(20ms);
+    for (int i = 0; i < kRequests; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i], i % 2 == 0 || endedBeforeCancel[i] ? 1 : 0);
+        if (i % 2 == 0) {
+            ASSERT_TRUE(requests[i].Texture());
+            EXPECT_EQ(requests[i].Texture()->width(), 1024);
+        }
+    }
+}
+
 class Fetcher : public Component {
+
 public:
     std::string url;
     std::string outcome;

@@ -1,0 +1,64 @@
+// Goal: a point test against 1,000 2D colliders takes at most 5 µs. The colliders (boxes,
+// circles and polygons) are spread over a 100 × 100 area with overlaps; the points asked
+// change every time, and about half of them lie inside at least one collider.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics2d/BoxCollider2D.h"
+#include "engine/physics2d/CircleCollider2D.h"
+#include "engine/physics2d/Physics2D.h"
+#include "engine/physics2d/PolygonCollider2D.h"
+
+namespace {
+
+using namespace engine;
+using namespace engine::physics2d;
+
+void Build(int count) {
+    Log::Silence();
+    Engine::Reset();
+    Random::Seed(7);
+    for (int i = 0; i < count; ++i) {
+        Ref<SceneObject> go = SceneObject::Create("c");
+        go->transform().SetPosition({Random::Range(0.0f, 100.0f), Random::Range(0.0f, 100.0f), Random::Range(-5.0f, 5.0f)});
+        switch (i % 3) {
+        case 0: go->Add<BoxCollider2D>().SetSize({3, 2}); break;
+        case 1: go->Add<CircleCollider2D>().SetRadius(1.5f); break;
+        default: go->Add<PolygonCollider2D>().SetPoints({{-1, -1}, {2, -1}, {0, 2}}); break;
+        }
+    }
+    Engine::Step(0.02f);
+}
+
+void PointTest(benchmark::State& state) {
+    Build(static_cast<int>(state.range(0)));
+    std::vector<glm::vec2> points;
+    for (int i = 0; i < 4096; ++i) points.push_back({Random::Range(0.0f, 100.0f), Random::Range(0.0f, 100.0f)});
+    std::size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        auto found = Physics2D::PointTest(points[i++ & 4095]);
+        hits += !found.empty();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    Engine::Reset();
+}
+BENCHMARK(PointTest)->Arg(1000)->Unit(benchmark::kNanosecond);
+
+// What the first query of a frame pays: placing every collider again from its transform.
+void PlaceAllColliders(benchmark::State& state) {
+    Build(static_cast<int>(state.range(0)));
+    for (auto _ : state) Physics2D::SyncTransforms();
+    Engine::Reset();
+}
+BENCHMARK(PlaceAllColliders)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

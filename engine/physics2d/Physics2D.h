@@ -1,0 +1,52 @@
+#pragma once
+// Queries against the 2D colliders of the loaded scenes, on Box2D.
+//
+// Colliders follow their objects: the world places every collider again before the first
+// query of each frame and before each fixed step. Code that moves objects and queries them
+// in the same frame calls SyncTransforms() in between.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/physics2d/Collider2D.h"
+
+namespace engine::physics2d {
+
+struct QueryFilter {
+    std::string tag;                    // only colliders whose object has this tag; empty: any
+    std::uint32_t layers = 0xFFFFFFFFu;  // bit n: objects on layer n
+    bool triggers = true;               // whether trigger colliders count
+};
+
+struct RayHit2D {
+    Collider2D* collider = nullptr;
+    glm::vec2 point{0, 0};
+    glm::vec2 normal{0, 0};
+    float distance = 0;
+};
+
+class Physics2D {
+public:
+    // Every collider that contains the point, nearest first (smaller world z), then in the
+    // order they were enabled.
+    static std::vector<Collider2D*> PointTest(const glm::vec2& point, const QueryFilter& filter = {});
+    static Collider2D* PointTestFirst(const glm::vec2& point, const QueryFilter& filter = {});
+    // Colliders overlapping a circle or a turned rectangle, in the same order.
+    static std::vector<Collider2D*> OverlapCircle(const glm::vec2& centre, float radius, const QueryFilter& filter = {});
+    static std::vector<Collider2D*> OverlapBox(const glm::vec2& centre, const glm::vec2& size, float angleDegrees,
+                                               const QueryFilter& filter = {});
+    // Colliders along a ray, closest first; a ray starting inside a collider does not find it.
+    static std::vector<RayHit2D> CastRay(const glm::vec2& origin, const glm::vec2& direction, float distance,
+                                         const QueryFilter& filter = {});
+    static std::optional<RayHit2D> CastRayFirst(const glm::vec2& origin, const glm::vec2& direction, float distance,
+                                                const QueryFilter& filter = {});
+
+    static void SyncTransforms();
+    static std::size_t ColliderCount();
+};
+
+}  // namespace engine::physics2d
