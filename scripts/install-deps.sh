@@ -9,7 +9,7 @@ packages=(
   libglm-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
   libssl-dev libpcre2-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libcpp-httplib-dev libsqlite3-dev libsodium-dev
-  liblzf-dev
+  liblzf-dev libenet-dev libcli11-dev
 )
 
 missing=()
