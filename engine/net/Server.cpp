@@ -430,7 +430,16 @@ bool Server::SeatPlayer(Link& link, SceneObject& object) {
         return false;
     }
     if (Networked* n = object.Find<Networked>()) n->localPlayer_ = link.local_;
+    RefreshInterest(link);
     return true;
+}
+
+void Server::RefreshInterest(Link& link) {
+    for (auto& [id, ref] : objects_) {
+        if (!ref) continue;
+        if (ShouldSee(link, *ref)) SpawnOn(link, *ref);
+        else DespawnOn(link, id);
+    }
 }
 
 void Server::Despawn(SceneObject& object) {
@@ -556,13 +565,7 @@ void Server::UpdateInterest() {
             else DespawnOn(*link, n->netId_);
         }
     }
-    for (Link* link : changed) {
-        for (auto& [id, ref] : objects_) {
-            if (!ref) continue;
-            if (ShouldSee(*link, *ref)) SpawnOn(*link, *ref);
-            else DespawnOn(*link, id);
-        }
-    }
+    for (Link* link : changed) RefreshInterest(*link);
 }
 
 void Server::ShareChanges(float elapsed) {

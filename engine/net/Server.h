@@ -124,6 +124,7 @@ private:
     void OnCommand(Link& link, Decoder& d);
     void UpdateInterest();
     bool ShouldSee(const Link& link, const Networked& object) const;
+    void RefreshInterest(Link& link);
     void SpawnOn(Link& link, Networked& object);
     void DespawnOn(Link& link, uint32_t netId);
     void ShareChanges(float deltaSeconds);
