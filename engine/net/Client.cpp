@@ -195,6 +195,10 @@ void Client::Poll() {
     if (host_ && peer_) enet_host_flush(host_);
 }
 
+void Client::Flush() {
+    if (host_ && peer_) enet_host_flush(host_);
+}
+
 Networked* Client::Resolve(void* self, uint32_t netId) { return static_cast<Client*>(self)->Find(netId); }
 
 void Client::Deliver(std::span<const uint8_t> packet) {

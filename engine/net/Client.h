@@ -68,6 +68,8 @@ public:
     Event<uint32_t>& Departed() { return departed_; }
 
     void Poll();
+    // Sends what was queued since the last poll now instead of at the next one.
+    void Flush();
 
     // ---- used by the server, networked components and load tests ----
     void Forget(Networked& object);
