@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     double syncHz = 20;
     int maxClients = 4000;
     bool stats = false;
+    double warmup = 0;
     std::string bind;
     auto* newKeys = app.add_flag_callback(
         "--new-ticket-keys",
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     app.add_option("--fps", fps, "frames per second")->check(CLI::Range(1.0, 1000.0));
     app.add_option("--sync-hz", syncHz, "shared-state syncs per second")->check(CLI::Range(1.0, 200.0));
     app.add_flag("--stats", stats, "print frame times and traffic when stopping");
+    app.add_option("--warmup", warmup, "seconds after the first client before frames are counted (joining)")
+        ->check(CLI::NonNegativeNumber);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     std::vector<double> frameMs;  // only frames with clients, so the idle start does not count
     std::size_t mostClients = 0;
     uint64_t bytesAtFirstClient = 0;
-    Clock::time_point firstClient{};
+    Clock::time_point firstClient{}, countingFrom{}, countedUntil{};
     while (!stopping) {
         const auto now = Clock::now();
         if (seconds > 0 && std::chrono::duration<double>(now - begin).count() >= seconds) break;
@@ -119,20 +122,22 @@ int main(int argc, char** argv) {
         last = now;
         const auto done = Clock::now();
         if (server.LinkCount() > 0) {
-            if (firstClient == Clock::time_point{}) {
-                firstClient = now;
-                bytesAtFirstClient = server.figures().bytesSent;
+            if (firstClient == Clock::time_point{}) firstClient = now;
+            if (std::chrono::duration<double>(now - firstClient).count() >= warmup) {
+                if (frameMs.empty()) {
+                    countingFrom = now;
+                    bytesAtFirstClient = server.figures().bytesSent;
+                }
+                frameMs.push_back(std::chrono::duration<double, std::milli>(done - now).count());
+                countedUntil = done;
             }
-            frameMs.push_back(std::chrono::duration<double, std::milli>(done - now).count());
         }
         mostClients = std::max(mostClients, server.LinkCount());
         std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(frame));
     }
     if (stats) {
         const auto& f = server.figures();
-        const double busy = firstClient == Clock::time_point{}
-                                ? 1.0
-                                : std::max(1e-3, std::chrono::duration<double>(Clock::now() - firstClient).count());
+        const double busy = std::max(1e-3, std::chrono::duration<double>(countedUntil - countingFrom).count());
         std::printf("server frames %zu: p50 %.2f ms p99 %.2f ms max %.2f ms; clients at most %zu; "
                     "sent %.0f bytes per client per second; pose updates %llu at %.2f bytes each; refusals %llu\n",
                     frameMs.size(), Quantile(frameMs, 0.5), Quantile(frameMs, 0.99),
