@@ -79,6 +79,10 @@ bool Server::Start(ServerSettings settings) {
         return false;
     }
     settings_ = std::move(settings);
+    if (!settings_.transport) {
+        running_ = true;
+        return true;
+    }
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = settings_.port;
@@ -101,6 +105,7 @@ bool Server::Start(ServerSettings settings) {
         Flush(Time::UnscaledDeltaTime());
         Poll();
     });
+    running_ = true;
     Log::Info("serving on port " + std::to_string(port_));
     return true;
 }
@@ -141,6 +146,7 @@ void Server::Stop() {
     if (local) local->Closed();
     closed_.clear();
     port_ = 0;
+    running_ = false;
 }
 
 Link& Server::NewLink(std::string address) {

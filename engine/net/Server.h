@@ -34,6 +34,8 @@ struct ServerSettings {
     float syncInterval = 0.05f;       // seconds between sync ticks
     std::size_t maxPacket = 16 * 1024;
     uint32_t refusalsBeforeDrop = 32;
+    // False: no socket at all; packets come only through Receive (fuzzing).
+    bool transport = true;
 };
 
 // The server side: listens for clients, checks their tickets, runs their messages and
@@ -51,7 +53,7 @@ public:
     bool Start(ServerSettings settings);
     // Disconnects every client and despawns every networked object it spawned.
     void Stop();
-    bool IsRunning() const { return host_ != nullptr || local_ != nullptr; }
+    bool IsRunning() const { return running_; }
     uint16_t Port() const { return port_; }
     const ServerSettings& settings() const { return settings_; }
 
@@ -134,6 +136,7 @@ private:
     _ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
     PollerId poller_ = 0;
+    bool running_ = false;
     uint32_t nextLinkId_ = 1;
     uint32_t nextNetId_ = 1;
     std::unordered_map<uint32_t, std::unique_ptr<Link>> links_;
