@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 // What every account operation calls back with: one text, classified by
 // Kelm_ErrorHandling::IsAnError.
@@ -12,7 +12,7 @@ using Kelm_ResultCallback = std::function<void(const std::string&)>;
 // Carries one account request while it waits for its reply: a scene object of its own,
 // named "Kelm_CoroutineCaller", kept across scene loads and destroyed when the request
 // reports back.
-class Kelm_CoroutineCaller : public engine::Behaviour {
+class Kelm_CoroutineCaller : public engine::Component {
 public:
     static Kelm_CoroutineCaller& Create();
 

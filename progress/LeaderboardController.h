@@ -14,7 +14,7 @@
 namespace pellowen {
 
 // Client of the learning service's leaderboard and progress scripts. Every operation is a
-// routine the caller starts on a behaviour; it sends one GET, waits for the reply without
+// routine the caller starts on a component; it sends one GET, waits for the reply without
 // blocking the frame, and calls the callback exactly once: with the parsed record, or with
 // nothing on any failure (also before Setup, when nothing is sent). The callbacks' boolean
 // result is ignored.

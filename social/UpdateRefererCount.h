@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
 
 // The sharing screen's referral display. Whenever the screen appears or the app comes back to
 // the front, a waiting referral is counted, stored in the signed-in account and shown as ticks.
-class UpdateRefererCount : public engine::Behaviour {
+class UpdateRefererCount : public engine::Component {
 public:
     // The signed-in account's referral count, shared by the account download, the referral and
     // registration actions and the sharing screen.

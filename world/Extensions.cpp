@@ -3,7 +3,7 @@
 #include <deque>
 #include <utility>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneFile.h"
@@ -20,7 +20,7 @@ engine::Routine WaitThenRun(std::function<void()> action, float delay) {
 }
 }  // namespace
 
-engine::RoutineHandle Extensions::DelayedAction(engine::Behaviour& owner, std::function<void()> action,
+engine::RoutineHandle Extensions::DelayedAction(engine::Component& owner, std::function<void()> action,
                                                 float delay) {
     return owner.StartRoutine(WaitThenRun(std::move(action), delay));
 }

@@ -18,7 +18,7 @@
 #include "world/SceneList.h"
 
 namespace engine {
-class Behaviour;
+class Component;
 class Transform;
 }  // namespace engine
 
@@ -33,7 +33,7 @@ public:
     // Runs `action` once after `delay` seconds of scaled game time (the next frame for zero or
     // less). The wait belongs to `owner`: when the owner is destroyed or its object deactivated
     // first, the action never runs. An empty action just waits.
-    static engine::RoutineHandle DelayedAction(engine::Behaviour& owner, std::function<void()> action, float delay);
+    static engine::RoutineHandle DelayedAction(engine::Component& owner, std::function<void()> action, float delay);
 
     // The first conversation with that player, or null. Valid until the list changes.
     static PrivateChat* GetChat(std::vector<PrivateChat>& chats, uint32_t userNetId);

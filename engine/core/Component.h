@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
 
 namespace engine {
 
@@ -14,10 +18,28 @@ class Component;
 namespace detail {
 using ComponentCloner = std::unique_ptr<Component> (*)(const Component&);
 struct ComponentAccess;
+struct CallbackList;
+
+// The per-frame callbacks a component type overrides; only those are ever called.
+enum CallbackBits : uint8_t {
+    kCallsPhysicsStep = 1,
+    kCallsFrame = 2,
+    kCallsLateFrame = 4,
+    kCallsFirstFrame = 8,
+    kCallsEveryFrame = kCallsPhysicsStep | kCallsFrame | kCallsLateFrame,
+    kCallsAll = kCallsEveryFrame | kCallsFirstFrame,
+};
+inline constexpr int kCallbackLists = 3;  // physics step, frame, late frame
 }  // namespace detail
 
-// Something attached to a scene object. Plain components hold data; behaviours (Behaviour.h)
-// add the lifecycle callbacks.
+// Something attached to a scene object: data as public fields, component as callbacks.
+// Override the callbacks you need:
+//  OnCreated       once, when the object is first active (or the component is added to an active one)
+//  OnEnabled       each time it becomes enabled and active
+//  OnFirstFrame    once, before its first OnPhysicsStep / OnFrame
+//  OnPhysicsStep   every fixed step; OnFrame / OnLateFrame every frame
+//  OnDisabled      each time it stops being enabled and active (also before destruction)
+//  OnDestroyed     once, when destroyed, if OnCreated ran
 class Component : public Object {
 public:
     Component() = default;
@@ -38,11 +60,62 @@ public:
     // for components that need more. A null result means "cannot be copied".
     virtual std::unique_ptr<Component> Clone() const;
 
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // Enabled and its object active in the hierarchy: the callbacks are running.
+    bool IsRunning() const { return live_; }
+
+    // Runs the routine now up to its first wait. Routines end, without resuming, when this
+    // component is destroyed or its object becomes inactive (disabling the component alone
+    // leaves them running). On an inactive object nothing starts and a warning is logged.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // Timed calls: once after `delay` seconds of scaled time, or repeatedly every `interval`
+    // seconds after that. A delay (or interval) of zero or less means the next frame.
+    // They are cancelled when the component is disabled, deactivated or destroyed.
+    void CallLater(std::function<void()> call, float delay);
+    void CallEvery(std::function<void()> call, float delay, float interval);
+    void CancelCalls();
+    bool HasPendingCalls() const;
+
+protected:
+    virtual void OnCreated() {}
+    virtual void OnEnabled() {}
+    // The defaults note that the type does not override them, so a component whose type
+    // could not be inspected when it was added is called at most once for nothing.
+    virtual void OnFirstFrame() {}
+    virtual void OnPhysicsStep() { callbacks_ &= ~detail::kCallsPhysicsStep; }
+    virtual void OnFrame() { callbacks_ &= ~detail::kCallsFrame; }
+    virtual void OnLateFrame() { callbacks_ &= ~detail::kCallsLateFrame; }
+    virtual void OnDisabled() {}
+    virtual void OnDestroyed() {}
+    virtual void OnFocusChanged(bool /*focused*/) {}
+    // The object was moved under another parent (or made a root). Its transform's pose
+    // notice (Transform::OnPoseChanged) comes with it.
+    virtual void OnParentChanged() {}
+    // A child object was added, removed (also by destruction) or moved in the child order.
+    virtual void OnChildrenChanged() {}
+    virtual void OnQuitting() {}
+
 private:
     friend struct detail::ComponentAccess;
     friend class SceneObject;
+    RoutineHandle StartTask(Routine routine, bool timedCall);
+
     SceneObject* sceneObject_ = nullptr;
     detail::ComponentCloner cloner_ = nullptr;
+    std::vector<uint32_t> tasks_;     // started routines and timed calls still running
+    int32_t order_ = 0;               // execution order of the type: lower runs first
+    int32_t slots_[detail::kCallbackLists] = {-1, -1, -1};  // place in each per-frame list
+    uint8_t callbacks_ = detail::kCallsAll;
+    bool enabled_ = true;
+    bool awakened_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool live_ = false;               // OnEnabled delivered and not yet matched by OnDisabled
+    bool dying_ = false;
 };
 
 }  // namespace engine

@@ -31,14 +31,11 @@ public:
 };
 
 std::unique_ptr<SceneObject> CopyTree(const SceneObject& original, CopyTracker& tracker) {
-    auto copy = SceneObjectAccess::Make(original.name());
+    const Transform& ot = original.transform();
+    auto copy = SceneObjectAccess::Make(original.name(), ot.CloneTransform());
     SceneObjectAccess::SetTagLayer(*copy, original);
     SceneObjectAccess::SetSwitchedOn(*copy, original.IsSwitchedOn());
-    const Transform& ot = original.transform();
     Transform& ct = copy->transform();
-    ct.SetLocalPosition(ot.LocalPosition());
-    ct.SetLocalRotation(ot.LocalRotation());
-    ct.SetLocalScale(ot.LocalScale());
     tracker.Add(&original, copy.get());
     tracker.Add(&ot, &ct);
     for (Component* c : original.Components()) {
@@ -81,6 +78,7 @@ SceneObject& CopyInto(const SceneObject& original, Transform* parent, const glm:
     if (rotation) result.transform().SetRotation(*rotation);
     SceneObjectAccess::Parent(result) = nullptr;
     SceneObjectAccess::Attach(std::move(copy), parentObject, parentObject ? nullptr : &SceneAccess::CreationScene());
+    SceneObjectAccess::ChildrenChanged(parentObject);
     return result;
 }
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-using detail::BehaviourAccess;
+using detail::ComponentAccess;
 using detail::TheWorld;
 
 namespace detail {
@@ -21,68 +21,7 @@ World& MakeWorld() {
     return *theWorld;
 }
 
-Hooks& TheHooks() {
-    static Hooks* hooks = new Hooks();
-    return *hooks;
-}
-}  // namespace detail
-
-namespace {
-template <class L, class... A>
-void RunHooks(L& list, A... args) {
-    // A hook may add or remove hooks; ids make removal during the walk safe.
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        auto fn = list.entries[i].fn;
-        if (fn) fn(args...);
-    }
-}
-
-template <class L, class F>
-PollerId AddHook(L& list, F fn) {
-    const PollerId id = ++detail::TheHooks().lastId;
-    list.entries.push_back({id, std::move(fn)});
-    return id;
-}
-
-template <class L>
-void RemoveHook(L& list, PollerId id) {
-    std::erase_if(list.entries, [id](const auto& e) { return e.id == id; });
-}
-
-void FixedSteps() {
-    auto& w = TheWorld();
-    w.fixedAccumulator += w.deltaTime;
-    while (w.fixedAccumulator + detail::kTimeEpsilon >= w.fixedDeltaTime) {
-        w.fixedAccumulator -= w.fixedDeltaTime;
-        w.fixedTime += w.fixedDeltaTime;
-        w.inFixedStep = true;
-        const size_t n = w.live.size();
-        for (size_t i = 0; i < n; ++i)
-            if (Behaviour* b = w.live[i]) BehaviourAccess::OnPhysicsStep(*b);
-        RunHooks(detail::TheHooks().physics, w.fixedDeltaTime);
-        w.inFixedStep = false;
-        BehaviourAccess::CompactLive();
-    }
-}
-
-void Updates() {
-    auto& w = TheWorld();
-    BehaviourAccess::RunStartQueue();
-    const size_t n = w.live.size();
-    for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = w.live[i]) BehaviourAccess::OnFrame(*b);
-    BehaviourAccess::CompactLive();
-}
-
-void LateUpdates() {
-    auto& w = TheWorld();
-    const size_t n = w.live.size();
-    for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = w.live[i]) BehaviourAccess::OnLateFrame(*b);
-    BehaviourAccess::CompactLive();
-}
-
-void Destructions() {
+void RunDestructions() {
     auto& w = TheWorld();
     // Destroy callbacks may destroy more; those due now are handled in the same pass.
     for (size_t i = 0; i < w.destroyQueue.size(); ++i) {
@@ -96,18 +35,34 @@ void Destructions() {
         dead.clear();
     }
 }
+}  // namespace detail
+
+namespace {
+void FixedSteps() {
+    auto& w = TheWorld();
+    // A long frame (a hitch, a debugger stop) catches up at most maxDeltaTime of fixed
+    // steps; the rest of the lost time is not simulated.
+    w.fixedAccumulator += std::min<double>(w.deltaTime, w.maximumDeltaTime);
+    while (w.fixedAccumulator + detail::kTimeEpsilon >= w.fixedDeltaTime) {
+        w.fixedAccumulator -= w.fixedDeltaTime;
+        w.fixedTime += w.fixedDeltaTime;
+        w.inFixedStep = true;
+        detail::RunPhase(Phase::FixedStep);
+        w.inFixedStep = false;
+    }
+}
 
 void ClearWorld(bool withCallbacks) {
     auto& w = TheWorld();
     if (withCallbacks) {
-        for (Behaviour* b : std::vector<Behaviour*>(w.live))
-            if (b) BehaviourAccess::Quit(*b);
+        for (auto& c : ComponentAccess::Running())
+            if (c && c->IsRunning()) ComponentAccess::Quit(*c);
         std::vector<SceneObject*> roots = detail::AllRootObjects();
         for (auto& r : detail::SceneAccess::Roots(*w.templates)) roots.push_back(r.get());
         for (SceneObject* r : roots) detail::SceneObjectAccess::DestroyNow(*r);
     }
     detail::RoutineScheduler::Clear();
-    w.live.clear();
+    ComponentAccess::ClearLists();
     w.startQueue.clear();
     w.destroyQueue.clear();
     w.pendingLoads.clear();
@@ -131,6 +86,7 @@ void ClearWorld(bool withCallbacks) {
     w.time = w.unscaledTime = w.fixedTime = w.fixedAccumulator = 0;
     w.deltaTime = w.unscaledDeltaTime = 0;
     w.fixedDeltaTime = 0.02f;
+    w.maximumDeltaTime = detail::kDefaultMaximumDeltaTime;
     w.timeScale = 1;
     w.frame = 0;
     w.inFrame = w.inFixedStep = false;
@@ -153,14 +109,15 @@ void Engine::Step(float deltaSeconds) {
     w.unscaledTime += deltaSeconds;
     w.time += w.deltaTime;
 
-    RunHooks(detail::TheHooks().transport);   // 1
-    RunHooks(detail::TheHooks().input);       // 2
-    FixedSteps();                             // 3
-    Updates();                                // 4
-    detail::SceneAccess::ProcessPendingLoads();  // 5
-    detail::RoutineScheduler::RunDue();
-    LateUpdates();                            // 6
-    Destructions();                           // 7
+    detail::RunPhase(Phase::Poll);
+    detail::RunPhase(Phase::Input);
+    FixedSteps();
+    detail::RunPhase(Phase::Frame);
+    detail::RunPhase(Phase::Late);
+    detail::RunPhase(Phase::Layout);
+    detail::RunPhase(Phase::Send);
+    detail::RunPhase(Phase::Render);
+    detail::RunPhase(Phase::Destroy);
     w.inFrame = false;
 }
 
@@ -176,24 +133,26 @@ void Engine::Shutdown() {
     if (Settings::HasUnsavedChanges()) Settings::Save();
 }
 
-PollerId Engine::AddTransportPoller(std::function<void()> poll) { return AddHook(detail::TheHooks().transport, std::move(poll)); }
-void Engine::RemoveTransportPoller(PollerId id) { RemoveHook(detail::TheHooks().transport, id); }
-PollerId Engine::AddInputPoller(std::function<void()> poll) { return AddHook(detail::TheHooks().input, std::move(poll)); }
-void Engine::RemoveInputPoller(PollerId id) { RemoveHook(detail::TheHooks().input, id); }
-PollerId Engine::AddPhysicsStepper(std::function<void(float)> step) { return AddHook(detail::TheHooks().physics, std::move(step)); }
-void Engine::RemovePhysicsStepper(PollerId id) { RemoveHook(detail::TheHooks().physics, id); }
+PollerId Engine::AddTransportPoller(std::function<void()> poll) {
+    return Systems::Add(Phase::Poll, SystemOrder::kTransports, std::move(poll));
+}
+void Engine::RemoveTransportPoller(PollerId id) { Systems::Remove(id); }
+PollerId Engine::AddInputPoller(std::function<void()> poll) {
+    return Systems::Add(Phase::Input, SystemOrder::kDevices, std::move(poll));
+}
+void Engine::RemoveInputPoller(PollerId id) { Systems::Remove(id); }
+PollerId Engine::AddPhysicsStepper(std::function<void(float)> step) {
+    return Systems::Add(Phase::FixedStep, SystemOrder::kPhysics, [step = std::move(step)] {
+        if (step) step(TheWorld().fixedDeltaTime);
+    });
+}
+void Engine::RemovePhysicsStepper(PollerId id) { Systems::Remove(id); }
 
 void Engine::SetApplicationFocus(bool focused) {
     auto& w = TheWorld();
     w.focused = focused;
-    std::vector<Behaviour*> targets;
-    for (Behaviour* b : w.live)
-        if (b) targets.push_back(b);
-    for (Behaviour* b : w.startQueue)
-        if (b && b->IsRunning()) targets.push_back(b);
-    std::vector<Ref<Behaviour>> refs(targets.begin(), targets.end());
-    for (auto& r : refs)
-        if (r && r->IsRunning()) BehaviourAccess::Focus(*r, focused);
+    for (auto& r : ComponentAccess::Running())
+        if (r && r->IsRunning()) ComponentAccess::Focus(*r, focused);
 }
 
 bool Engine::HasApplicationFocus() { return TheWorld().focused; }

@@ -3,18 +3,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/Systems.h"
+
 namespace engine {
 
-using PollerId = uint64_t;
+using PollerId = SystemId;
 
-// The frame loop. One thread runs everything; Step(dt) runs one frame in this order:
-//  1. transport pollers (HTTP completions, network packets)
-//  2. input pollers
-//  3. fixed steps of FixedDeltaTime (scaled): OnPhysicsStep, then physics steppers
-//  4. OnFirstFrame of new behaviours, then OnFrame
-//  5. scene loads that are due, then routines and timed calls whose wait has ended
-//  6. OnLateFrame
-//  7. destruction of what was destroyed this frame (callbacks, then memory)
+// The frame loop. One thread runs everything; Step(dt) runs the phases of one frame (see
+// Phase in Systems.h): poll, input, the fixed steps of FixedDeltaTime (scaled; at most
+// Time::MaximumDeltaTime of them per frame), frame, late, layout, send, render, destroy.
 class Engine {
 public:
     static void Step(float deltaSeconds);
@@ -28,6 +25,8 @@ public:
     // destroyed with its callbacks, and unsaved stored settings are written.
     static void Shutdown();
 
+    // Shorthands for Systems::Add at the engine's own places in the poll, input and
+    // fixed-step phases.
     static PollerId AddTransportPoller(std::function<void()> poll);
     static void RemoveTransportPoller(PollerId id);
     static PollerId AddInputPoller(std::function<void()> poll);
@@ -36,7 +35,7 @@ public:
     static PollerId AddPhysicsStepper(std::function<void(float)> step);
     static void RemovePhysicsStepper(PollerId id);
 
-    // The app gained or lost focus: OnFocusChanged on every enabled, active behaviour.
+    // The app gained or lost focus: OnFocusChanged on every enabled, active component.
     static void SetApplicationFocus(bool focused);
     static bool HasApplicationFocus();
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -10,13 +10,16 @@
 
 namespace engine {
 
-using detail::BehaviourAccess;
+using detail::ComponentAccess;
 using detail::SceneObjectAccess;
 using detail::SceneAccess;
 using detail::TheWorld;
 
-SceneObject::SceneObject(std::string name) : Object(std::move(name)) {
-    auto t = std::make_unique<Transform>();
+SceneObject::SceneObject(std::string name, std::unique_ptr<Transform> t) : Object(std::move(name)) {
+    if (!t) {
+        t = std::make_unique<Transform>();
+        ComponentAccess::Callbacks(*t) = 0;  // pure data: never called per frame
+    }
     transform_ = t.get();
     t->SetName(this->name());
     detail::ComponentAccess::Bind(*t, this);
@@ -40,10 +43,27 @@ Ref<SceneObject> SceneObject::Create(std::string name) {
 Ref<SceneObject> SceneObject::Create(std::string name, Transform* parent) {
     auto go = SceneObjectAccess::Make(std::move(name));
     SceneObject& ref = *go;
-    if (parent && !parent->IsDestroyed())
+    if (parent && !parent->IsDestroyed()) {
         SceneObjectAccess::Attach(std::move(go), &parent->sceneObject(), nullptr);
-    else
+        SceneObjectAccess::ChildrenChanged(&parent->sceneObject());
+    } else
         SceneObjectAccess::Attach(std::move(go), nullptr, &SceneAccess::CreationScene());
+    return Ref<SceneObject>(ref);
+}
+
+Ref<SceneObject> SceneObject::CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> t,
+                                                  detail::ComponentCloner cloner, uint8_t callbacks, int32_t order) {
+    detail::ComponentAccess::SetCloner(*t, cloner);
+    ComponentAccess::Callbacks(*t) = callbacks;
+    ComponentAccess::Order(*t) = order;
+    auto go = SceneObjectAccess::Make(std::move(name), std::move(t));
+    SceneObject& ref = *go;
+    if (parent && !parent->IsDestroyed()) {
+        SceneObjectAccess::Attach(std::move(go), &parent->sceneObject(), nullptr);
+        SceneObjectAccess::ChildrenChanged(&parent->sceneObject());
+    } else {
+        SceneObjectAccess::Attach(std::move(go), nullptr, &SceneAccess::CreationScene());
+    }
     return Ref<SceneObject>(ref);
 }
 
@@ -118,20 +138,23 @@ std::vector<Component*> SceneObject::Components() const {
     return out;
 }
 
-void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner) {
+void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner,
+                                  uint8_t callbacks, int32_t order) {
     Component& c = *component;
     detail::ComponentAccess::Bind(c, this);
     detail::ComponentAccess::SetCloner(c, cloner);
+    ComponentAccess::Callbacks(c) = callbacks;
+    ComponentAccess::Order(c) = order;
     if (c.name().empty()) c.SetName(name());
     components_.push_back(std::move(component));
     if (IsDestroyed() || dying_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) BehaviourAccess::Sync(*b);
+    ComponentAccess::Sync(c);
 }
 
 // ---- hierarchy and activation -----------------------------------------------------
 
-std::unique_ptr<SceneObject> SceneObjectAccess::Make(std::string name) {
-    return std::unique_ptr<SceneObject>(new SceneObject(std::move(name)));
+std::unique_ptr<SceneObject> SceneObjectAccess::Make(std::string name, std::unique_ptr<Transform> transform) {
+    return std::unique_ptr<SceneObject>(new SceneObject(std::move(name), std::move(transform)));
 }
 
 void SceneObjectAccess::SetSceneRecursive(SceneObject& g, Scene* s) {
@@ -184,16 +207,15 @@ void UpdateFlags(SceneObject& g, std::vector<SceneObject*>& changed) {
     for (auto& c : SceneObjectAccess::Children(g)) UpdateFlags(*c, changed);
 }
 
-void SyncBehaviours(SceneObject& g) {
+void SyncComponents(SceneObject& g) {
     auto& comps = SceneObjectAccess::Components(g);
     // Callbacks may add components; those added are synced when attached.
     const size_t n = comps.size();
-    std::vector<Behaviour*> behaviours;
-    behaviours.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(comps[i].get())) behaviours.push_back(b);
-    for (Behaviour* b : behaviours)
-        if (!b->IsDestroyed()) BehaviourAccess::Sync(*b);
+    std::vector<Component*> components;
+    components.reserve(n);
+    for (size_t i = 0; i < n; ++i) components.push_back(comps[i].get());
+    for (Component* b : components)
+        if (!b->IsDestroyed()) ComponentAccess::Sync(*b);
 }
 }  // namespace
 
@@ -203,7 +225,7 @@ void SceneObjectAccess::RefreshActive(const std::vector<SceneObject*>& roots) {
     std::vector<SceneObject*> changed;
     for (SceneObject* g : roots) UpdateFlags(*g, changed);
     // Pointers stay valid: destroyed objects keep their memory until the end of the frame.
-    for (SceneObject* o : changed) SyncBehaviours(*o);
+    for (SceneObject* o : changed) SyncComponents(*o);
 }
 
 namespace {
@@ -219,33 +241,51 @@ void SceneObjectAccess::DestroyNow(SceneObject& g) {
     CollectSubtree(g, subtree);
     for (SceneObject* o : subtree) o->dying_ = true;
     for (SceneObject* o : subtree)
-        for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) BehaviourAccess::Dying(*b) = true;
+        for (auto& c : o->components_) ComponentAccess::Dying(*c) = true;
     // Disable callbacks and routine ends first, for the whole subtree...
     RefreshActive(g);
     for (SceneObject* o : subtree)
-        for (auto* c : o->Components())
-            if (auto* b = dynamic_cast<Behaviour*>(c)) BehaviourAccess::Sync(*b);
+        for (auto* c : o->Components()) ComponentAccess::Sync(*c);
     // ...then the destroy callbacks, parents before children.
     for (SceneObject* o : subtree)
         for (auto* c : o->Components())
-            if (auto* b = dynamic_cast<Behaviour*>(c); b && BehaviourAccess::Awakened(*b)) BehaviourAccess::OnDestroyed(*b);
+            if (ComponentAccess::Awakened(*c)) ComponentAccess::OnDestroyed(*c);
     for (SceneObject* o : subtree) {
         for (auto& c : o->components_) detail::ComponentAccess::MarkDestroyed(*c);
         detail::ComponentAccess::MarkDestroyed(*o);
     }
+    SceneObject* parent = g.parent_;
     if (auto owned = Detach(g)) TheWorld().graveyard.push_back(std::move(owned));
+    ChildrenChanged(parent);
+}
+
+namespace {
+template <class F>
+void Notify(SceneObject& g, F&& call) {
+    if (g.IsDestroyed() || SceneObjectAccess::Dying(g)) return;
+    // A notice may add or remove components; those are looked up again by handle.
+    std::vector<Ref<Component>> targets;
+    for (auto& c : SceneObjectAccess::Components(g)) targets.emplace_back(*c);
+    for (auto& c : targets)
+        if (c) call(*c);
+}
+}  // namespace
+
+void SceneObjectAccess::ParentChanged(SceneObject& g) {
+    Notify(g, [](Component& c) { ComponentAccess::ParentChanged(c); });
+}
+
+void SceneObjectAccess::ChildrenChanged(SceneObject* g) {
+    if (g) Notify(*g, [](Component& c) { ComponentAccess::ChildrenChanged(c); });
 }
 
 void SceneObjectAccess::DestroyComponentNow(Component& c) {
     if (c.IsDestroyed()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
-        if (BehaviourAccess::Dying(*b)) return;
-        BehaviourAccess::Dying(*b) = true;
-        BehaviourAccess::Sync(*b);
-        detail::RoutineScheduler::StopOwnedBy(*b, true, true);
-        if (BehaviourAccess::Awakened(*b)) BehaviourAccess::OnDestroyed(*b);
-    }
+    if (ComponentAccess::Dying(c)) return;
+    ComponentAccess::Dying(c) = true;
+    ComponentAccess::Sync(c);
+    detail::RoutineScheduler::StopOwnedBy(c, true, true);
+    if (ComponentAccess::Awakened(c)) ComponentAccess::OnDestroyed(c);
     detail::ComponentAccess::MarkDestroyed(c);
     auto& comps = c.sceneObject().components_;
     auto it = std::find_if(comps.begin(), comps.end(), [&](const auto& p) { return p.get() == &c; });

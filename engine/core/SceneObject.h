@@ -26,6 +26,47 @@ template <class T>
 std::unique_ptr<Component> CloneByCopy(const Component& c) {
     return std::make_unique<T>(static_cast<const T&>(c));
 }
+
+// Tells which per-frame callbacks a component type overrides: a derived class may name the
+// protected callbacks, and a pointer to one has the type of the class that declared it.
+// Where the override cannot be seen (a private override, a final class) the callback is
+// assumed overridden; the base version then takes the component off the list on its first call.
+template <class T>
+struct CallbackProbe : T {
+#define ENGINE_CALLBACK_BIT_(Callback, Bit)                                                              \
+    if constexpr (requires { &CallbackProbe::Callback; }) {                                            \
+        if constexpr (!std::is_same_v<decltype(&CallbackProbe::Callback), void (Component::*)()>) bits |= Bit; \
+    } else {                                                                                              \
+        bits |= Bit;                                                                                      \
+    }
+    static constexpr uint8_t Bits() {
+        uint8_t bits = 0;
+        ENGINE_CALLBACK_BIT_(OnFirstFrame, kCallsFirstFrame)
+        ENGINE_CALLBACK_BIT_(OnPhysicsStep, kCallsPhysicsStep)
+        ENGINE_CALLBACK_BIT_(OnFrame, kCallsFrame)
+        ENGINE_CALLBACK_BIT_(OnLateFrame, kCallsLateFrame)
+        return bits;
+    }
+#undef ENGINE_CALLBACK_BIT_
+};
+
+template <class T>
+constexpr uint8_t CallbacksOf() {
+    if constexpr (std::is_final_v<T>)
+        return kCallsAll;
+    else
+        return CallbackProbe<T>::Bits();
+}
+
+// A component type runs its per-frame callbacks before types of a higher order (default 0)
+// when it declares `static constexpr int kExecutionOrder = ...;`.
+template <class T>
+constexpr int32_t ExecutionOrderOf() {
+    if constexpr (requires { T::kExecutionOrder; })
+        return static_cast<int32_t>(T::kExecutionOrder);
+    else
+        return 0;
+}
 }  // namespace detail
 
 // A scene object: a name, a tag, an activation switch, a transform and components.
@@ -35,6 +76,10 @@ public:
     // A new root object in the scene that is being built, or else the active scene.
     static Ref<SceneObject> Create(std::string name = "SceneObject");
     static Ref<SceneObject> Create(std::string name, Transform* parent);
+    // The same with a transform of a subtype (a UI element's screen rectangle).
+    template <class T>
+        requires std::is_base_of_v<Transform, T>
+    static Ref<SceneObject> CreateWith(std::string name, Transform* parent = nullptr);
     // A template: kept outside every scene and never active; copied with Copy.
     static Ref<SceneObject> CreateTemplate(std::string name);
 
@@ -88,8 +133,11 @@ public:
 private:
     friend struct detail::SceneObjectAccess;
     friend class Transform;
-    explicit SceneObject(std::string name);
-    void AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner);
+    SceneObject(std::string name, std::unique_ptr<Transform> transform);
+    static Ref<SceneObject> CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
+                                                detail::ComponentCloner cloner, uint8_t callbacks, int32_t order);
+    void AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner, uint8_t callbacks,
+                         int32_t order);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
@@ -138,8 +186,17 @@ T& SceneObject::Add(Args&&... args) {
     T& result = *component;
     detail::ComponentCloner cloner = nullptr;
     if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
-    AttachComponent(std::move(component), cloner);
+    AttachComponent(std::move(component), cloner, detail::CallbacksOf<T>(), detail::ExecutionOrderOf<T>());
     return result;
+}
+
+template <class T>
+    requires std::is_base_of_v<Transform, T>
+Ref<SceneObject> SceneObject::CreateWith(std::string name, Transform* parent) {
+    detail::ComponentCloner cloner = nullptr;
+    if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
+    return CreateWithTransform(std::move(name), parent, std::make_unique<T>(), cloner, detail::CallbacksOf<T>(),
+                               detail::ExecutionOrderOf<T>());
 }
 
 template <class T>

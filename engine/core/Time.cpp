@@ -23,6 +23,15 @@ void Time::SetFixedDeltaTime(float seconds) {
     }
     TheWorld().fixedDeltaTime = seconds;
 }
+float Time::MaximumDeltaTime() { return TheWorld().maximumDeltaTime; }
+void Time::SetMaximumDeltaTime(float seconds) {
+    if (!(seconds > 0)) {
+        Log::Error("The maximum frame delta must be longer than zero seconds; it stays " +
+                   std::to_string(TheWorld().maximumDeltaTime));
+        return;
+    }
+    TheWorld().maximumDeltaTime = seconds;
+}
 float Time::FixedTime() { return static_cast<float>(TheWorld().fixedTime); }
 float Time::TimeScale() { return TheWorld().timeScale; }
 void Time::SetTimeScale(float scale) {
@@ -32,6 +41,6 @@ void Time::SetTimeScale(float scale) {
     }
     TheWorld().timeScale = scale;
 }
-int Time::FrameCount() { return TheWorld().frame; }
+int64_t Time::FrameCount() { return TheWorld().frame; }
 
 }  // namespace engine

@@ -29,6 +29,43 @@ float Wrap360(float degrees) {
 }
 }  // namespace
 
+Transform::Transform(const Transform& other)
+    : Component(other),
+      localPosition_(other.localPosition_),
+      localRotation_(other.localRotation_),
+      localScale_(other.localScale_) {}
+
+void Transform::MarkPoseChanged() {
+    if (stale_) return;  // everything below is stale already
+    stale_ = true;
+    ++changeCount_;
+    OnPoseChanged();
+    if (!IsAttached()) return;
+    for (const auto& child : sceneObject().Children()) child->transform().MarkPoseChanged();
+}
+
+void Transform::Refresh() const {
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1.0f), localScale_);
+    if (const Transform* p = IsAttached() ? Parent() : nullptr) {
+        const WorldPose& pw = p->World();
+        world_.matrix = pw.matrix * local;
+        world_.rotation = glm::normalize(pw.rotation * localRotation_);
+        world_.scale = pw.scale * localScale_;
+    } else {
+        world_.matrix = local;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    stale_ = false;
+}
+
+std::unique_ptr<Transform> Transform::CloneTransform() const {
+    if (auto copy = Component::Clone())
+        return std::unique_ptr<Transform>(static_cast<Transform*>(copy.release()));
+    return std::make_unique<Transform>(*this);
+}
+
 Transform* Transform::Parent() const {
     SceneObject* p = sceneObject().Parent();
     return p ? &p->transform() : nullptr;
@@ -43,6 +80,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::quat worldRot = Rotation();
     const glm::vec3 worldScale = WorldScale();
     Scene* scene = SceneObjectAccess::RawScene(self);
+    SceneObject* oldParent = self.Parent();
     auto owned = SceneObjectAccess::Detach(self);
     if (!owned) return false;
     // A root stays in its object's scene; a part taken off a template stays a template.
@@ -57,7 +95,11 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : a; };
         localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
     }
+    MarkPoseChanged();
     SceneObjectAccess::Attach(std::move(owned), parentObject, scene);
+    SceneObjectAccess::ParentChanged(self);
+    SceneObjectAccess::ChildrenChanged(oldParent);
+    SceneObjectAccess::ChildrenChanged(parentObject);
     return true;
 }
 
@@ -90,6 +132,7 @@ void Transform::SetIndexInParent(std::size_t index) {
     auto owned = std::move((*list)[from]);
     list->erase(list->begin() + static_cast<std::ptrdiff_t>(from));
     list->insert(list->begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+    if (from != index) SceneObjectAccess::ChildrenChanged(sceneObject().Parent());
 }
 
 void Transform::MoveToLast() {
@@ -134,53 +177,34 @@ void Transform::UnparentChildren() {
     while (ChildCount() > 0) Child(ChildCount() - 1)->SetParent(nullptr, true);
 }
 
-void Transform::SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+void Transform::SetLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+    MarkPoseChanged();
+}
 
 glm::vec3 Transform::LocalEulerAngles() const { return ToEuler(localRotation_); }
 
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = FromEuler(degrees); }
-
-glm::mat4 Transform::LocalToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    if (const Transform* p = Parent()) return p->LocalToWorld() * local;
-    return local;
-}
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(FromEuler(degrees)); }
 
 glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
 
-glm::vec3 Transform::Position() const {
-    if (const Transform* p = Parent()) return p->PointToWorld(localPosition_);
-    return localPosition_;
-}
-
 void Transform::SetPosition(const glm::vec3& p) {
     if (const Transform* parent = Parent())
-        localPosition_ = parent->PointToLocal(p);
+        SetLocalPosition(parent->PointToLocal(p));
     else
-        localPosition_ = p;
-}
-
-glm::quat Transform::Rotation() const {
-    if (const Transform* p = Parent()) return glm::normalize(p->Rotation() * localRotation_);
-    return localRotation_;
+        SetLocalPosition(p);
 }
 
 void Transform::SetRotation(const glm::quat& q) {
     if (const Transform* p = Parent())
-        localRotation_ = glm::normalize(glm::inverse(p->Rotation()) * q);
+        SetLocalRotation(glm::inverse(p->Rotation()) * q);
     else
-        localRotation_ = glm::normalize(q);
+        SetLocalRotation(q);
 }
 
 glm::vec3 Transform::EulerAngles() const { return ToEuler(Rotation()); }
 
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEuler(degrees)); }
-
-glm::vec3 Transform::WorldScale() const {
-    if (const Transform* p = Parent()) return p->WorldScale() * localScale_;
-    return localScale_;
-}
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     SetPosition(p);
@@ -210,7 +234,7 @@ void Transform::Rotate(const glm::vec3& eulerDegrees, bool inWorldSpace) {
     if (inWorldSpace)
         SetRotation(r * Rotation());
     else
-        localRotation_ = glm::normalize(localRotation_ * r);
+        SetLocalRotation(localRotation_ * r);
 }
 
 void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {

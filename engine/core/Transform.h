@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include <glm/glm.hpp>
@@ -10,13 +12,24 @@
 
 namespace engine {
 
+namespace detail {
+struct SceneObjectAccess;
+}
+
 // Where a scene object is: local position, rotation and scale relative to its parent,
 // and the place in the hierarchy (parent, ordered children). Axes: +X right, +Y up,
 // +Z forward; Euler angles are degrees, applied Z, then X, then Y.
-class Transform final : public Component {
+//
+// World values are cached: a change marks the transform and everything below it stale
+// (stopping at parts already stale), and the next read recomputes only the stale chain.
+// A subtype (a UI element's screen rectangle) hears pose and hierarchy changes through
+// OnPoseChanged, OnParentChanged and OnChildrenChanged; a scene object is made with one
+// through SceneObject::CreateWith<T>.
+class Transform : public Component {
 public:
     Transform() = default;
-    Transform(const Transform& other) = default;
+    // Copies the local values; the copy has no place in a hierarchy yet.
+    Transform(const Transform& other);
 
     // Hierarchy -------------------------------------------------------------------
     Transform* Parent() const;
@@ -39,29 +52,35 @@ public:
 
     // Local values -----------------------------------------------------------------
     const glm::vec3& LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        MarkPoseChanged();
+    }
     const glm::quat& LocalRotation() const { return localRotation_; }
     void SetLocalRotation(const glm::quat& q);
     const glm::vec3& LocalScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        MarkPoseChanged();
+    }
     glm::vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
     // World values -----------------------------------------------------------------
-    glm::vec3 Position() const;
+    glm::vec3 Position() const { return glm::vec3(World().matrix[3]); }
     void SetPosition(const glm::vec3& p);
-    glm::quat Rotation() const;
+    glm::quat Rotation() const { return World().rotation; }
     void SetRotation(const glm::quat& q);
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(const glm::vec3& degrees);
-    glm::vec3 WorldScale() const;
+    glm::vec3 WorldScale() const { return World().scale; }
     void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
 
     glm::vec3 Forward() const;
     glm::vec3 Right() const;
     glm::vec3 Up() const;
 
-    glm::mat4 LocalToWorld() const;
+    const glm::mat4& LocalToWorld() const { return World().matrix; }
     glm::mat4 WorldToLocal() const;
     glm::vec3 PointToWorld(const glm::vec3& p) const;
     glm::vec3 PointToLocal(const glm::vec3& p) const;
@@ -72,16 +91,50 @@ public:
     void Rotate(const glm::vec3& eulerDegrees, bool inWorldSpace = false);
     void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
+    // Grows by one each time the world pose of this transform changes (its own values, an
+    // ancestor's, or its parent), counted once per read: compare with a remembered value.
+    uint64_t ChangeCount() const {
+        World();
+        return changeCount_;
+    }
+
+    // Transforms are copied with their scene object, never on their own.
     std::unique_ptr<Component> Clone() const override;
+    // The copy of this transform for a copied scene object: the same type, local values.
+    std::unique_ptr<Transform> CloneTransform() const;
 
     // Euler helpers shared with code that stores angles (degrees, Z then X then Y).
     static glm::quat FromEuler(const glm::vec3& degrees);
     static glm::vec3 ToEuler(const glm::quat& q);  // each angle in [0, 360)
 
+protected:
+    // The world pose of this transform is about to read differently: its own values, an
+    // ancestor's or its parent changed. Called once until the pose is next read.
+    virtual void OnPoseChanged() {}
+    // Subtypes that keep more pose state than position, rotation and scale call this when it
+    // changes, so that cached world values below them are recomputed.
+    void MarkPoseChanged();
+
 private:
+    friend struct detail::SceneObjectAccess;
+    struct WorldPose {
+        glm::mat4 matrix{1.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+    };
+    const WorldPose& World() const {
+        if (stale_) [[unlikely]]
+            Refresh();
+        return world_;
+    }
+    void Refresh() const;
+
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    mutable WorldPose world_;
+    mutable uint64_t changeCount_ = 0;
+    mutable bool stale_ = true;
 };
 
 }  // namespace engine

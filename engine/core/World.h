@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scenes.h"
+#include "engine/core/Systems.h"
 
 namespace engine {
-// Routine bookkeeping used by behaviours (engine/routine/Routine.cpp).
+// Routine bookkeeping used by components (engine/routine/Routine.cpp).
 struct RoutineAccess {
-    static RoutineHandle Start(Routine routine, Behaviour* owner, bool timedCall);
+    static RoutineHandle Start(Routine routine, Component* owner, bool timedCall);
     static bool Matches(const RoutineHandle& handle, uint32_t task) { return handle.task_ == task; }
     static bool IsTimedCall(uint32_t task);
     static void Stop(const RoutineHandle& handle);
@@ -31,20 +32,36 @@ namespace engine::detail {
 // Time values that tolerate the rounding of summed float frame lengths.
 inline constexpr double kTimeEpsilon = 1e-5;
 
+inline constexpr float kDefaultMaximumDeltaTime = 1.0f / 3.0f;
+
 enum SceneKind : int { kNormalScene = 0, kKeptScene = 1, kTemplateStore = 2 };
+
+// Running components of one per-frame callback, by execution order and then in the order
+// they started. Removal leaves a hole that is closed after the pass, and components that
+// start during a pass wait for the next one, so a pass never skips or repeats one.
+struct CallbackList {
+    struct Bucket {
+        int32_t order;
+        std::vector<Component*> items;
+    };
+    std::vector<Bucket> buckets;  // by order; only changed between passes
+    std::vector<Component*> pending;
+    bool walking = false;
+    bool holes = false;
+};
+enum CallbackListIndex : int { kPhysicsStepList = 0, kFrameList = 1, kLateFrameList = 2 };
 
 struct World {
     // Time.
     double time = 0, unscaledTime = 0, fixedTime = 0, fixedAccumulator = 0;
     float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1;
-    int frame = 0;
+    float maximumDeltaTime = kDefaultMaximumDeltaTime;
+    int64_t frame = 0;
     bool inFrame = false, inFixedStep = false, focused = true;
 
-    // Behaviours whose per-frame callbacks run, in the order they became live. Removal
-    // leaves a hole that is closed between passes, so a pass never skips or repeats one.
-    std::vector<Behaviour*> live;
-    bool liveHoles = false;
-    std::vector<Behaviour*> startQueue;
+    // One list per per-frame callback, holding only components whose type overrides it.
+    CallbackList callbacks[kCallbackLists];
+    std::vector<Component*> startQueue;
 
     // Destruction.
     struct PendingDestroy {
@@ -76,21 +93,10 @@ inline World* theWorld = nullptr;
 World& MakeWorld();
 inline World& TheWorld() { return theWorld ? *theWorld : MakeWorld(); }
 
-// Hook lists that outlive a world reset (modules register once).
-struct Hooks {
-    template <class F>
-    struct List {
-        struct Entry {
-            PollerId id;
-            F fn;
-        };
-        std::vector<Entry> entries;
-    };
-    PollerId lastId = 0;
-    List<std::function<void()>> transport, input;
-    List<std::function<void(float)>> physics;
-};
-Hooks& TheHooks();
+// Runs the systems of one phase (Systems.cpp).
+void RunPhase(Phase phase);
+// What was destroyed this frame: callbacks, then memory (Engine.cpp).
+void RunDestructions();
 
 struct SceneAccess {
     static std::unique_ptr<Scene> Make(std::string name, std::string path, int kind);
@@ -105,7 +111,7 @@ struct SceneAccess {
 };
 
 struct SceneObjectAccess {
-    static std::unique_ptr<SceneObject> Make(std::string name);
+    static std::unique_ptr<SceneObject> Make(std::string name, std::unique_ptr<Transform> transform = {});
     static Scene* RawScene(const SceneObject& g) { return g.scene_; }
     static void SetSceneRecursive(SceneObject& g, Scene* s);
     static SceneObject*& Parent(SceneObject& g) { return g.parent_; }
@@ -122,44 +128,56 @@ struct SceneObjectAccess {
     static std::unique_ptr<SceneObject> Detach(SceneObject& g);
     // Adds a detached object under `parent`, or as a root of `scene` when parent is null.
     static void Attach(std::unique_ptr<SceneObject> g, SceneObject* parent, Scene* scene);
-    // Brings activation (and every behaviour's callbacks) in line with the hierarchy.
+    // Brings activation (and every component's callbacks) in line with the hierarchy.
     static void RefreshActive(SceneObject& g);
     // The same for several roots at once: every flag is set before any callback runs.
     static void RefreshActive(const std::vector<SceneObject*>& roots);
     static void DestroyNow(SceneObject& g);
     static void DestroyComponentNow(Component& c);
-};
-
-struct BehaviourAccess {
-    // Brings one behaviour's callbacks in line with its object and enabled flag.
-    static void Sync(Behaviour& b);
-    static void AddLive(Behaviour& b);
-    static void RemoveLive(Behaviour& b);
-    static void RunStartQueue();
-    static void CompactLive();
-    static void OnCreated(Behaviour& b) { b.OnCreated(); }
-    static void OnPhysicsStep(Behaviour& b) { b.OnPhysicsStep(); }
-    static void OnFrame(Behaviour& b) { b.OnFrame(); }
-    static void OnLateFrame(Behaviour& b) { b.OnLateFrame(); }
-    static void Focus(Behaviour& b, bool f) { b.OnFocusChanged(f); }
-    static void Quit(Behaviour& b) { b.OnQuitting(); }
-    static void OnDestroyed(Behaviour& b) { b.OnDestroyed(); }
-    static bool Awakened(const Behaviour& b) { return b.awakened_; }
-    static bool Started(const Behaviour& b) { return b.started_; }
-    static std::vector<uint32_t>& Tasks(Behaviour& b) { return b.tasks_; }
-    static bool& Dying(Behaviour& b) { return b.dying_; }
+    // Hierarchy notices to every component of the object.
+    static void ParentChanged(SceneObject& g);
+    static void ChildrenChanged(SceneObject* g);
 };
 
 struct ComponentAccess {
     static void Bind(Component& c, SceneObject* g) { c.sceneObject_ = g; }
     static void SetCloner(Component& c, ComponentCloner cl) { c.cloner_ = cl; }
     static void MarkDestroyed(Object& o);
+    // Brings one component's callbacks in line with its object and enabled flag.
+    static void Sync(Component& b);
+    static void AddLive(Component& b);
+    static void RemoveLive(Component& b);
+    static void RunStartQueue();
+    // One pass of a per-frame callback over its list.
+    static void RunPhysicsSteps();
+    static void RunFrames();
+    static void RunLateFrames();
+    static void ClearLists();
+    // Running components, parents before children, for the rare whole-world callbacks.
+    static std::vector<Ref<Component>> Running();
+    static uint8_t& Callbacks(Component& c) { return c.callbacks_; }
+    static int32_t& Order(Component& c) { return c.order_; }
+    static int32_t& Slot(Component& c, int list) { return c.slots_[list]; }
+    static void OnCreated(Component& b) { b.OnCreated(); }
+    static void OnPhysicsStep(Component& b) { b.OnPhysicsStep(); }
+    static void OnFrame(Component& b) { b.OnFrame(); }
+    static void OnLateFrame(Component& b) { b.OnLateFrame(); }
+    static void Focus(Component& b, bool f) { b.OnFocusChanged(f); }
+    static void ParentChanged(Component& b) { b.OnParentChanged(); }
+    static void ChildrenChanged(Component& b) { b.OnChildrenChanged(); }
+    static void Quit(Component& b) { b.OnQuitting(); }
+    static void OnDestroyed(Component& b) { b.OnDestroyed(); }
+    static bool Awakened(const Component& b) { return b.awakened_; }
+    static bool Started(const Component& b) { return b.started_; }
+    static std::vector<uint32_t>& Tasks(Component& b) { return b.tasks_; }
+    static bool& Dying(Component& b) { return b.dying_; }
 };
 
 // Routines, run by the frame loop (engine/routine).
 struct RoutineScheduler {
     static void RunDue();
-    static void StopOwnedBy(Behaviour& owner, bool routines, bool timedCalls);
+    static void RunFrameDrawn();
+    static void StopOwnedBy(Component& owner, bool routines, bool timedCalls);
     static void Clear();
 };
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/data/Result.h"
 #include "engine/fsm/Action.h"
 #include "engine/fsm/Graph.h"
@@ -32,7 +32,7 @@
 
 namespace engine::fsm {
 
-class StateMachine : public engine::Behaviour {
+class StateMachine : public engine::Component {
 public:
     StateMachine();
     StateMachine(const StateMachine&) = delete;

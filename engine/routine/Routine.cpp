@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -16,7 +16,7 @@ namespace {
 struct Task {
     detail::RoutineFrame root;
     std::coroutine_handle<> current;  // the innermost frame, the one to resume
-    Behaviour* owner = nullptr;
+    Component* owner = nullptr;
     uint32_t generation = 1;
     bool active = false;
     bool running = false;
@@ -27,17 +27,17 @@ struct Task {
 struct TimedWait {
     double wake;
     uint32_t task, generation;
-    int frame;
+    int64_t frame;
 };
 
 struct FrameWait {
     uint32_t task, generation;
-    int frame;
+    int64_t frame;
 };
 
 struct ConditionWait {
     uint32_t task, generation;
-    int frame;
+    int64_t frame;
     const std::function<bool()>* condition;  // lives in the waiting coroutine's frame
     uint32_t awaitedTask, awaitedGeneration;  // or, without a condition, another routine
 };
@@ -88,7 +88,7 @@ struct Scheduler {
     std::vector<uint32_t> freeTasks;
     TimedQueue scaled, unscaled;
     std::vector<TimedWait> deferred;
-    std::vector<FrameWait> nextFrame, frameWork;
+    std::vector<FrameWait> nextFrame, frameWork, frameDrawn, frameDrawnWork;
     std::vector<ConditionWait> conditions, conditionWork, conditionKeep;
 
     bool Current(uint32_t task, uint32_t generation) const {
@@ -106,7 +106,7 @@ Scheduler& S() {
 void RemoveFromOwner(uint32_t index) {
     Task& t = S().tasks[index];
     if (!t.owner) return;
-    auto& list = detail::BehaviourAccess::Tasks(*t.owner);
+    auto& list = detail::ComponentAccess::Tasks(*t.owner);
     if (auto it = std::find(list.begin(), list.end(), index); it != list.end()) list.erase(it);
     t.owner = nullptr;
 }
@@ -169,7 +169,7 @@ void PushTimed(TimedQueue& queue, detail::RoutineFrame frame, double now, float 
     uint32_t task, generation;
     if (!PrepareWait(frame, task, generation)) return;
     auto& s = S();
-    const int frameNow = detail::TheWorld().frame;
+    const int64_t frameNow = detail::TheWorld().frame;
     if (!(seconds > 0)) {
         // No time to wait: the same as waiting for the next frame, without the clock queue.
         s.nextFrame.push_back({task, generation, frameNow});
@@ -181,7 +181,7 @@ void PushTimed(TimedQueue& queue, detail::RoutineFrame frame, double now, float 
 // A wait always lasts into a later frame: entries made in this frame are put back.
 void RunTimed(TimedQueue& queue, double now) {
     auto& s = S();
-    const int frame = detail::TheWorld().frame;
+    const int64_t frame = detail::TheWorld().frame;
     queue.Merge();
     s.deferred.clear();
     // Waits begun while this runs land in `staged` and are merged next frame.
@@ -203,7 +203,7 @@ void RunTimed(TimedQueue& queue, double now) {
 
 void RunNextFrame() {
     auto& s = S();
-    const int frame = detail::TheWorld().frame;
+    const int64_t frame = detail::TheWorld().frame;
     s.frameWork.clear();
     std::swap(s.frameWork, s.nextFrame);
     for (const FrameWait& e : s.frameWork) {
@@ -217,7 +217,7 @@ void RunNextFrame() {
 
 void RunConditions() {
     auto& s = S();
-    const int frame = detail::TheWorld().frame;
+    const int64_t frame = detail::TheWorld().frame;
     s.conditionWork.clear();
     s.conditionKeep.clear();
     std::swap(s.conditionWork, s.conditions);
@@ -310,6 +310,12 @@ void NextFrame::await_suspend(detail::RoutineFrame frame) const {
     S().nextFrame.push_back({task, generation, detail::TheWorld().frame});
 }
 
+void FrameDrawn::await_suspend(detail::RoutineFrame frame) const {
+    uint32_t task, generation;
+    if (!PrepareWait(frame, task, generation)) return;
+    S().frameDrawn.push_back({task, generation, detail::TheWorld().frame});
+}
+
 void Until::await_suspend(detail::RoutineFrame frame) const {
     uint32_t task, generation;
     if (!PrepareWait(frame, task, generation)) return;
@@ -327,7 +333,7 @@ void RoutineHandle::await_suspend(detail::RoutineFrame waiter) const {
     S().conditions.push_back({task, generation, detail::TheWorld().frame, nullptr, task_, generation_});
 }
 
-RoutineHandle RoutineAccess::Start(Routine routine, Behaviour* owner, bool timedCall) {
+RoutineHandle RoutineAccess::Start(Routine routine, Component* owner, bool timedCall) {
     if (!routine.frame_ || routine.frame_.done()) return {};
     auto& s = S();
     const uint32_t index = Allocate();
@@ -341,7 +347,7 @@ RoutineHandle RoutineAccess::Start(Routine routine, Behaviour* owner, bool timed
     t.timedCall = timedCall;
     t.root.promise().task = index;
     const RoutineHandle handle(index, t.generation);
-    if (owner) detail::BehaviourAccess::Tasks(*owner).push_back(index);
+    if (owner) detail::ComponentAccess::Tasks(*owner).push_back(index);
     Resume(index);
     return handle;
 }
@@ -370,9 +376,18 @@ void detail::RoutineScheduler::RunDue() {
     RunConditions();
 }
 
-void detail::RoutineScheduler::StopOwnedBy(Behaviour& owner, bool routines, bool timedCalls) {
+void detail::RoutineScheduler::RunFrameDrawn() {
     auto& s = S();
-    auto& list = BehaviourAccess::Tasks(owner);
+    s.frameDrawnWork.clear();
+    // Waits begun while these resume are for the next frame's drawing.
+    std::swap(s.frameDrawnWork, s.frameDrawn);
+    for (const FrameWait& e : s.frameDrawnWork)
+        if (s.Current(e.task, e.generation)) Resume(e.task);
+}
+
+void detail::RoutineScheduler::StopOwnedBy(Component& owner, bool routines, bool timedCalls) {
+    auto& s = S();
+    auto& list = ComponentAccess::Tasks(owner);
     if (list.empty()) return;
     const std::vector<uint32_t> snapshot = list;
     for (uint32_t index : snapshot) {
@@ -394,6 +409,7 @@ void detail::RoutineScheduler::Clear() {
     s.scaled.Clear();
     s.unscaled.Clear();
     s.nextFrame.clear();
+    s.frameDrawn.clear();
     s.conditions.clear();
 }
 

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-class Behaviour;
+class Component;
 class Routine;
 
 namespace detail {
@@ -58,7 +58,7 @@ struct RoutinePromise {
 }  // namespace detail
 
 // The return type of every routine (a C++20 coroutine). A routine does nothing until it is
-// started on a behaviour (Behaviour::StartRoutine) or awaited by another routine, which then
+// started on a component (Component::StartRoutine) or awaited by another routine, which then
 // runs it to its end before going on. Resumptions happen on the frame loop, never nested
 // inside a wait.
 class Routine {
@@ -110,6 +110,15 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
+// Waits until the current frame has been drawn: resumes in the render phase, after the
+// renderer (for screenshots and work that must follow drawing). Awaited after that point
+// of a frame, it resumes in the next frame's render phase.
+struct FrameDrawn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(detail::RoutineFrame frame) const;
+    void await_resume() const noexcept {}
+};
+
 // Goes on at once when the condition already holds; otherwise the condition is checked in
 // the routine step of every following frame and the routine resumes the first time it holds.
 // Waits of other modules (a web reply, a scene load) are built on this: a routine must only
@@ -125,7 +134,7 @@ private:
     std::function<bool()> condition_;
 };
 
-// Runs a routine that belongs to no behaviour; it ends on its own, by StopRoutine, or
+// Runs a routine that belongs to no component; it ends on its own, by StopRoutine, or
 // when the engine is reset.
 RoutineHandle StartDetachedRoutine(Routine routine);
 void StopRoutine(RoutineHandle handle);

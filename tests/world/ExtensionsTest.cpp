@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
@@ -167,7 +167,7 @@ TEST_F(ExtensionsTest, LookupsReturnTheFirstMatchOrNothing) {
     EXPECT_EQ(Extensions::GetChat(none, 7), nullptr);
 }
 
-class Owner : public engine::Behaviour {};
+class Owner : public engine::Component {};
 
 TEST_F(ExtensionsTest, DelayedActionRunsOnceUnlessItsOwnerGoesFirst) {
     enum class Fate { Stays, Destroyed, Deactivated, Disabled };

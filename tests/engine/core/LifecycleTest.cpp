@@ -77,7 +77,7 @@ TEST_F(Lifecycle, InactiveObjectWakesOnlyWhenActivated) {
     EXPECT_THAT(trace, ElementsAre("r.OnCreated", "r.OnEnabled", "r.OnFirstFrame", "r.OnFrame", "r.OnLateFrame"));
 }
 
-TEST_F(Lifecycle, DisabledBehaviourWakesButStartsOnlyOnceEnabled) {
+TEST_F(Lifecycle, DisabledComponentWakesButStartsOnlyOnceEnabled) {
     Ref<SceneObject> tpl = SceneObject::CreateTemplate("t");
     tpl->Add<test::Recorder>().SetEnabled(false);
     auto& r = *Copy(*tpl).Find<test::Recorder>();
@@ -89,7 +89,7 @@ TEST_F(Lifecycle, DisabledBehaviourWakesButStartsOnlyOnceEnabled) {
 }
 
 // Counts how often its routine ran and whether the routine's locals were destroyed.
-class Worker : public Behaviour {
+class Worker : public Component {
 public:
     int ticks = 0, calls = 0, disables = 0;
     static inline int framesDestroyed = 0;  // the routine's locals were destroyed
@@ -140,7 +140,7 @@ TEST_F(Lifecycle, DeactivationEndsRoutinesAndTimedCallsAndReactivationDoesNotRes
     EXPECT_TRUE(w.IsRunning());
 }
 
-TEST_F(Lifecycle, DisablingABehaviourStopsCallbacksAndTimedCallsButNotRoutines) {
+TEST_F(Lifecycle, DisablingAComponentStopsCallbacksAndTimedCallsButNotRoutines) {
     Ref<SceneObject> go = SceneObject::Create("go");
     auto& w = go->Add<Worker>();
     StepFrames(2);
@@ -190,7 +190,7 @@ TEST_F(Lifecycle, DestroyAfterADelayUsesScaledTime) {
     EXPECT_FALSE(go);
 }
 
-class SelfDestroyer : public Behaviour {
+class SelfDestroyer : public Component {
 public:
     int updates = 0;
     bool now = false;
@@ -232,7 +232,7 @@ TEST_F(Lifecycle, DestroyingAComponentLeavesItsObject) {
     EXPECT_TRUE(Logged(LogLevel::Error, "transform"));
 }
 
-class Spawner : public Behaviour {
+class Spawner : public Component {
 protected:
     void OnFrame() override {
         if (spawned_) return;
@@ -253,7 +253,7 @@ TEST_F(Lifecycle, ObjectsMadeDuringUpdateStartOnTheNextFrame) {
     EXPECT_THAT(trace, ElementsAre("new.OnFirstFrame", "new.OnFrame", "new.OnLateFrame"));
 }
 
-TEST_F(Lifecycle, FocusReachesEnabledActiveBehavioursOnly) {
+TEST_F(Lifecycle, FocusReachesEnabledActiveComponentsOnly) {
     SceneObject::Create("a")->Add<test::Recorder>().label = "a";
     SceneObject::Create("b")->Add<test::Recorder>().SetEnabled(false);
     trace.clear();

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 
 namespace engine::test {
 
 // Writes every callback it receives, as "<label>.<callback>", into a shared trace.
-class Recorder : public Behaviour {
+class Recorder : public Component {
 public:
     // Where new recorders write unless told otherwise.
     static inline std::vector<std::string>* defaultTrace = nullptr;

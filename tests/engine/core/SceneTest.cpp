@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/Time.h"
@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 
 // Finds, in OnCreated, an object its scene builds after it: works because a scene wakes only
 // once it has been built completely.
-class Door : public Behaviour {
+class Door : public Component {
 public:
     SceneObject* foundKey = nullptr;
 
@@ -86,7 +86,7 @@ TEST_F(SceneLoading, SingleLoadReplacesScenesButKeepsSurvivors) {
 }
 
 // Loads a scene asynchronously and notes what it saw while waiting.
-class Loader : public Behaviour {
+class Loader : public Component {
 public:
     std::vector<std::string> seen;
     std::shared_ptr<SceneLoad> op;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "tests/support/Harness.h"
@@ -17,7 +17,7 @@ struct Health : Component {
 };
 
 // Holds handles inside and outside its own hierarchy.
-class Turret : public Behaviour {
+class Turret : public Component {
 public:
     Ref<SceneObject> barrel;          // a child of the template
     Ref<Transform> self;             // the template root's transform

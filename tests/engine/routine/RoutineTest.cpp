@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "tests/support/Harness.h"
@@ -17,8 +17,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Trace = std::vector<std::string>;
 
-// A behaviour that runs whatever routine the test hands it.
-class Host : public Behaviour {};
+// A component that runs whatever routine the test hands it.
+class Host : public Component {};
 
 class Routines : public test::EngineTest {
 protected:
@@ -196,7 +196,7 @@ TEST_F(Routines, OwnerDestroyedOrDeactivatedEndsThemAndInactiveOwnersStartNothin
     EXPECT_TRUE(Logged(LogLevel::Warning, "inactive"));
 }
 
-TEST_F(Routines, DetachedRoutinesBelongToNoBehaviour) {
+TEST_F(Routines, DetachedRoutinesBelongToNoComponent) {
     auto r = [this]() -> Routine {
         co_await Seconds(0.05f);
         Mark("detached");

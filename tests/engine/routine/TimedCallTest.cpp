@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "tests/support/Harness.h"
@@ -14,7 +14,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class Host : public Behaviour {};
+class Host : public Component {};
 
 class TimedCalls : public test::EngineTest {
 protected:

@@ -1,6 +1,6 @@
 #include "engine/web/Request.h"
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/graphics/Texture.h"
@@ -275,7 +275,7 @@ TEST_F(WebRequest, PictureDownloadDecodesIntoATexture) {
     EXPECT_EQ(missing.Error(), "HTTP/1.1 404 Not Found");
 }
 
-class Fetcher : public Behaviour {
+class Fetcher : public Component {
 public:
     std::string url;
     std::string outcome;
@@ -357,10 +357,10 @@ TEST_F(WebRequest, AnOwnedRequestNeedsNoHandle) {
 }
 
 TEST_F(WebRequest, CancelledRequestsCallNobodyBack) {
-    enum class Way { OwnerDestroyed, OwnerBehaviourDestroyed, Cancel, LastHandleDropped, AwaitingRoutineStopped };
+    enum class Way { OwnerDestroyed, OwnerComponentDestroyed, Cancel, LastHandleDropped, AwaitingRoutineStopped };
     const std::vector<std::pair<Way, const char*>> ways = {
         {Way::OwnerDestroyed, "owner destroyed"},
-        {Way::OwnerBehaviourDestroyed, "owner behaviour destroyed"},
+        {Way::OwnerComponentDestroyed, "owner component destroyed"},
         {Way::Cancel, "Cancel()"},
         {Way::LastHandleDropped, "last handle dropped"},
         {Way::AwaitingRoutineStopped, "awaiting routine stopped"},
@@ -380,7 +380,7 @@ TEST_F(WebRequest, CancelledRequestsCallNobodyBack) {
             fetcher.SetEnabled(false);
             request = Request::Get(server.Url("/slow")).OnDone([&](const Request&) { ++calls; });
             if (way == Way::OwnerDestroyed) request.OwnedBy(owner);
-            if (way == Way::OwnerBehaviourDestroyed) request.OwnedBy(fetcher);
+            if (way == Way::OwnerComponentDestroyed) request.OwnedBy(fetcher);
         }
         // The one that is not cancelled shows that replies do arrive once released.
         int controlCalls = 0;
@@ -390,7 +390,7 @@ TEST_F(WebRequest, CancelledRequestsCallNobodyBack) {
         switch (way) {
             case Way::OwnerDestroyed:
             case Way::AwaitingRoutineStopped: Destroy(*owner); break;
-            case Way::OwnerBehaviourDestroyed: Destroy(fetcher); break;
+            case Way::OwnerComponentDestroyed: Destroy(fetcher); break;
             case Way::Cancel: request.Cancel(); break;
             case Way::LastHandleDropped: request = Request(); break;
         }
