@@ -1,0 +1,153 @@
+// world-server --port N [--ticket-key KEY] [--sub-scenes N] [--seconds S] [--fps F] [--stats]
+//
+// The shared world's dedicated server. Clients prove who they are with a join ticket that
+// the learning service signed; the server checks it with the service's public key.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/net/JoinTicket.h"
+#include "engine/net/Server.h"
+#include "engine/net/StrollWorld.h"
+
+namespace {
+
+std::atomic<bool> stopping{false};
+
+void OnSignal(int) { stopping = true; }
+
+double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    const auto k = static_cast<std::size_t>(std::min<double>(static_cast<double>(v.size() - 1), q * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"world-server: the shared world's dedicated server"};
+    app.set_version_flag("--version", "world-server 1.0");
+    int port = 7777;
+    std::string ticketKey;
+    int subScenes = engine::net::StrollWorld::kDefaultSubScenes;
+    double seconds = 0;
+    double fps = 60;
+    double syncHz = 20;
+    int maxClients = 4000;
+    bool stats = false;
+    double warmup = 0;
+    std::string bind;
+    auto* newKeys = app.add_flag_callback(
+        "--new-ticket-keys",
+        [] {
+            // For a load test or a first set-up: the public half for servers, the secret for
+            // whoever issues tickets. Printed once, kept by the caller.
+            const auto keys = engine::net::JoinTicket::MakeKeys();
+            std::printf("public %s\nsecret %s\n", keys.publicKey.c_str(), keys.secretKey.c_str());
+            std::exit(0);
+        },
+        "print a fresh ticket key pair and exit");
+    (void)newKeys;
+    app.add_option("--port", port, "UDP port to serve on (0 picks a free one and prints it)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--ticket-key", ticketKey,
+                   "the learning service's public ticket key (default: $SCHOOL_TICKET_PUBLIC_KEY)");
+    app.add_option("--bind", bind, "address to listen on (default: every address)");
+    app.add_option("--sub-scenes", subScenes, "sub-scenes side by side")->check(CLI::Range(1, 100));
+    app.add_option("--max-clients", maxClients, "connections at most")->check(CLI::Range(1, 4000));
+    app.add_option("--seconds", seconds, "stop after this long (0: on a signal)")->check(CLI::NonNegativeNumber);
+    app.add_option("--fps", fps, "frames per second")->check(CLI::Range(1.0, 1000.0));
+    app.add_option("--sync-hz", syncHz, "shared-state syncs per second")->check(CLI::Range(1.0, 200.0));
+    app.add_flag("--stats", stats, "print frame times and traffic when stopping");
+    app.add_option("--warmup", warmup, "seconds after the first client before frames are counted (joining)")
+        ->check(CLI::NonNegativeNumber);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    if (app.count("--port") == 0) {
+        std::fprintf(stderr, "world-server: --port is required\nRun with --help for more information.\n");
+        return 2;
+    }
+    if (ticketKey.empty())
+        if (const char* env = std::getenv("SCHOOL_TICKET_PUBLIC_KEY")) ticketKey = env;
+    if (ticketKey.empty()) {
+        std::fprintf(stderr, "world-server: no ticket key (--ticket-key or SCHOOL_TICKET_PUBLIC_KEY): nobody could join\n");
+        return 1;
+    }
+
+    engine::net::Server server;
+    engine::net::ServerSettings settings;
+    settings.port = static_cast<uint16_t>(port);
+    settings.bind = bind;
+    settings.ticketKey = ticketKey;
+    settings.syncInterval = static_cast<float>(1.0 / syncHz);
+    settings.maxLinks = static_cast<std::size_t>(maxClients);
+    engine::net::StrollWorld::Serve(server, subScenes);
+    if (!server.Start(settings)) {
+        std::fprintf(stderr, "world-server: cannot serve on port %d\n", port);
+        return 1;
+    }
+    std::printf("serving on port %u\n", server.Port());
+    std::fflush(stdout);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    using Clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration<double>(1.0 / fps);
+    const auto begin = Clock::now();
+    auto last = begin;
+    std::vector<double> frameMs;  // only frames with clients, so the idle start does not count
+    std::size_t mostClients = 0;
+    uint64_t bytesAtFirstClient = 0;
+    Clock::time_point firstClient{}, countingFrom{}, countedUntil{};
+    while (!stopping) {
+        const auto now = Clock::now();
+        if (seconds > 0 && std::chrono::duration<double>(now - begin).count() >= seconds) break;
+        engine::Engine::Step(static_cast<float>(std::chrono::duration<double>(now - last).count()));
+        last = now;
+        const auto done = Clock::now();
+        if (server.LinkCount() > 0) {
+            if (firstClient == Clock::time_point{}) firstClient = now;
+            if (std::chrono::duration<double>(now - firstClient).count() >= warmup) {
+                if (frameMs.empty()) {
+                    countingFrom = now;
+                    bytesAtFirstClient = server.figures().bytesSent;
+                }
+                frameMs.push_back(std::chrono::duration<double, std::milli>(done - now).count());
+                countedUntil = done;
+            }
+        }
+        mostClients = std::max(mostClients, server.LinkCount());
+        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(frame));
+    }
+    if (stats) {
+        const auto& f = server.figures();
+        const double busy = std::max(1e-3, std::chrono::duration<double>(countedUntil - countingFrom).count());
+        std::printf("server frames %zu: p50 %.2f ms p99 %.2f ms max %.2f ms; clients at most %zu; "
+                    "sent %.0f bytes per client per second; pose updates %llu at %.2f bytes each; refusals %llu\n",
+                    frameMs.size(), Quantile(frameMs, 0.5), Quantile(frameMs, 0.99),
+                    frameMs.empty() ? 0.0 : *std::max_element(frameMs.begin(), frameMs.end()), mostClients,
+                    mostClients ? static_cast<double>(f.bytesSent - bytesAtFirstClient) / static_cast<double>(mostClients) / busy : 0.0,
+                    static_cast<unsigned long long>(f.poseUpdates),
+                    f.poseUpdates ? static_cast<double>(f.poseBytes) / static_cast<double>(f.poseUpdates) : 0.0,
+                    static_cast<unsigned long long>(f.refusals));
+    }
+    server.Stop();
+    engine::Engine::Shutdown();
+    return 0;
+}

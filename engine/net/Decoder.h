@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine::net {
+
+class Networked;
+
+// Reads what Encoder wrote. A read past the end, an overlong count or text fails the whole
+// decoder: every later read yields zero values and Ok() stays false,
+// so a handler checks once at the end instead of after every field.
+class Decoder {
+public:
+    static constexpr std::size_t kMaxText = 4096;
+
+    Decoder() = default;
+    explicit Decoder(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    uint8_t U8();
+    uint16_t U16();
+    uint32_t U32();
+    uint64_t Varint();
+    int32_t I32();
+    float F32();  // a NaN or infinity fails the decoder: no peer has a reason to send one
+    bool Bool();
+    std::string Text();
+    glm::vec3 Vec3();
+    glm::quat Quat();
+    glm::vec3 Position();
+    glm::quat Rotation();
+    std::span<const uint8_t> Rest();
+
+    bool Ok() const { return ok_; }
+    void Fail() { ok_ = false; }
+    bool AtEnd() const { return pos_ >= bytes_.size(); }
+    std::size_t Remaining() const { return ok_ ? bytes_.size() - pos_ : 0; }
+
+    // Turns a network id read from the wire into an object this side may refer to; null
+    // (and the decoder failed) when there is none. Set by whoever dispatches the bytes.
+    using Resolver = Networked* (*)(void* context, uint32_t netId);
+    void SetResolver(Resolver resolver, void* context) {
+        resolver_ = resolver;
+        resolverContext_ = context;
+    }
+    Networked* Resolve(uint32_t netId);
+
+private:
+    bool Need(std::size_t n);
+    std::span<const uint8_t> bytes_;
+    std::size_t pos_ = 0;
+    bool ok_ = true;
+    Resolver resolver_ = nullptr;
+    void* resolverContext_ = nullptr;
+};
+
+}  // namespace engine::net

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+#include "engine/net/Protocol.h"
+
+struct _ENetPeer;
+
+namespace engine::net {
+
+
+// One connection: on a server, a client it serves (the host's own client included); on a
+// client, its connection to the server. An engine object, so a Ref<Link> kept across a wait
+// reads as null once the connection is gone.
+class Link final : public Object {
+public:
+    uint32_t LinkId() const { return linkId_; }
+    // True once the peer has proved who it is (a valid join ticket, or the host's own client).
+    bool IsAuthenticated() const { return authenticated_; }
+    // The user name and account the join ticket was signed for; empty and 0 until then.
+    const std::string& UserName() const { return userName_; }
+    int32_t AccountId() const { return accountId_; }
+    bool IsLocal() const { return local_; }
+    const std::string& Address() const { return address_; }
+    // Server side: the connection's player object, once one was seated.
+    SceneObject* Player() const { return player_.Get(); }
+    uint32_t RefusalCount() const { return refusalTotal_; }
+    uint32_t RefusalCount(Refusal kind) const { return refusals_[static_cast<std::size_t>(kind)]; }
+
+private:
+    friend class Server;
+    friend class Client;
+    Link(uint32_t id, std::string address) : Object("Link " + std::to_string(id)), linkId_(id), address_(std::move(address)) {}
+
+    uint32_t linkId_;
+    std::string address_;
+    _ENetPeer* peer_ = nullptr;
+    bool authenticated_ = false;
+    bool local_ = false;
+    bool closing_ = false;
+    std::string userName_;
+    int32_t accountId_ = 0;
+    Ref<SceneObject> player_;
+    const void* interest_ = nullptr;         // the scene its player is in (identity only)
+    std::unordered_set<uint32_t> visible_;   // objects spawned on it
+    std::vector<uint8_t> stateBatch_, poseBatch_;
+    std::array<uint32_t, static_cast<std::size_t>(Refusal::Count)> refusals_{};
+    uint32_t refusalTotal_ = 0;
+};
+
+}  // namespace engine::net

@@ -1,0 +1,685 @@
+#include "engine/net/Server.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <enet/enet.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/net/Client.h"
+#include "engine/net/Enet.h"
+#include "engine/net/JoinTicket.h"
+#include "engine/net/NetComponent.h"
+
+namespace engine::net {
+
+namespace detail {
+bool EnetReady() {
+    static const bool ready = [] {
+        if (enet_initialize() != 0) return false;
+        std::atexit(enet_deinitialize);
+        return true;
+    }();
+    return ready;
+}
+}  // namespace detail
+
+const char* ToString(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::NotAuthenticated: return "not authenticated";
+        case Refusal::BadTicket: return "join ticket refused";
+        case Refusal::UnknownMessage: return "unknown message";
+        case Refusal::Malformed: return "message does not parse";
+        case Refusal::Oversized: return "message too large";
+        case Refusal::ForeignCommand: return "command for an object it does not own";
+        case Refusal::HiddenObject: return "object it cannot see";
+        case Refusal::Count: break;
+    }
+    return "?";
+}
+
+namespace {
+
+struct ResolveContext {
+    const Server* server;
+    const Link* link;
+};
+
+Networked* ResolveForLink(void* context, uint32_t netId) {
+    auto* c = static_cast<ResolveContext*>(context);
+    if (!c->server->Sees(*c->link, netId)) return nullptr;
+    return c->server->Find(netId);
+}
+
+std::string AddressText(const ENetAddress& a) {
+    char ip[64] = "?";
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(a.port);
+}
+
+// Every field of a part, for a spawn.
+uint64_t AllFields(NetComponent& part) {
+    SharedFields count(SharedFields::Mode::Names);
+    part.ShareFields(count);
+    const int n = std::min(count.Count(), SharedFields::kMaxFields);
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+}  // namespace
+
+Server::Server() = default;
+
+Server::~Server() { Stop(); }
+
+bool Server::Start(ServerSettings settings) {
+    if (IsRunning()) Stop();
+    if (!detail::EnetReady()) {
+        Log::Error("network transport could not start");
+        return false;
+    }
+    settings_ = std::move(settings);
+    if (!settings_.transport) {
+        running_ = true;
+        return true;
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = settings_.port;
+    if (!settings_.bind.empty() && enet_address_set_host(&address, settings_.bind.c_str()) != 0) {
+        Log::Error("cannot resolve the address to listen on: " + settings_.bind);
+        return false;
+    }
+    host_ = enet_host_create(&address, std::clamp<std::size_t>(settings_.maxLinks, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID),
+                             kChannelCount, 0, 0);
+    if (!host_) {
+        Log::Error("cannot listen on port " + std::to_string(settings_.port));
+        return false;
+    }
+    // ENet would otherwise reassemble up to 32 MB from a peer before we see a byte of it.
+    host_->maximumPacketSize = settings_.maxPacket * 4;
+    ENetAddress actual{};
+    enet_socket_get_address(host_->socket, &actual);
+    port_ = actual.port;
+    poller_ = Engine::AddTransportPoller([this] {
+        Flush(Time::UnscaledDeltaTime());
+        Poll();
+    });
+    running_ = true;
+    Log::Info("serving on port " + std::to_string(port_));
+    return true;
+}
+
+void Server::Stop() {
+    if (!IsRunning()) return;
+    // Objects owned by connections go with them; the rest stay on the server, unspawned.
+    std::vector<Ref<Networked>> owned;
+    for (auto& [id, ref] : objects_)
+        if (ref && ref->ownerLink_ != 0) owned.push_back(ref);
+    for (auto& [id, link] : links_) {
+        if (link->peer_) {
+            link->peer_->data = nullptr;
+            enet_peer_disconnect_now(link->peer_, 0);
+        }
+    }
+    std::vector<Link*> all;
+    for (auto& [id, link] : links_) all.push_back(link.get());
+    for (Link* link : all) RemoveLink(*link, false);
+    for (auto& ref : owned)
+        if (ref) Destroy(ref->sceneObject());
+    for (auto& [id, ref] : objects_) {
+        if (!ref) continue;
+        ref->netId_ = 0;
+        ref->server_ = nullptr;
+        ref->ownerLink_ = 0;
+    }
+    objects_.clear();
+    if (host_) {
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+        host_ = nullptr;
+    }
+    if (poller_) Engine::RemoveTransportPoller(poller_);
+    poller_ = 0;
+    Client* local = local_;
+    local_ = nullptr;
+    if (local) local->Closed();
+    closed_.clear();
+    port_ = 0;
+    running_ = false;
+}
+
+Link& Server::NewLink(std::string address) {
+    auto link = std::unique_ptr<Link>(new Link(nextLinkId_++, std::move(address)));
+    Link& ref = *link;
+    links_.emplace(ref.linkId_, std::move(link));
+    return ref;
+}
+
+Link& Server::AddLinkForTest(std::string address) {
+    Link& link = NewLink(std::move(address));
+    connected_.Invoke(link);
+    return link;
+}
+
+Link& Server::AttachLocal(Client& client) {
+    local_ = &client;
+    Link& link = NewLink("local");
+    link.local_ = true;
+    link.authenticated_ = true;
+    localLink_ = link;
+    connected_.Invoke(link);
+    authenticated_.Invoke(link);
+    return link;
+}
+
+void Server::RemoveLink(Link& link, bool destroyObjects) {
+    if (link.closing_) return;
+    link.closing_ = true;
+    disconnected_.Invoke(link);
+    if (destroyObjects) {
+        std::vector<Ref<Networked>> owned;
+        for (auto& [id, ref] : objects_)
+            if (ref && ref->ownerLink_ == link.linkId_) owned.push_back(ref);
+        for (auto& ref : owned) {
+            if (!ref) continue;
+            Despawn(ref->sceneObject());
+            Destroy(ref->sceneObject());
+        }
+    }
+    if (link.peer_) link.peer_->data = nullptr;
+    link.peer_ = nullptr;
+    auto it = links_.find(link.linkId_);
+    if (it != links_.end()) {
+        closed_.push_back(std::move(it->second));
+        links_.erase(it);
+    }
+}
+
+void Server::Drop(Link& link) {
+    if (link.closing_) return;
+    if (link.local_) {
+        Client* local = local_;
+        local_ = nullptr;
+        RemoveLink(link, true);
+        if (local) local->Closed();
+        return;
+    }
+    if (link.peer_) enet_peer_disconnect(link.peer_, 0);
+    RemoveLink(link, true);
+}
+
+Link* Server::FindLink(uint32_t linkId) const {
+    auto it = links_.find(linkId);
+    return it == links_.end() || it->second->closing_ ? nullptr : it->second.get();
+}
+
+std::vector<Link*> Server::Links() const {
+    std::vector<Link*> out;
+    out.reserve(links_.size());
+    for (auto& [id, link] : links_)
+        if (!link->closing_) out.push_back(link.get());
+    std::sort(out.begin(), out.end(), [](Link* a, Link* b) { return a->linkId_ < b->linkId_; });
+    return out;
+}
+
+Networked* Server::Find(uint32_t netId) const {
+    auto it = objects_.find(netId);
+    return it == objects_.end() ? nullptr : it->second.Get();
+}
+
+void Server::Poll() {
+    if (!host_) {
+        closed_.clear();
+        return;
+    }
+    ENetEvent event;
+    // Each service call reads a batch of datagrams; what it queued is then drained without
+    // walking every peer again.
+    for (int round = 0; round < 64 && host_; ++round) {
+        int got = enet_host_service(host_, &event, 0);
+        if (got <= 0) break;
+        do {
+            switch (event.type) {
+                case ENET_EVENT_TYPE_CONNECT: {
+                    Link& link = NewLink(AddressText(event.peer->address));
+                    link.peer_ = event.peer;
+                    event.peer->data = &link;
+                    connected_.Invoke(link);
+                    break;
+                }
+                case ENET_EVENT_TYPE_RECEIVE: {
+                    auto* link = static_cast<Link*>(event.peer->data);
+                    if (link && !link->closing_)
+                        Receive(*link, event.channelID, {event.packet->data, event.packet->dataLength});
+                    enet_packet_destroy(event.packet);
+                    break;
+                }
+                case ENET_EVENT_TYPE_DISCONNECT: {
+                    auto* link = static_cast<Link*>(event.peer->data);
+                    event.peer->data = nullptr;
+                    if (link) {
+                        link->peer_ = nullptr;
+                        RemoveLink(*link, true);
+                    }
+                    break;
+                }
+                case ENET_EVENT_TYPE_NONE: break;
+            }
+        } while (host_ && enet_host_check_events(host_, &event) > 0);
+    }
+    closed_.clear();
+}
+
+void Server::Refuse(Link& link, Refusal kind, std::string_view detail) {
+    auto& count = link.refusals_[static_cast<std::size_t>(kind)];
+    ++count;
+    ++link.refusalTotal_;
+    ++figures_.refusals;
+    if (count == 1)
+        Log::Warning("refused from " + link.address_ + " (connection " + std::to_string(link.linkId_) + "): " +
+                     ToString(kind) + (detail.empty() ? "" : ": " + std::string(detail)));
+    if (kind == Refusal::BadTicket || link.refusalTotal_ >= settings_.refusalsBeforeDrop) {
+        Log::Warning("dropping connection " + std::to_string(link.linkId_) + " from " + link.address_);
+        Drop(link);
+    }
+}
+
+void Server::Receive(Link& link, uint8_t channel, std::span<const uint8_t> packet) {
+    (void)channel;
+    if (packet.size() > settings_.maxPacket) return Refuse(link, Refusal::Oversized, std::to_string(packet.size()) + " bytes");
+    Decoder d(packet);
+    const auto tag = static_cast<Tag>(d.U8());
+    if (!d.Ok()) return Refuse(link, Refusal::Malformed, "empty packet");
+    if (!link.authenticated_) {
+        if (tag == Tag::Hello) return OnHello(link, d);
+        return Refuse(link, Refusal::NotAuthenticated, {});
+    }
+    switch (tag) {
+        case Tag::Message: {
+            const uint32_t kind = d.U32();
+            auto it = handlers_.find(kind);
+            if (!d.Ok() || it == handlers_.end()) return Refuse(link, Refusal::UnknownMessage, std::to_string(kind));
+            Dispatch dispatch = it->second;  // the handler may register others
+            const uint32_t linkId = link.linkId_;
+            if (!dispatch(link, d) && FindLink(linkId)) Refuse(link, Refusal::Malformed, "message " + std::to_string(kind));
+            return;
+        }
+        case Tag::Command: return OnCommand(link, d);
+        default: return Refuse(link, Refusal::UnknownMessage, "tag " + std::to_string(static_cast<int>(tag)));
+    }
+}
+
+void Server::OnHello(Link& link, Decoder& d) {
+    const std::string ticket = d.Text();
+    if (!d.Ok() || !d.AtEnd()) return Refuse(link, Refusal::Malformed, "hello");
+    const auto checked = settings_.ticketKey.empty() ? std::nullopt
+                                                     : JoinTicket::Check(ticket, settings_.ticketKey, JoinTicket::Now());
+    if (!checked) return Refuse(link, Refusal::BadTicket, settings_.ticketKey.empty() ? "no ticket key set" : "");
+    link.authenticated_ = true;
+    link.userName_ = checked->userName;
+    link.accountId_ = checked->accountId;
+    Encoder e;
+    e.U8(static_cast<uint8_t>(Tag::Welcome));
+    e.Varint(link.linkId_);
+    SendRaw(link, Delivery::Reliable, e);
+    authenticated_.Invoke(link);
+}
+
+void Server::OnCommand(Link& link, Decoder& d) {
+    const uint64_t netId = d.Varint();
+    const uint8_t part = d.U8();
+    const uint8_t index = d.U8();
+    if (!d.Ok()) return Refuse(link, Refusal::Malformed, "command");
+    Networked* object = netId <= 0xffffffffu ? Find(static_cast<uint32_t>(netId)) : nullptr;
+    if (!object || !Sees(link, object->netId_)) return Refuse(link, Refusal::HiddenObject, "object " + std::to_string(netId));
+    const auto& parts = object->Parts();
+    if (part >= parts.size() || index >= parts[part]->Commands().size())
+        return Refuse(link, Refusal::Malformed, "no such command");
+    if (object->ownerLink_ != link.linkId_)
+        return Refuse(link, Refusal::ForeignCommand, parts[part]->Commands()[index].name + " on " + object->sceneObject().name());
+    ResolveContext context{this, &link};
+    d.SetResolver(&ResolveForLink, &context);
+    const uint32_t linkId = link.linkId_;
+    if (!parts[part]->RunCommand(index, d, link) && FindLink(linkId))
+        Refuse(link, Refusal::Malformed, "arguments of " + parts[part]->Commands()[index].name);
+}
+
+bool Server::RunLocalCommand(Networked& object, uint8_t part, std::size_t command, const Encoder& args) {
+    Link* link = localLink_.Get();
+    if (!link) return false;
+    const auto& parts = object.Parts();
+    if (part >= parts.size() || command >= parts[part]->Commands().size()) return false;
+    if (object.ownerLink_ != link->linkId_) {
+        Refuse(*link, Refusal::ForeignCommand, parts[part]->Commands()[command].name + " on " + object.sceneObject().name());
+        return false;
+    }
+    Decoder d(args.bytes());
+    ResolveContext context{this, link};
+    d.SetResolver(&ResolveForLink, &context);
+    return parts[part]->RunCommand(command, d, *link);
+}
+
+void Server::AddHandler(uint32_t kind, Dispatch dispatch) { handlers_[kind] = std::move(dispatch); }
+
+void Server::SendRaw(Link& link, Delivery delivery, const Encoder& packet) {
+    if (link.closing_ || packet.size() == 0) return;
+    if (link.local_) {
+        if (local_ && static_cast<Tag>(packet.bytes()[0]) == Tag::Message) local_->Deliver(packet.bytes());
+        return;
+    }
+    if (!link.peer_) return;
+    const bool reliable = delivery == Delivery::Reliable;
+    ENetPacket* p = enet_packet_create(packet.bytes().data(), packet.size(),
+                                       reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+    if (!p) return;
+    if (enet_peer_send(link.peer_, reliable ? 0 : 1, p) != 0) {
+        enet_packet_destroy(p);
+        return;
+    }
+    figures_.bytesSent += packet.size();
+    ++figures_.packetsSent;
+}
+
+void Server::SendScene(Link& link, std::string_view scene, LoadMode mode) {
+    if (link.local_) return;
+    Encoder e;
+    e.U8(static_cast<uint8_t>(Tag::Scene));
+    e.Text(scene);
+    e.U8(mode == LoadMode::Additive ? 1 : 0);
+    SendRaw(link, Delivery::Reliable, e);
+}
+
+bool Server::Spawn(SceneObject& object, Link* owner) {
+    Networked* n = object.Find<Networked>();
+    if (!n) {
+        Log::Error("cannot spawn " + object.name() + ": it has no Networked component", &object);
+        return false;
+    }
+    if (!IsRunning()) {
+        Log::Error("cannot spawn " + object.name() + ": the server is not running", &object);
+        return false;
+    }
+    if (owner && owner->closing_) return false;
+    if (n->netId_ != 0 && n->server_ == this) return true;
+    if (n->kind.empty()) n->kind = object.name();
+    n->netId_ = nextNetId_++;
+    n->server_ = this;
+    n->ownerLink_ = owner ? owner->linkId_ : 0;
+    n->mine_ = owner && owner->local_;
+    n->localPlayer_ = n->mine_ && owner->player_.Get() == &object;
+    n->scene_ = object.scene();
+    n->sinceShare_ = 0;
+    n->snapshots_.clear();
+    n->posesLastShare_.clear();
+    // The spawn carries the full state: take it as the baseline that deltas are made against.
+    const auto& parts = n->Parts();
+    n->snapshots_.resize(parts.size());
+    n->posesLastShare_.assign(parts.size(), 0);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        SharedFields snap(SharedFields::Mode::Snapshot);
+        snap.snapshots = &n->snapshots_[p];
+        parts[p]->ShareFields(snap);
+    }
+    objects_.emplace(n->netId_, Ref<Networked>(n));
+    for (Link* link : Links())
+        if (ShouldSee(*link, *n)) SpawnOn(*link, *n);
+    return true;
+}
+
+bool Server::SeatPlayer(Link& link, SceneObject& object) {
+    if (link.closing_ || !FindLink(link.linkId_)) return false;
+    link.player_ = object;
+    link.interest_ = object.scene();
+    if (!Spawn(object, &link)) {
+        link.player_.Reset();
+        return false;
+    }
+    if (Networked* n = object.Find<Networked>()) n->localPlayer_ = link.local_;
+    RefreshInterest(link);
+    return true;
+}
+
+void Server::RefreshInterest(Link& link) {
+    for (auto& [id, ref] : objects_) {
+        if (!ref) continue;
+        if (ShouldSee(link, *ref)) SpawnOn(link, *ref);
+        else DespawnOn(link, id);
+    }
+}
+
+void Server::Despawn(SceneObject& object) {
+    Networked* n = object.Find<Networked>();
+    if (!n || n->server_ != this || n->netId_ == 0) return;
+    Forget(*n);
+    n->netId_ = 0;
+    n->server_ = nullptr;
+    n->ownerLink_ = 0;
+}
+
+void Server::Forget(Networked& object) {
+    const uint32_t id = object.netId_;
+    for (Link* link : Links())
+        if (link->visible_.contains(id)) DespawnOn(*link, id);
+    objects_.erase(id);
+}
+
+bool Server::ShouldSee(const Link& link, const Networked& object) const {
+    if (!link.authenticated_ || link.local_) return false;
+    if (object.global || object.ownerLink_ == link.linkId_) return true;
+    return link.interest_ != nullptr && object.scene_ == link.interest_;
+}
+
+void Server::WriteSpawn(Encoder& e, Networked& object, const Link& link) {
+    SceneObject& o = object.sceneObject();
+    e.U8(static_cast<uint8_t>(Tag::Spawn));
+    e.Varint(object.netId_);
+    e.Text(object.kind);
+    const bool mine = object.ownerLink_ == link.linkId_;
+    e.U8(static_cast<uint8_t>((mine ? 1 : 0) | (mine && link.player_.Get() == &o ? 2 : 0)));
+    e.Text(o.scene() ? o.scene()->path() : std::string());
+    e.Vec3(o.transform().Position());
+    e.Quat(o.transform().Rotation());
+    const auto& parts = object.Parts();
+    e.U8(static_cast<uint8_t>(parts.size()));
+    for (NetComponent* part : parts) {
+        const uint64_t mask = AllFields(*part);
+        e.Varint(mask);
+        SharedFields w(SharedFields::Mode::Write, mask);
+        w.out = &e;
+        part->ShareFields(w);
+    }
+}
+
+void Server::SpawnOn(Link& link, Networked& object) {
+    if (link.local_ || link.visible_.contains(object.netId_)) return;
+    Encoder e;
+    WriteSpawn(e, object, link);
+    SendRaw(link, Delivery::Reliable, e);
+    link.visible_.insert(object.netId_);
+}
+
+void Server::DespawnOn(Link& link, uint32_t netId) {
+    if (!link.visible_.erase(netId)) return;
+    Encoder e;
+    e.U8(static_cast<uint8_t>(Tag::Despawn));
+    e.Varint(netId);
+    SendRaw(link, Delivery::Reliable, e);
+}
+
+void Server::SendCall(Networked& object, Link* only, uint8_t part, std::size_t call, const Encoder& args) {
+    if (!IsRunning() || object.server_ != this) {
+        Log::Warning("a network call needs a running server and a spawned object", &object);
+        return;
+    }
+    const auto& parts = object.Parts();
+    if (part >= parts.size() || call >= parts[part]->Calls().size()) return;
+    const auto runLocal = [&] {
+        Decoder d(args.bytes());
+        ResolveContext context{this, localLink_.Get()};
+        d.SetResolver(&ResolveForLink, &context);
+        parts[part]->RunCall(call, d);
+    };
+    if (only) {
+        if (only->local_) return runLocal();
+        if (!only->visible_.contains(object.netId_)) return;
+    }
+    Encoder e;
+    e.U8(static_cast<uint8_t>(Tag::Call));
+    e.Varint(object.netId_);
+    e.U8(part);
+    e.U8(static_cast<uint8_t>(call));
+    e.Raw(args.bytes());
+    const Delivery delivery = parts[part]->Calls()[call].delivery;
+    if (only) return SendRaw(*only, delivery, e);
+    for (Link* link : Links())
+        if (link->visible_.contains(object.netId_)) SendRaw(*link, delivery, e);
+    if (localLink_) runLocal();
+}
+
+void Server::UpdateInterest() {
+    std::vector<Networked*> moved;
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        Networked* n = it->second.Get();
+        if (!n) {
+            const uint32_t id = it->first;
+            it = objects_.erase(it);
+            for (Link* link : Links())
+                if (link->visible_.contains(id)) DespawnOn(*link, id);
+            continue;
+        }
+        const void* scene = n->sceneObject().scene();
+        if (scene != n->scene_) {
+            n->scene_ = scene;
+            moved.push_back(n);
+        }
+        ++it;
+    }
+    const std::vector<Link*> links = Links();
+    std::vector<Link*> changed;
+    for (Link* link : links) {
+        SceneObject* player = link->player_.Get();
+        const void* interest = player ? player->scene() : nullptr;
+        if (interest != link->interest_) {
+            link->interest_ = interest;
+            changed.push_back(link);
+        }
+    }
+    for (Networked* n : moved) {
+        for (Link* link : links) {
+            if (ShouldSee(*link, *n)) SpawnOn(*link, *n);
+            else DespawnOn(*link, n->netId_);
+        }
+    }
+    for (Link* link : changed) RefreshInterest(*link);
+}
+
+void Server::ShareChanges(float elapsed) {
+    // Each changed object's delta is written once; every connection that sees it gets the
+    // same bytes. Objects are bucketed by scene, which is what interest is decided by.
+    struct Chunk {
+        std::size_t begin, end;
+        bool pose;
+    };
+    Encoder buffer;
+    std::unordered_map<const void*, std::vector<Chunk>> byScene;
+    std::vector<Chunk> global;
+    std::vector<std::pair<Networked*, Chunk>> ownerOnly;  // owned objects outside the owner's scene
+    Encoder entry;
+    const auto writeChunk = [&](Networked& n, const std::vector<std::pair<std::size_t, uint64_t>>& masks, bool pose) {
+        if (masks.empty()) return;
+        const std::size_t begin = buffer.size();
+        buffer.Varint(n.netId_);
+        const auto& parts = n.Parts();
+        for (std::size_t i = 0; i < masks.size(); ++i) {
+            const auto [p, mask] = masks[i];
+            buffer.U8(static_cast<uint8_t>(p | (i + 1 == masks.size() ? 0x80 : 0)));
+            buffer.Varint(mask);
+            SharedFields w(SharedFields::Mode::Write, mask);
+            w.out = &buffer;
+            parts[p]->ShareFields(w);
+        }
+        const Chunk chunk{begin, buffer.size(), pose};
+        if (n.global) global.push_back(chunk);
+        else byScene[n.scene_].push_back(chunk);
+        if (n.ownerLink_ && !n.global) ownerOnly.emplace_back(&n, chunk);
+    };
+    std::vector<std::pair<std::size_t, uint64_t>> reliable, poses;
+    for (auto& [id, ref] : objects_) {
+        Networked* n = ref.Get();
+        if (!n) continue;
+        n->sinceShare_ += elapsed;
+        if (n->sinceShare_ + 1e-4f < n->shareInterval) continue;
+        n->sinceShare_ = 0;
+        const auto& parts = n->Parts();
+        n->snapshots_.resize(parts.size());
+        n->posesLastShare_.resize(parts.size(), 0);
+        reliable.clear();
+        poses.clear();
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            SharedFields snap(SharedFields::Mode::Snapshot);
+            snap.snapshots = &n->snapshots_[p];
+            parts[p]->ShareFields(snap);
+            const uint64_t poseDirty = snap.Dirty() & snap.PoseMask();
+            // A pose that stopped changing goes once more on the reliable channel, so that
+            // where an object came to rest never depends on one datagram arriving.
+            const uint64_t settled = n->posesLastShare_[p] & ~poseDirty;
+            n->posesLastShare_[p] = poseDirty;
+            const uint64_t reliableMask = (snap.Dirty() & ~snap.PoseMask()) | settled;
+            if (reliableMask) reliable.emplace_back(p, reliableMask);
+            if (poseDirty) poses.emplace_back(p, poseDirty);
+        }
+        writeChunk(*n, reliable, false);
+        writeChunk(*n, poses, true);
+    }
+    if (buffer.size() == 0) return;
+    const auto& bytes = buffer.bytes();
+    for (Link* link : Links()) {
+        if (link->local_ || !link->authenticated_) continue;
+        const auto append = [&](const Chunk& c) {
+            auto& batch = c.pose ? link->poseBatch_ : link->stateBatch_;
+            batch.insert(batch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.begin),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(c.end));
+            if (c.pose) {
+                ++figures_.poseUpdates;
+                figures_.poseBytes += c.end - c.begin;
+            }
+        };
+        if (link->interest_) {
+            auto it = byScene.find(link->interest_);
+            if (it != byScene.end())
+                for (const Chunk& c : it->second) append(c);
+        }
+        for (const Chunk& c : global) append(c);
+        // An owner sees its objects wherever they are; those in its own scene came above.
+        for (const auto& [n, c] : ownerOnly)
+            if (n->ownerLink_ == link->linkId_ && n->scene_ != link->interest_) append(c);
+    }
+}
+
+void Server::Flush(float deltaSeconds) {
+    if (!IsRunning()) return;
+    sinceTick_ += std::max(0.0f, deltaSeconds);
+    if (sinceTick_ + 1e-4f < settings_.syncInterval) return;
+    const float elapsed = sinceTick_;
+    sinceTick_ = 0;
+    ++tick_;
+    ++figures_.ticks;
+    UpdateInterest();
+    ShareChanges(elapsed);
+    for (Link* link : Links()) {
+        for (int kind = 0; kind < 2; ++kind) {
+            auto& batch = kind == 0 ? link->stateBatch_ : link->poseBatch_;
+            if (batch.empty()) continue;
+            Encoder e;
+            e.U8(static_cast<uint8_t>(kind == 0 ? Tag::State : Tag::Poses));
+            e.Varint(tick_);
+            e.Raw(batch);
+            batch.clear();
+            SendRaw(*link, kind == 0 ? Delivery::Reliable : Delivery::Unreliable, e);
+        }
+    }
+    if (host_) enet_host_flush(host_);
+}
+
+}  // namespace engine::net

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scenes.h"
+#include "engine/net/Decoder.h"
+#include "engine/net/Encoder.h"
+#include "engine/net/Link.h"
+#include "engine/net/Networked.h"
+#include "engine/net/Protocol.h"
+
+struct _ENetHost;
+
+namespace engine::net {
+
+class Client;
+
+struct ServerSettings {
+    uint16_t port = 7777;             // 0: any free port (see Server::Port)
+    std::string bind;                 // address to listen on; empty: every address
+    std::size_t maxLinks = 4000;
+    // The service's public key in text form: clients prove who they are with a join ticket
+    // it signed. Empty: nobody but the host's own client is ever authenticated.
+    std::string ticketKey;
+    float syncInterval = 0.05f;       // seconds between sync ticks
+    std::size_t maxPacket = 16 * 1024;
+    uint32_t refusalsBeforeDrop = 32;
+    // False: no socket at all; packets come only through Receive (fuzzing).
+    bool transport = true;
+};
+
+// The server side: listens for clients, checks their tickets, runs their messages and
+// commands, spawns networked objects on the clients that should see them and keeps their
+// shared fields in step. Polled by the frame loop once started; everything runs on the main
+// thread.
+class Server {
+public:
+    Server();
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // False (with an error logged) when the port cannot be taken.
+    bool Start(ServerSettings settings);
+    // Disconnects every client and despawns every networked object it spawned.
+    void Stop();
+    bool IsRunning() const { return running_; }
+    uint16_t Port() const { return port_; }
+    const ServerSettings& settings() const { return settings_; }
+
+    // Packets in, then handlers run. Called by the frame loop's poll.
+    void Poll();
+    // Sync tick when one is due: shared fields and poses out. Called by the frame loop.
+    void Flush(float deltaSeconds);
+
+    // Typed messages from authenticated clients only.
+    template <NetMessage M>
+    void Handle(std::function<void(Link&, M&)> handler);
+    template <NetMessage M>
+    void Send(Link& link, const M& message);
+    template <NetMessage M>
+    void SendAll(const M& message);
+    // Asks the client to load a scene (additively unless it has one of that name or path
+    // loaded). The host's own client ignores it: its server has every scene loaded already.
+    void SendScene(Link& link, std::string_view scene, LoadMode mode = LoadMode::Additive);
+
+    // Spawns a networked object (it must carry Networked) on every client that should see it.
+    bool Spawn(SceneObject& object, Link* owner = nullptr);
+    // Makes the object the connection's player and spawns it; the connection owns it.
+    bool SeatPlayer(Link& link, SceneObject& object);
+    // Removes the object from every client (the server's copy stays).
+    void Despawn(SceneObject& object);
+
+    Networked* Find(uint32_t netId) const;
+    Link* FindLink(uint32_t linkId) const;
+    std::vector<Link*> Links() const;
+    std::size_t LinkCount() const { return links_.size(); }
+    std::size_t ObjectCount() const { return objects_.size(); }
+    // Drops a connection at once (its objects are destroyed).
+    void Drop(Link& link);
+
+    Event<Link&>& Connected() { return connected_; }
+    Event<Link&>& Authenticated() { return authenticated_; }
+    Event<Link&>& Disconnected() { return disconnected_; }
+
+    // Figures for load tests: bytes of payload sent and packets sent since the start.
+    struct Figures {
+        uint64_t bytesSent = 0;
+        uint64_t packetsSent = 0;
+        uint64_t poseUpdates = 0;    // object poses written into pose packets
+        uint64_t poseBytes = 0;      // their bytes, packet headers excluded
+        uint64_t refusals = 0;
+        uint64_t ticks = 0;
+    };
+    const Figures& figures() const { return figures_; }
+
+    // ---- used by the host's own client, networked components and the fuzz target ----
+    Link& AttachLocal(Client& client);
+    Client* LocalClient() const { return local_; }
+    Link* LocalLink() const { return localLink_.Get(); }
+    // Runs one packet as if it had come from the link.
+    void Receive(Link& link, uint8_t channel, std::span<const uint8_t> packet);
+    Link& AddLinkForTest(std::string address);
+    void SendRaw(Link& link, Delivery delivery, const Encoder& packet);
+    void SendCall(Networked& object, Link* only, uint8_t part, std::size_t call, const Encoder& args);
+    bool RunLocalCommand(Networked& object, uint8_t part, std::size_t command, const Encoder& args);
+    void Refuse(Link& link, Refusal kind, std::string_view detail);
+    void Forget(Networked& object);
+    bool Sees(const Link& link, uint32_t netId) const { return link.local_ || link.visible_.contains(netId); }
+
+private:
+    using Dispatch = std::function<bool(Link&, Decoder&)>;
+    void AddHandler(uint32_t kind, Dispatch dispatch);
+    Link& NewLink(std::string address);
+    void RemoveLink(Link& link, bool destroyObjects);
+    void OnHello(Link& link, Decoder& d);
+    void OnCommand(Link& link, Decoder& d);
+    void UpdateInterest();
+    bool ShouldSee(const Link& link, const Networked& object) const;
+    void RefreshInterest(Link& link);
+    void SpawnOn(Link& link, Networked& object);
+    void DespawnOn(Link& link, uint32_t netId);
+    void ShareChanges(float deltaSeconds);
+    void WriteSpawn(Encoder& e, Networked& object, const Link& link);
+
+    ServerSettings settings_;
+    _ENetHost* host_ = nullptr;
+    uint16_t port_ = 0;
+    PollerId poller_ = 0;
+    bool running_ = false;
+    uint32_t nextLinkId_ = 1;
+    uint32_t nextNetId_ = 1;
+    std::unordered_map<uint32_t, std::unique_ptr<Link>> links_;
+    std::unordered_map<uint32_t, Ref<Networked>> objects_;
+    std::unordered_map<uint32_t, Dispatch> handlers_;
+    Client* local_ = nullptr;
+    Ref<Link> localLink_;
+    float sinceTick_ = 0;
+    uint32_t tick_ = 0;
+    bool interestDirty_ = true;
+    std::vector<std::unique_ptr<Link>> closed_;  // gone, freed after the poll
+    Figures figures_;
+    Event<Link&> connected_, authenticated_, disconnected_;
+};
+
+template <NetMessage M>
+void Server::Handle(std::function<void(Link&, M&)> handler) {
+    AddHandler(KindId(M::kKind), [handler = std::move(handler)](Link& link, Decoder& d) {
+        M message{};
+        if (!message.Read(d) || !d.Ok() || !d.AtEnd()) return false;
+        handler(link, message);
+        return true;
+    });
+}
+
+template <NetMessage M>
+void Server::Send(Link& link, const M& message) {
+    Encoder e;
+    e.U8(static_cast<uint8_t>(Tag::Message));
+    e.U32(KindId(M::kKind));
+    message.Write(e);
+    SendRaw(link, Delivery::Reliable, e);
+}
+
+template <NetMessage M>
+void Server::SendAll(const M& message) {
+    for (Link* link : Links())
+        if (link->IsAuthenticated()) Send(*link, message);
+}
+
+}  // namespace engine::net

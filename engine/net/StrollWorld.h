@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine::net {
+
+class Server;
+class Client;
+
+// The load-test world: sub-scenes side by side, each player a Stroller. The server half is
+// what world-server runs; the bots half joins it with many clients from one process.
+class StrollWorld {
+public:
+    static constexpr int kDefaultSubScenes = 10;
+    static std::string SubSceneName(int index);  // "Stroll/Level N"
+    // Registers and loads the sub-scenes; registers the player template.
+    static void Build(int subScenes);
+    static SceneObject& PlayerTemplate();
+    // Server side: a player for every join message, in the sub-scene it asked for.
+    static void Serve(Server& server, int subScenes);
+};
+
+struct BotOptions {
+    std::string server = "127.0.0.1";
+    uint16_t port = 7777;
+    int count = 10;
+    double seconds = 10;
+    int subScenes = StrollWorld::kDefaultSubScenes;
+    int firstIndex = 0;          // bot names and sub-scenes count from here (several processes)
+    double fps = 60;
+    double chatSeconds = 30;     // each bot says something this often
+    std::string ticketSecret;    // signs the bots' own tickets, as the service would
+    double joinSeconds = 20;     // how long joining may take before the walk starts anyway
+};
+
+struct BotFigures {
+    int joined = 0;
+    int seated = 0;
+    uint64_t posesTimed = 0;
+    double delayP50Ms = 0, delayP99Ms = 0, delayMaxMs = 0;
+    uint64_t crossSceneObjects = 0;  // spawns and poses of players in another sub-scene (should be 0)
+    double bytesPerClientPerSecond = 0;
+    double framesPerSecond = 0;
+    int chatsHeard = 0;
+    std::string ToText() const;
+};
+
+// Runs the bots for the given time on this thread (the engine's frame loop) and measures.
+BotFigures RunBots(const BotOptions& options);
+
+}  // namespace engine::net

@@ -1,0 +1,30 @@
+#include "engine/net/Stroller.h"
+
+namespace engine::net {
+
+Stroller::Stroller() {
+    Declare("ReportPose", &Stroller::ReportPose, Delivery::Unreliable);
+    Declare("Chat", &Stroller::Chat);
+    DeclareCall("Heard", &Stroller::Heard);
+}
+
+void Stroller::ShareFields(SharedFields& f) {
+    f.Field("userName", userName);
+    f.Field("subScene", subScene);
+    f.Position("position", position);
+    f.Rotation("rotation", rotation);
+}
+
+void Stroller::ReportPose(glm::vec3 p, glm::quat q) {
+    position = p;
+    rotation = q;
+}
+
+void Stroller::Chat(std::string text) {
+    if (text.size() > 200) return;  // a phrase, not a page
+    CallAll("Heard", userName + ": " + text);
+}
+
+void Stroller::Heard(std::string) { ++chatsHeard; }
+
+}  // namespace engine::net

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/net/NetComponent.h"
+
+namespace engine::net {
+
+// The player of the load-test world (world-server and the bots): a name, the sub-scene it
+// is in, and a pose that its owner reports every frame and the server shares at its sync
+// rate, just as a player of the shared school does.
+class Stroller : public NetComponent {
+public:
+    std::string userName;
+    int32_t subScene = -1;
+    glm::vec3 position{};
+    glm::quat rotation{1, 0, 0, 0};
+    int32_t chatsHeard = 0;
+
+    Stroller();
+    void ShareFields(SharedFields& f) override;
+
+    void ReportPose(glm::vec3 p, glm::quat q);  // owner to server, unreliable
+    void Chat(std::string text);                // owner to server, relayed to the sub-scene
+    void Heard(std::string text);               // server to clients
+};
+
+// What a bot sends once it is in: the sub-scene it wants. Its name is the one on its ticket.
+struct StrollerJoin {
+    static constexpr std::string_view kKind = "StrollerJoin";
+    int32_t subScene = 0;
+    void Write(Encoder& e) const { e.I32(subScene); }
+    bool Read(Decoder& d) {
+        subScene = d.I32();
+        return true;
+    }
+};
+
+}  // namespace engine::net
