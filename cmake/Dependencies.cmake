@@ -18,6 +18,7 @@ school_pkg(sqlite sqlite3)
 school_pkg(sodium libsodium)
 school_pkg(pugixml pugixml)
 school_pkg(lzf liblzf)
+school_pkg(microhttpd libmicrohttpd)
 
 find_package(nlohmann_json 3 REQUIRED)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
@@ -33,6 +34,10 @@ target_compile_definitions(deps::glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EX
 pkg_check_modules(httplib REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 add_library(deps::httplib INTERFACE IMPORTED GLOBAL)
 target_link_libraries(deps::httplib INTERFACE PkgConfig::httplib Threads::Threads)
+
+# CLI11 is header-only.
+find_package(CLI11 2 REQUIRED)
+add_library(deps::cli11 ALIAS CLI11::CLI11)
 
 if(SCHOOL_TESTS)
   find_package(GTest REQUIRED)

@@ -10,6 +10,7 @@ packages=(
   libssl-dev libpcre2-dev libicu-dev libpng-dev libjpeg62-turbo-dev
   libcpp-httplib-dev libsqlite3-dev libsodium-dev
   liblzf-dev
+  libmicrohttpd-dev libcli11-dev
 )
 
 missing=()
