@@ -190,12 +190,18 @@ struct LearningService::Impl {
     std::mutex logMutex;
 
     ~Impl() {
+        CloseDatabase();
+        if (listenFd >= 0) close(listenFd);
+    }
+
+    // The lock last: the next service may open the file once it is closed here.
+    void CloseDatabase() {
         accounts.reset();
         leaderboards.reset();
         mails.reset();
         storage.reset();
         if (lockFd >= 0) close(lockFd);
-        if (listenFd >= 0) close(listenFd);
+        lockFd = -1;
     }
 
     // Whole lines, one at a time: request threads log at once.
@@ -496,6 +502,7 @@ struct LearningService::Impl {
         }
         reaperWake.notify_all();
         if (reaper.joinable()) reaper.join();
+        CloseDatabase();
     }
 };
 
