@@ -22,6 +22,7 @@ school_pkg(box2d box2d)
 school_pkg(sndfile sndfile)
 school_pkg(ffmpeg libavformat libavcodec libavutil libswscale libswresample)
 school_pkg(enet libenet)
+school_pkg(microhttpd libmicrohttpd)
 
 find_package(CLI11 2 REQUIRED)
 add_library(deps::cli11 ALIAS CLI11::CLI11)
@@ -39,6 +40,10 @@ target_compile_definitions(deps::glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EX
 pkg_check_modules(httplib REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 add_library(deps::httplib INTERFACE IMPORTED GLOBAL)
 target_link_libraries(deps::httplib INTERFACE PkgConfig::httplib Threads::Threads)
+
+# CLI11 is header-only.
+find_package(CLI11 2 REQUIRED)
+add_library(deps::cli11 ALIAS CLI11::CLI11)
 
 if(SCHOOL_TESTS)
   find_package(GTest REQUIRED)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "service/AccountFields.h"
+#include "service/MailQueue.h"
 #include "service/Outbox.h"
 #include "service/PasswordHasher.h"
 #include "service/RecordText.h"
@@ -25,6 +26,9 @@ std::string UnknownColumn(const std::string& name, std::string_view where) {
 std::string EmptyColumn(std::string_view name) {
     return "MySQL error 1048: Column '" + std::string(name) + "' cannot be empty";
 }
+// Not "could not send": the client words that as a doubt about the address, and the
+// address is not what is wrong.
+constexpr std::string_view kMailNotConfigured = "PHP error: mail is not configured on this service";
 constexpr std::string_view kNoSuchEmail = "MySQL error: Could not find the specified email";
 constexpr std::string_view kUnreadableRecord = "error: the account record could not be read";
 constexpr std::string_view kBadId = "error: the account id is not a number";
@@ -112,9 +116,14 @@ std::string Page(std::string_view title, std::string_view body) {
 
 }  // namespace
 
-AccountScripts::AccountScripts(Storage& storage, Outbox& outbox, const PasswordHasher& hasher,
+AccountScripts::AccountScripts(Storage& storage, Outbox& outbox, MailQueue& mails, const PasswordHasher& hasher,
                                AccountSettings settings, Log log)
-    : storage_(storage), outbox_(outbox), hasher_(hasher), settings_(std::move(settings)), log_(std::move(log)) {}
+    : storage_(storage),
+      outbox_(outbox),
+      mails_(mails),
+      hasher_(hasher),
+      settings_(std::move(settings)),
+      log_(std::move(log)) {}
 
 Reply AccountScripts::StorageFailure(const std::string& detail) {
     if (log_) log_("storage failure: " + detail);
@@ -128,6 +137,7 @@ Reply AccountScripts::CheckLogin(const Params& form) {
     if (name.empty() || digest.empty()) return Reply::Text("-2");
     auto candidates = storage_.FindLogin(name);
     if (!candidates) return StorageFailure(candidates.detail);
+    if (candidates.value.empty()) hasher_.VerifyNothing(digest);
     for (const auto& candidate : candidates.value) {
         if (!hasher_.Verify(candidate.passwordHash, digest)) continue;
         if (!candidate.active) return Reply::Text("-1");
@@ -153,26 +163,31 @@ Reply AccountScripts::Register(const Params& form) {
 
     // Whether a new account must be activated is the service's setting; the flag the
     // client sends along is not trusted with that decision.
-    const bool active = !settings_.requireActivation;
-    auto created = storage_.CreateAccount(collected.changes, active);
+    if (!settings_.requireActivation) {
+        auto created = storage_.CreateAccount(collected.changes, true);
+        if (created.error == StoreError::Duplicate)
+            return Reply::Text(DuplicateEntry(SentValue(collected.changes, created.field), created.field));
+        if (!created) return StorageFailure(created.detail);
+        return Reply::Text("success: new account registered");
+    }
+    if (!outbox_.CanSend()) return Reply::Text(std::string(kMailNotConfigured));
+
+    const std::string code = NewCode();
+    CodeMail activation{CodeKind::Activation, CodeDigest(code), Now() + settings_.activationLifetimeSeconds,
+                        Mail{"activation", SentValue(collected.changes, "email"), "Activate your account",
+                             "Open this link to activate your account: ",
+                             settings_.baseUrl + "activate.php?code=" + code}};
+    activation.mail.body += activation.mail.link;
+    auto created = storage_.CreateAccountWithMail(collected.changes, activation);
     if (created.error == StoreError::Duplicate)
         return Reply::Text(DuplicateEntry(SentValue(collected.changes, created.field), created.field));
     if (!created) return StorageFailure(created.detail);
-
-    if (!active) {
-        const std::string code = NewCode();
-        auto stored = storage_.StoreCode(CodeKind::Activation, CodeDigest(code), created.value,
-                                         Now() + settings_.activationLifetimeSeconds);
-        Mail mail{"activation", SentValue(collected.changes, "email"), "Activate your account",
-                  "Open this link to activate your account: ", settings_.baseUrl + "activate.php?code=" + code};
-        mail.body += mail.link;
-        if (!stored || !outbox_.Send(mail)) {
-            // Without its mail the account could never be activated; take it back so the
-            // user can simply register again.
-            (void)storage_.DeleteAccount(created.value);
-            if (!stored) return StorageFailure(stored.detail);
-            return Reply::Text("PHP error: Could not send the activation mail");
-        }
+    if (settings_.fault) settings_.fault("registration-committed");
+    if (!mails_.Send(created.value.mail)) {
+        // The outbox refuses it now: take the account back (its code and queued mail go with
+        // it), so the user can simply register again instead of holding a name for good.
+        (void)storage_.DeleteAccount(created.value.account);
+        return Reply::Text("PHP error: Could not send the activation mail");
     }
     return Reply::Text("success: new account registered");
 }
@@ -183,18 +198,19 @@ Reply AccountScripts::RequestPasswordReset(const Params& form) {
     auto found = storage_.FindByEmail(email);
     if (!found) return StorageFailure(found.detail);
     if (!found.value) return Reply::Text(std::string(kNoSuchEmail));
-    if (!outbox_.CanSend()) return Reply::Text("PHP error: Could not send the password reset mail");
+    if (!outbox_.CanSend()) return Reply::Text(std::string(kMailNotConfigured));
 
     const std::string code = NewCode();
     const std::string digest = CodeDigest(code);
-    auto stored = storage_.StoreCode(CodeKind::PasswordReset, digest, *found.value,
-                                     Now() + settings_.resetLifetimeSeconds);
-    if (!stored) return StorageFailure(stored.detail);
-    Mail mail{"password-reset", email, "Reset your password",
-              "Open this link to choose a new password: ", settings_.baseUrl + "resetpassword.php?code=" + code};
-    mail.body += mail.link;
-    if (!outbox_.Send(mail)) {
+    CodeMail reset{CodeKind::PasswordReset, digest, Now() + settings_.resetLifetimeSeconds,
+                   Mail{"password-reset", email, "Reset your password", "Open this link to choose a new password: ",
+                        settings_.baseUrl + "resetpassword.php?code=" + code}};
+    reset.mail.body += reset.mail.link;
+    auto queued = storage_.StoreCodeWithMail(reset, *found.value);
+    if (!queued) return StorageFailure(queued.detail);
+    if (!mails_.Send(queued.value)) {
         (void)storage_.TakeCode(CodeKind::PasswordReset, digest, Now());
+        (void)storage_.DeleteQueuedMail(queued.value);
         return Reply::Text("PHP error: Could not send the password reset mail");
     }
     return Reply::Text("success: a password reset link was mailed");

@@ -13,6 +13,7 @@
 namespace learning {
 
 class Storage;
+class MailQueue;
 class Outbox;
 class PasswordHasher;
 
@@ -21,13 +22,15 @@ struct AccountSettings {
     bool requireActivation = false;
     std::int64_t activationLifetimeSeconds = 7 * 24 * 3600;
     std::int64_t resetLifetimeSeconds = 3600;
+    // Named steps of a registration (see Storage::FaultPoint); tests only.
+    std::function<void(const char*)> fault;
 };
 
 class AccountScripts {
 public:
     using Log = std::function<void(const std::string&)>;
-    AccountScripts(Storage& storage, Outbox& outbox, const PasswordHasher& hasher, AccountSettings settings,
-                   Log log);
+    AccountScripts(Storage& storage, Outbox& outbox, MailQueue& mails, const PasswordHasher& hasher,
+                   AccountSettings settings, Log log);
 
     Reply CheckLogin(const Params& form);
     Reply GetRegistrationForm(const Params& query);
@@ -47,6 +50,7 @@ private:
 
     Storage& storage_;
     Outbox& outbox_;
+    MailQueue& mails_;
     const PasswordHasher& hasher_;
     AccountSettings settings_;
     Log log_;

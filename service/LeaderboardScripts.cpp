@@ -141,6 +141,9 @@ Reply LeaderboardScripts::Add(const Params& query) {
     if (s.leaderboard.empty() || s.username.empty()) return Error(400, "a leaderboard and a username are needed");
     auto score = ParseDecimal32(scoreText);
     if (!score) return Error(400, "the score is not a whole number");
+    // The hash joins its parts without separators; only the plain form the client writes is
+    // taken, so that digits cannot be moved between the score and leading zeros.
+    if (std::to_string(*score) != scoreText) return Error(400, "the score is not written as a plain whole number");
     std::string hash = Param(query, "hash");
     std::transform(hash.begin(), hash.end(), hash.begin(), [](unsigned char c) { return std::tolower(c); });
     if (!SameSecret(hash, ScoreHash(s.leaderboard, s.username, scoreText, secret_)))

@@ -1,23 +1,58 @@
 #include "service/LearningService.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
+#include <variant>
 
 #include "service/AccountScripts.h"
+#include "service/FormText.h"
 #include "service/LeaderboardScripts.h"
+#include "service/MailQueue.h"
 #include "service/Outbox.h"
 #include "service/PasswordHasher.h"
 #include "service/SqliteStorage.h"
+#include "service/TaskPool.h"
 
 namespace learning {
 namespace {
 
 constexpr std::size_t kMaxBody = 1024 * 1024;
+// A progress upload travels in the query string, so a request line holds as much as a body.
+constexpr std::size_t kMaxRequestLine = 1024 * 1024;
+constexpr std::size_t kMaxHeader = 8 * 1024;
+constexpr std::size_t kMaxHeaderBlock = 32 * 1024;
+// What one connection may hold: its request line and header block, and the reply's header.
+// The pages are only touched as bytes arrive, so an idle or trickling connection costs little.
+constexpr std::size_t kConnectionMemory = kMaxRequestLine + kMaxHeaderBlock + 64 * 1024;
+constexpr std::size_t kDiscardedBody = 8 * kMaxBody;
+constexpr std::size_t kMaxQueuedPasswordWork = 256;
 constexpr const char* kSecretVariable = "SCHOOL_LEADERBOARD_SECRET";
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // "/" gives "", "/school/" and "school" give "/school". Nothing when the path holds
 // characters that have a meaning of their own in an address.
@@ -35,58 +70,165 @@ std::optional<std::string> NormaliseBasePath(const std::string& path) {
 }
 
 // Request lines come from anyone; a log line must not be split or forged by them.
-std::string Printable(const std::string& text) {
+std::string Printable(std::string_view text) {
     std::string out;
     for (char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     return out;
 }
 
+// The listening socket is made here rather than by the HTTP library so that a failure
+// carries the system's reason (the port is taken, the address is not this machine's).
+int Listen(const std::string& address, int port, int& boundPort, bool& ipv6, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (int rc = getaddrinfo(address.c_str(), service.c_str(), &hints, &found); rc != 0) {
+        error = gai_strerror(rc);
+        return -1;
+    }
+    int fd = -1;
+    error = "no address to listen on";
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            continue;
+        }
+        // Address reuse lets a restarted service take its port back at once. No port
+        // sharing: a second service must not quietly receive half of the requests.
+        int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 4096) == 0) {
+            ipv6 = a->ai_family == AF_INET6;
+            break;
+        }
+        error = std::strerror(errno);
+        close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(found);
+    if (fd < 0) return -1;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                  : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    return fd;
+}
+
+// One request as it comes in; lives from its request line to the end of its reply.
+struct Exchange {
+    std::string rawPath;  // as sent, before any decoding; without the query string
+    std::size_t requestLine = 0;
+    bool started = false;
+    bool tooLarge = false;
+    std::string method;
+    std::string body;
+    std::optional<Reply> reply;  // answered off the event threads
+};
+
+// When each connection's current request began, so that one trickling a byte at a time is
+// cut at the deadline: the library's own timeout only counts silence.
+struct ConnectionState {
+    int fd = -1;
+    std::atomic<std::int64_t> since{0};
+};
+
+enum class Work { Quick, Password };
+
 }  // namespace
 
 struct LearningService::Impl {
     using Script = std::function<Reply(const Params&)>;
+    struct Route {
+        std::string method;
+        Script script;
+        Work work;
+    };
 
     ServiceOptions options;
     std::string basePrefix;
     std::string secret;
     std::string baseUrl;
     int port = 0;
+    int listenFd = -1;
+    int lockFd = -1;
 
     std::unique_ptr<SqliteStorage> storage;
     std::unique_ptr<PasswordHasher> hasher;
     std::unique_ptr<Outbox> outbox;
+    std::unique_ptr<MailQueue> mails;
     std::unique_ptr<AccountScripts> accounts;
     std::unique_ptr<LeaderboardScripts> leaderboards;
+    std::unique_ptr<TaskPool> passwordPool;
     // Script name -> the methods it answers.
-    std::unordered_map<std::string, std::vector<std::pair<std::string, Script>>> routes;
+    std::unordered_map<std::string, std::vector<Route>> routes;
 
-    httplib::Server server;
-    std::thread listener;
-    std::atomic<bool> listenerEnded{false};
+    MHD_Daemon* daemon = nullptr;
     bool stopped = false;
 
-    void Log(const std::string& line) const {
-        if (options.log) options.log(line);
+    // Connections waiting for a password thread. The library must not be stopped while one
+    // is suspended, so stopping waits for them and no new one is suspended after it began.
+    std::mutex suspendMutex;
+    std::condition_variable suspendDone;
+    int suspended = 0;
+    bool stopping = false;
+
+    std::mutex connectionsMutex;
+    std::unordered_set<ConnectionState*> connections;
+    std::thread reaper;
+    std::mutex reaperMutex;
+    std::condition_variable reaperWake;
+    bool reaperStop = false;
+
+    std::mutex loginMutex;
+    std::unordered_map<std::string, std::pair<std::int64_t, int>> loginWindows;  // address -> minute, count
+
+    std::mutex logMutex;
+
+    ~Impl() {
+        CloseDatabase();
+        if (listenFd >= 0) close(listenFd);
     }
 
-    void AddRoute(const std::string& name, const std::string& method, Script script) {
-        routes[name].emplace_back(method, std::move(script));
+    // The lock last: the next service may open the file once it is closed here.
+    void CloseDatabase() {
+        accounts.reset();
+        leaderboards.reset();
+        mails.reset();
+        storage.reset();
+        if (lockFd >= 0) close(lockFd);
+        lockFd = -1;
+    }
+
+    // Whole lines, one at a time: request threads log at once.
+    void Log(const std::string& line) {
+        if (!options.log) return;
+        std::lock_guard lock(logMutex);
+        options.log(line);
+    }
+
+    void AddRoute(const std::string& name, const std::string& method, Script script, Work work = Work::Quick) {
+        routes[name].push_back({method, std::move(script), work});
     }
 
     void BuildRoutes() {
         using std::placeholders::_1;
         AccountScripts& a = *accounts;
         LeaderboardScripts& l = *leaderboards;
-        AddRoute("checklogin.php", "POST", std::bind(&AccountScripts::CheckLogin, &a, _1));
+        AddRoute("checklogin.php", "POST", std::bind(&AccountScripts::CheckLogin, &a, _1), Work::Password);
         AddRoute("getregistrationform.php", "GET", std::bind(&AccountScripts::GetRegistrationForm, &a, _1));
-        AddRoute("register.php", "POST", std::bind(&AccountScripts::Register, &a, _1));
+        AddRoute("register.php", "POST", std::bind(&AccountScripts::Register, &a, _1), Work::Password);
         AddRoute("requestpasswordreset.php", "POST", std::bind(&AccountScripts::RequestPasswordReset, &a, _1));
         AddRoute("getaccountinfo.php", "POST", std::bind(&AccountScripts::GetAccountInfo, &a, _1));
-        AddRoute("setaccountinfo.php", "POST", std::bind(&AccountScripts::SetAccountInfo, &a, _1));
+        AddRoute("setaccountinfo.php", "POST", std::bind(&AccountScripts::SetAccountInfo, &a, _1), Work::Password);
         AddRoute("getsimilaraccounts.php", "POST", std::bind(&AccountScripts::GetSimilarAccounts, &a, _1));
         AddRoute("activate.php", "GET", std::bind(&AccountScripts::Activate, &a, _1));
         AddRoute("resetpassword.php", "GET", std::bind(&AccountScripts::ResetPasswordForm, &a, _1));
-        AddRoute("resetpassword.php", "POST", std::bind(&AccountScripts::ResetPassword, &a, _1));
+        AddRoute("resetpassword.php", "POST", std::bind(&AccountScripts::ResetPassword, &a, _1), Work::Password);
         AddRoute("add.php", "GET", std::bind(&LeaderboardScripts::Add, &l, _1));
         AddRoute("get.php", "GET", std::bind(&LeaderboardScripts::Get, &l, _1));
         AddRoute("all2.php", "GET", std::bind(&LeaderboardScripts::All2, &l, _1));
@@ -97,83 +239,270 @@ struct LearningService::Impl {
     }
 
     // Scripts sit under the base path with one or two slashes before their name: the
-    // client's base address ends in "/" and its paths begin with one.
-    Reply Dispatch(const std::string& method, const std::string& path, const Params& params) const {
-        if (path.compare(0, basePrefix.size(), basePrefix) != 0) return Reply::Text("error: no such script", 404);
-        std::string_view rest = std::string_view(path).substr(basePrefix.size());
+    // client's base address ends in "/" and its paths begin with one. The path is taken as
+    // sent: an escaped character in it ("%2f") names no script.
+    std::variant<Reply, const Route*> Find(const std::string& method, std::string_view path) const {
+        const Reply none = Reply::Text("error: no such script", 404);
+        if (path.compare(0, basePrefix.size(), basePrefix) != 0) return none;
+        std::string_view rest = path.substr(basePrefix.size());
         std::size_t slashes = 0;
         while (slashes < rest.size() && rest[slashes] == '/') ++slashes;
-        if (slashes < 1 || slashes > 2) return Reply::Text("error: no such script", 404);
+        if (slashes < 1 || slashes > 2) return none;
         auto known = routes.find(std::string(rest.substr(slashes)));
-        if (known == routes.end()) return Reply::Text("error: no such script", 404);
-        for (const auto& [answers, script] : known->second) {
-            if (answers == method) return script(params);
+        if (known == routes.end()) return none;
+        for (const Route& route : known->second) {
+            if (route.method == method) return &route;
         }
-        return Reply::Text("error: " + known->first + " does not answer " + method, 405);
+        return Reply::Text("error: " + known->first + " does not answer " + Printable(method), 405);
     }
 
-    static void Send(httplib::Response& res, const Reply& reply) {
-        res.status = reply.status;
-        res.set_content(reply.body, reply.contentType.c_str());
+    // Fixed one-minute windows per client address.
+    bool LoginAllowed(MHD_Connection* connection) {
+        if (options.loginAttemptsPerMinute <= 0) return true;
+        const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (!info || !info->client_addr) return true;
+        std::string address;
+        const sockaddr* a = info->client_addr;
+        if (a->sa_family == AF_INET6) {
+            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(a);
+            address.assign(reinterpret_cast<const char*>(&v6->sin6_addr), sizeof v6->sin6_addr);
+        } else {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(a);
+            address.assign(reinterpret_cast<const char*>(&v4->sin_addr), sizeof v4->sin_addr);
+        }
+        const std::int64_t minute = NowMs() / 60000;
+        std::lock_guard lock(loginMutex);
+        if (loginWindows.size() > 100000) {
+            for (auto it = loginWindows.begin(); it != loginWindows.end();)
+                it = it->second.first == minute ? std::next(it) : loginWindows.erase(it);
+        }
+        auto& [window, count] = loginWindows[address];
+        if (window != minute) window = minute, count = 0;
+        return ++count <= options.loginAttemptsPerMinute;
     }
 
-    void Serve() {
-        server.set_payload_max_length(kMaxBody);
-        // Address reuse lets a restarted service take its port back at once; port sharing
-        // (the HTTP layer's default) would let a second service start on a taken port and
-        // quietly receive half of the requests.
-        server.set_socket_options([](int sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        server.set_keep_alive_max_count(1000);
-        server.set_keep_alive_timeout(options.keepAliveSeconds > 0 ? options.keepAliveSeconds : 1);
-        // Replies go out as header and body writes; without this each small reply waits
-        // for the peer's delayed acknowledgement.
-        server.set_tcp_nodelay(true);
-        const int threads = options.threads > 0 ? options.threads : 16;
-        server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-
-        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            Send(res, Dispatch("GET", req.path, req.params));
-        });
-        // Form bodies are read here rather than by the HTTP layer, which would refuse any
-        // form longer than a few kilobytes; the service's own limit is 1 MiB.
-        server.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
-                                 const httplib::ContentReader& reader) {
-            std::string body;
-            bool tooLarge = false;
-            bool read = reader([&](const char* data, std::size_t length) {
-                if (body.size() + length > kMaxBody) {
-                    tooLarge = true;
-                    return false;
-                }
-                body.append(data, length);
-                return true;
-            });
-            if (tooLarge || res.status == 413) {
-                Send(res, Reply::Text("error: the request body is larger than 1 MiB", 413));
-                return;
-            }
-            if (!read) {
-                Send(res, Reply::Text("error: the request body could not be read", 400));
-                return;
-            }
-            Params params = req.params;
-            const std::string type = req.get_header_value("Content-Type");
-            if (type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0)
-                httplib::detail::parse_query_text(body, params);
-            Send(res, Dispatch("POST", req.path, params));
-        });
-        server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty())
-                res.set_content("error: HTTP status " + std::to_string(res.status), "text/plain; charset=utf-8");
-        });
+    MHD_Result Send(MHD_Connection* connection, const Exchange& exchange, const Reply& reply) {
+        MHD_Response* response = MHD_create_response_from_buffer(
+            reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+        if (!response) return MHD_NO;
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+        MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+        MHD_destroy_response(response);
         // Only the method, the path and the status: query strings and bodies carry
         // password digests, score hashes and mailed codes.
-        server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-            Log(req.method + " " + Printable(req.path) + " " + std::to_string(res.status));
+        Log(Printable(exchange.method) + " " + Printable(exchange.rawPath) + " " + std::to_string(reply.status));
+        return queued;
+    }
+
+    static std::optional<Reply> HeaderProblem(MHD_Connection* connection) {
+        struct Sizes {
+            std::size_t total = 0;
+            bool tooLong = false;
+        } sizes;
+        MHD_get_connection_values_n(
+            connection, MHD_HEADER_KIND,
+            [](void* cls, MHD_ValueKind, const char*, std::size_t keySize, const char*, std::size_t valueSize) {
+                auto* s = static_cast<Sizes*>(cls);
+                const std::size_t line = keySize + valueSize + 4;
+                s->total += line;
+                s->tooLong = s->tooLong || line > kMaxHeader;
+                return MHD_YES;
+            },
+            &sizes);
+        if (sizes.tooLong) return Reply::Text("error: a request header is longer than 8 KiB", 431);
+        if (sizes.total > kMaxHeaderBlock) return Reply::Text("error: the request headers are longer than 32 KiB", 431);
+        return std::nullopt;
+    }
+
+    static Params QueryParams(MHD_Connection* connection) {
+        Params params;
+        MHD_get_connection_values_n(
+            connection, MHD_GET_ARGUMENT_KIND,
+            [](void* cls, MHD_ValueKind, const char* key, std::size_t keySize, const char* value,
+               std::size_t valueSize) {
+                static_cast<Params*>(cls)->emplace(std::string(key, keySize),
+                                                   value ? std::string(value, valueSize) : std::string());
+                return MHD_YES;
+            },
+            &params);
+        return params;
+    }
+
+    MHD_Result Answer(MHD_Connection* connection, const char* method, const char* upload, std::size_t* uploadSize,
+                      void** context) {
+        auto* exchange = static_cast<Exchange*>(*context);
+        if (!exchange) return MHD_NO;  // every request line makes one; refuse rather than guess
+        if (!exchange->started) {
+            exchange->started = true;
+            exchange->method = method;
+            if (exchange->requestLine > kMaxRequestLine)
+                return Send(connection, *exchange, Reply::Text("error: the request line is longer than 1 MiB", 414));
+            if (auto problem = HeaderProblem(connection)) return Send(connection, *exchange, *problem);
+            // A body a little over the limit is read and dropped, so that the client, still
+            // sending, gets to read the refusal; a far larger one is refused before a byte of
+            // it is read.
+            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
+            if (length && std::strtoull(length, nullptr, 10) > kDiscardedBody)
+                return Send(connection, *exchange, Reply::Text("error: the request body is larger than 1 MiB", 413));
+            return MHD_YES;
+        }
+        if (*uploadSize != 0) {
+            if (exchange->body.size() + *uploadSize > kMaxBody) exchange->tooLarge = true;
+            if (!exchange->tooLarge) exchange->body.append(upload, *uploadSize);
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        if (exchange->reply) return Send(connection, *exchange, *exchange->reply);
+        if (exchange->tooLarge)
+            return Send(connection, *exchange, Reply::Text("error: the request body is larger than 1 MiB", 413));
+
+        auto found = Find(exchange->method, exchange->rawPath);
+        if (auto* refused = std::get_if<Reply>(&found)) return Send(connection, *exchange, *refused);
+        const Route& route = *std::get<const Route*>(found);
+        Params params = QueryParams(connection);
+        if (exchange->method == "POST") {
+            const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Type");
+            if (!type || std::string_view(type).rfind("application/x-www-form-urlencoded", 0) == 0)
+                ParseFormText(exchange->body, params);
+        }
+        if (route.work == Work::Quick) return Send(connection, *exchange, route.script(params));
+
+        if (exchange->rawPath.find("checklogin.php") != std::string::npos && !LoginAllowed(connection))
+            return Send(connection, *exchange,
+                        Reply::Text("error: too many login attempts from this address; try again in a minute", 429));
+        {
+            std::lock_guard lock(suspendMutex);
+            if (stopping)
+                return Send(connection, *exchange, Reply::Text("error: the service is stopping", 503));
+            ++suspended;
+            MHD_suspend_connection(connection);
+        }
+        auto finish = [this, connection, exchange](Reply reply) {
+            exchange->reply = std::move(reply);
+            std::lock_guard lock(suspendMutex);
+            MHD_resume_connection(connection);
+            if (--suspended == 0) suspendDone.notify_all();
+        };
+        const Script* script = &route.script;
+        bool queued = passwordPool->TrySubmit([finish, script, params = std::move(params)](bool stopping) {
+            finish(stopping ? Reply::Text("error: the service is stopping", 503) : (*script)(params));
         });
+        if (!queued) finish(Reply::Text("error: too many logins and registrations at once; try again", 503));
+        return MHD_YES;
+    }
+
+    void ReapSlowRequests() {
+        const std::int64_t deadline = std::int64_t{options.requestDeadlineSeconds} * 1000;
+        std::unique_lock wait(reaperMutex);
+        while (!reaperStop) {
+            reaperWake.wait_for(wait, std::chrono::milliseconds(200));
+            const std::int64_t now = NowMs();
+            std::lock_guard lock(connectionsMutex);
+            for (ConnectionState* state : connections) {
+                if (now - state->since.load() <= deadline) continue;
+                // The library sees the connection end and closes it on its own thread; the
+                // descriptor stays ours to touch until it says the connection is closed.
+                shutdown(state->fd, SHUT_RDWR);
+                state->since = std::numeric_limits<std::int64_t>::max() / 2;
+            }
+        }
+    }
+
+    bool StartDaemon(std::string& error) {
+        unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC;
+        bool ipv6 = options.bind.find(':') != std::string::npos;
+        if (ipv6) flags |= MHD_USE_IPv6;
+        const unsigned threads = static_cast<unsigned>(options.threads > 0 ? options.threads : 8);
+        const unsigned idle = static_cast<unsigned>(options.keepAliveSeconds > 0 ? options.keepAliveSeconds : 1);
+        auto answer = [](void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+                         const char* upload, std::size_t* uploadSize, void** context) {
+            return static_cast<Impl*>(cls)->Answer(connection, method, upload, uploadSize, context);
+        };
+        auto requestLine = [](void* cls, const char* uri, MHD_Connection* connection) -> void* {
+            auto* exchange = new Exchange;
+            const std::string_view line(uri);
+            exchange->rawPath = line.substr(0, line.find('?'));
+            exchange->requestLine = line.size();
+            if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)) {
+                if (auto* state = static_cast<ConnectionState*>(info->socket_context)) state->since = NowMs();
+            }
+            (void)cls;
+            return exchange;
+        };
+        auto completed = [](void*, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
+            delete static_cast<Exchange*>(*context);
+            *context = nullptr;
+            if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)) {
+                if (auto* state = static_cast<ConnectionState*>(info->socket_context)) state->since = NowMs();
+            }
+        };
+        auto notify = [](void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code) {
+            auto* self = static_cast<Impl*>(cls);
+            if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+                auto* state = new ConnectionState;
+                if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+                    state->fd = info->connect_fd;
+                int yes = 1;
+                // Replies are small; without this each waits for the peer's delayed acknowledgement.
+                setsockopt(state->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                state->since = NowMs();
+                *socketContext = state;
+                std::lock_guard lock(self->connectionsMutex);
+                self->connections.insert(state);
+            } else {
+                auto* state = static_cast<ConnectionState*>(*socketContext);
+                if (!state) return;
+                {
+                    std::lock_guard lock(self->connectionsMutex);
+                    self->connections.erase(state);
+                }
+                delete state;
+                *socketContext = nullptr;
+            }
+        };
+        daemon = MHD_start_daemon(
+            flags, 0, nullptr, nullptr, +answer, this,
+            MHD_OPTION_LISTEN_SOCKET, listenFd,
+            MHD_OPTION_THREAD_POOL_SIZE, threads,
+            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections),
+            MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options.connectionsPerAddress),
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+            MHD_OPTION_CONNECTION_TIMEOUT, idle,
+            MHD_OPTION_URI_LOG_CALLBACK, +requestLine, this,
+            MHD_OPTION_NOTIFY_COMPLETED, +completed, this,
+            MHD_OPTION_NOTIFY_CONNECTION, +notify, this,
+            MHD_OPTION_END);
+        if (!daemon) {
+            error = "the HTTP layer could not start";
+            return false;
+        }
+        listenFd = -1;  // the library owns it now
+        reaper = std::thread([this] { ReapSlowRequests(); });
+        return true;
+    }
+
+    void StopDaemon() {
+        if (!daemon) return;
+        {
+            std::lock_guard lock(suspendMutex);
+            stopping = true;
+        }
+        if (int fd = MHD_quiesce_daemon(daemon); fd >= 0) close(fd);
+        // What waits for a password thread is answered 503 at once; what runs, finishes.
+        passwordPool->Stop();
+        {
+            std::unique_lock lock(suspendMutex);
+            suspendDone.wait(lock, [this] { return suspended == 0; });
+        }
+        MHD_stop_daemon(daemon);
+        daemon = nullptr;
+        {
+            std::lock_guard lock(reaperMutex);
+            reaperStop = true;
+        }
+        reaperWake.notify_all();
+        if (reaper.joinable()) reaper.join();
+        CloseDatabase();
     }
 };
 
@@ -207,40 +536,56 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
         started.error = "requiring activation needs an outbox for the activation mails";
         return started;
     }
-
-    std::string error;
-    impl->storage = SqliteStorage::Open(options.db, error);
-    if (!impl->storage) {
-        started.error = "cannot open the database " + options.db + ": " + error;
-        return started;
-    }
     impl->options = std::move(options);
     const ServiceOptions& o = impl->options;
 
-    impl->Serve();
-    impl->port = o.port == 0 ? impl->server.bind_to_any_port(o.bind) : (impl->server.bind_to_port(o.bind, o.port) ? o.port : -1);
-    if (impl->port <= 0) {
-        started.error = "cannot listen on " + o.bind + ":" + std::to_string(o.port);
+    // The port first: a service that cannot listen leaves no database file behind.
+    std::string error;
+    bool ipv6 = false;
+    impl->listenFd = Listen(o.bind, o.port, impl->port, ipv6, error);
+    if (impl->listenFd < 0) {
+        started.error = "cannot listen on " + o.bind + ":" + std::to_string(o.port) + ": " + error;
         return started;
     }
-    const std::string host = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
+    // Each service keeps leaderboard orders in memory in step with its own writes only, so
+    // a second one on the same file would serve stale pages.
+    const std::string lockPath = o.db + ".lock";
+    impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (impl->lockFd < 0) {
+        started.error = "cannot open the database " + o.db + ": " + std::strerror(errno);
+        return started;
+    }
+    if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0) {
+        started.error = errno == EWOULDBLOCK ? "another service is using the database " + o.db
+                                             : "cannot lock the database " + o.db + ": " + std::strerror(errno);
+        return started;
+    }
+    impl->storage = SqliteStorage::Open(o.db, error);
+    if (!impl->storage) {
+        started.error = "cannot open the database " + o.db + ": " + error;
+        return started;
+    }
+    if (o.faultPoint) impl->storage->SetFaultPoint(o.faultPoint);
+    const std::string host = ipv6 ? "[" + o.bind + "]" : o.bind;
     impl->baseUrl = "http://" + host + ":" + std::to_string(impl->port) + impl->basePrefix + "/";
 
+    auto log = [raw = impl.get()](const std::string& line) { raw->Log(line); };
     impl->hasher = std::make_unique<PasswordHasher>(o.fastPasswordHashing);
     impl->outbox = std::make_unique<Outbox>(o.outbox);
-    auto log = [raw = impl.get()](const std::string& line) { raw->Log(line); };
-    impl->accounts = std::make_unique<AccountScripts>(
-        *impl->storage, *impl->outbox, *impl->hasher, AccountSettings{impl->baseUrl, o.requireActivation}, log);
+    impl->mails = std::make_unique<MailQueue>(*impl->storage, *impl->outbox, log, o.faultPoint);
+    // Mails a stopped service had committed but not written yet.
+    if (impl->outbox->CanSend()) impl->mails->SendQueued();
+    AccountSettings settings;
+    settings.baseUrl = impl->baseUrl;
+    settings.requireActivation = o.requireActivation;
+    settings.fault = o.faultPoint;
+    impl->accounts = std::make_unique<AccountScripts>(*impl->storage, *impl->outbox, *impl->mails, *impl->hasher,
+                                                      settings, log);
     impl->leaderboards = std::make_unique<LeaderboardScripts>(*impl->storage, impl->secret, log);
+    impl->passwordPool = std::make_unique<TaskPool>(
+        static_cast<std::size_t>(o.passwordThreads > 0 ? o.passwordThreads : 1), kMaxQueuedPasswordWork);
     impl->BuildRoutes();
-
-    // The socket is bound and listening already; waiting for the accept loop to run
-    // makes a Stop() right after Start() reliable.
-    impl->listener = std::thread([raw = impl.get()] {
-        raw->server.listen_after_bind();
-        raw->listenerEnded = true;
-    });
-    while (!impl->server.is_running() && !impl->listenerEnded) std::this_thread::yield();
+    if (!impl->StartDaemon(started.error)) return started;
 
     started.service.reset(new LearningService(std::move(impl)));
     return started;
@@ -255,8 +600,7 @@ const std::string& LearningService::Secret() const { return impl_->secret; }
 void LearningService::Stop() {
     if (!impl_ || impl_->stopped) return;
     impl_->stopped = true;
-    impl_->server.stop();
-    if (impl_->listener.joinable()) impl_->listener.join();
+    impl_->StopDaemon();
 }
 
 }  // namespace learning

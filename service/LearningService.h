@@ -25,11 +25,19 @@ struct ServiceOptions {
     std::string outbox;              // file that receives mails; empty: mails cannot be sent
     bool requireActivation = false;  // new accounts wait for their mailed activation link
     bool fastPasswordHashing = false;  // cheapest argon2id settings; for tests only
-    int threads = 16;                // HTTP worker threads
-    // How long an idle kept-alive connection is held open. Stop() waits for idle connections
-    // to run out, so a short hold keeps shutdowns (and every in-process test) quick; clients
-    // simply reconnect after it.
+    // Threads that read and write connections and run the quick scripts. Connections wait
+    // in the event loop, so an idle or slow one costs memory, never a thread.
+    int threads = 8;
+    int passwordThreads = 2;         // argon2id work (logins, registrations) queues for these
+    int maxConnections = 20000;      // open at once (needs as many open files)
+    int connectionsPerAddress = 1000;
+    // How long a connection may sit without any traffic. Stop() does not wait for it.
     int keepAliveSeconds = 1;
+    // A whole request, from its first byte to the end of its reply, however slowly it trickles.
+    int requestDeadlineSeconds = 10;
+    int loginAttemptsPerMinute = 0;  // per client address; 0: no limit
+    // Named steps of a registration call it before the next step; tests end the process there.
+    std::function<void(const char* step)> faultPoint;
     std::function<void(const std::string&)> log;  // one line per request and per failure; null: quiet
 };
 
@@ -54,7 +62,8 @@ public:
     std::string BaseUrl() const;
     // The secret score hashes are checked against (for tests that post scores).
     const std::string& Secret() const;
-    // Stops accepting requests and waits for the running ones. Safe to call twice.
+    // Stops accepting connections, answers what waits for a password thread with 503, lets
+    // running requests finish, closes every connection and the database. Safe to call twice.
     void Stop();
 
 private:

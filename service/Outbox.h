@@ -5,15 +5,9 @@
 #include <mutex>
 #include <string>
 
-namespace learning {
+#include "service/Mail.h"
 
-struct Mail {
-    std::string kind;  // "activation" or "password-reset"
-    std::string to;
-    std::string subject;
-    std::string body;
-    std::string link;
-};
+namespace learning {
 
 class Outbox {
 public:

@@ -14,7 +14,14 @@ PasswordHasher::PasswordHasher(bool fast)
     // Safe to call repeatedly and from several threads; it only fails without a
     // random source, and then no hash is made at all.
     ready_ = sodium_init() >= 0;
+    if (ready_) {
+        unsigned char random[32];
+        randombytes_buf(random, sizeof random);
+        dummy_ = Hash(std::string_view(reinterpret_cast<const char*>(random), sizeof random)).value_or("");
+    }
 }
+
+void PasswordHasher::VerifyNothing(std::string_view secret) const { (void)Verify(dummy_, secret); }
 
 std::optional<std::string> PasswordHasher::Hash(std::string_view secret) const {
     char out[crypto_pwhash_STRBYTES];

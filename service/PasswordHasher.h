@@ -17,6 +17,9 @@ public:
     // The text stored for a password; nothing when the hash could not be made.
     std::optional<std::string> Hash(std::string_view secret) const;
     bool Verify(const std::string& stored, std::string_view secret) const;
+    // The same work as a Verify that fails, for a name that has no account: an answer that
+    // came quicker would tell that the account does not exist.
+    void VerifyNothing(std::string_view secret) const;
 
     // What a download carries in "password": not a digest (it is no hexadecimal text), so
     // an upload that sends it back means "keep the password as it is".
@@ -30,6 +33,7 @@ private:
     unsigned long long opsLimit_;
     std::size_t memLimit_;
     bool ready_ = false;
+    std::string dummy_;  // a hash of a random secret, made with the same settings
 };
 
 }  // namespace learning

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <mutex>
+#include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -87,6 +90,18 @@ CREATE TABLE progress (
   last_update TEXT NOT NULL,
   PRIMARY KEY (account, student)
 );
+)sql",
+    R"sql(
+CREATE TABLE mails (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  recipient TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  body TEXT NOT NULL,
+  link TEXT NOT NULL
+);
+CREATE INDEX mails_account ON mails(account);
 )sql",
 };
 
@@ -277,6 +292,17 @@ struct SqliteStorage::Impl {
     std::mutex mutex;
     std::vector<std::unique_ptr<Connection>> idle;
     Rankings rankings;
+    // A reader of a leaderboard takes the in-memory order and the rows in one step under the
+    // shared side; a writer moves the order and commits under the exclusive side. So a reader
+    // sees either both the old order and the old rows or both the new ones, never a mix.
+    // Taken only by code that holds no database write lock yet waits for none, or the two
+    // locks could wait for each other.
+    std::shared_mutex visible;
+    FaultPoint fault;
+
+    void Fault(const char* step) const {
+        if (fault) fault(step);
+    }
 
     // SQL built once from the field table: names come from the table only.
     std::string selectAccount;
@@ -425,28 +451,73 @@ struct SqliteStorage::Impl {
         return Submitted{std::nullopt, RankKey{s.score, now, id}};
     }
 
+    // Inside the caller's write transaction.
+    Stored<std::int64_t> InsertAccount(Connection& c, const AccountChanges& changes, bool active) {
+        const auto fields = AccountFields();
+        for (const auto& [index, value] : changes.values) {
+            if (index >= fields.size() || !fields[index].Writable() || fields[index].kind == FieldKind::Password)
+                return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "field cannot be written");
+        }
+        if (!changes.passwordHash) return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "no password hash");
+        auto taken = FindTaken(c, changes, 0);
+        if (!taken) return Stored<std::int64_t>::Fail(taken.error, {}, taken.detail);
+        if (taken.value)
+            return Stored<std::int64_t>::Fail(StoreError::Duplicate, std::string(fields[*taken.value].name));
+        Query insert(c, insertAccount);
+        int slot = 1;
+        for (std::size_t index : insertFields) {
+            std::string_view value = fields[index].defaultValue;
+            for (const auto& change : changes.values) {
+                if (change.first == index) value = change.second;
+            }
+            insert.Bind(slot++, value);
+        }
+        insert.Bind(slot, *changes.passwordHash);
+        insert.Bind(slot + 1, std::int64_t{active ? 1 : 0});
+        if (!insert.Run()) return Failure<std::int64_t>(c);
+        return sqlite3_last_insert_rowid(c.db());
+    }
+
+    Stored<std::int64_t> QueueMail(Connection& c, std::int64_t account, const Mail& mail) {
+        Query q(c, "INSERT INTO mails (account, kind, recipient, subject, body, link) VALUES (?, ?, ?, ?, ?, ?)");
+        q.Bind(1, account).Bind(2, mail.kind).Bind(3, mail.to).Bind(4, mail.subject).Bind(5, mail.body);
+        q.Bind(6, mail.link);
+        if (!q.Run()) return Failure<std::int64_t>(c);
+        return sqlite3_last_insert_rowid(c.db());
+    }
+
+    Stored<Nothing> InsertCode(Connection& c, const CodeMail& code, std::int64_t account) {
+        Query purge(c, "DELETE FROM codes WHERE expires <= ?");
+        purge.Bind(1, NowSeconds());
+        if (!purge.Run()) return Failure<Nothing>(c);
+        Query q(c, "INSERT INTO codes (digest, kind, account, expires) VALUES (?, ?, ?, ?)");
+        q.Bind(1, code.digest).Bind(2, static_cast<std::int64_t>(code.kind)).Bind(3, account).Bind(4, code.expiresAt);
+        if (!q.Run()) return Failure<Nothing>(c);
+        return {};
+    }
+
     // Loads a leaderboard's order from the database. Runs under the write lock, so that
     // no write can land between reading the order and installing it.
-    Stored<Nothing> LoadRanking(Connection& c, const std::string& leaderboard) {
+    Stored<bool> LoadRanking(Connection& c, const std::string& leaderboard) {
         Transaction tx(c, true);
-        if (!tx.Open()) return Failure<Nothing>(c);
-        if (rankings.Loaded(leaderboard)) return {};
+        if (!tx.Open()) return Failure<bool>(c);
+        if (rankings.Loaded(leaderboard)) return true;
         {
             Query exists(c, "SELECT 1 FROM leaderboards WHERE name = ?");
             exists.Bind(1, leaderboard);
             if (!exists.Next()) {
                 // Unknown names are not remembered: anyone can ask for any name.
-                if (exists.Done()) return {};
-                return Failure<Nothing>(c);
+                if (exists.Done()) return false;
+                return Failure<bool>(c);
             }
         }
         std::vector<RankKey> keys;
         Query q(c, "SELECT score, reached, id FROM scores WHERE leaderboard = ? ORDER BY score DESC, reached, id");
         q.Bind(1, leaderboard);
         while (q.Next()) keys.push_back({q.Int(0), q.Int(1), q.Int(2)});
-        if (!q.Done()) return Failure<Nothing>(c);
+        if (!q.Done()) return Failure<bool>(c);
         rankings.Install(leaderboard, std::move(keys));
-        return {};
+        return true;
     }
 };
 
@@ -462,6 +533,12 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
     auto connection = OpenConnection(path, error);
     if (!connection) return nullptr;
     Connection& c = *connection;
+    // SQLite quietly opens a file it may not write read-only, and every write would fail
+    // later, one request at a time.
+    if (sqlite3_db_readonly(c.db(), "main") == 1) {
+        error = "the file cannot be written (" + std::string(std::strerror(EACCES)) + ")";
+        return nullptr;
+    }
 
     {
         Query wal(c, "PRAGMA journal_mode = WAL");
@@ -542,35 +619,12 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, std:
 
 Stored<std::int64_t> SqliteStorage::CreateAccount(const AccountChanges& changes, bool active) {
     LEASE_OR_FAIL(std::int64_t);
-    const auto fields = AccountFields();
-    for (const auto& [index, value] : changes.values) {
-        if (index >= fields.size() || !fields[index].Writable() || fields[index].kind == FieldKind::Password)
-            return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "field cannot be written");
-    }
-    if (!changes.passwordHash) return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "no password hash");
-
     Transaction tx(c, true);
     if (!tx.Open()) return Failure<std::int64_t>(c);
-    auto taken = impl_->FindTaken(c, changes, 0);
-    if (!taken) return Stored<std::int64_t>::Fail(taken.error, {}, taken.detail);
-    if (taken.value)
-        return Stored<std::int64_t>::Fail(StoreError::Duplicate, std::string(fields[*taken.value].name));
-
-    Query insert(c, impl_->insertAccount);
-    int slot = 1;
-    for (std::size_t index : impl_->insertFields) {
-        std::string_view value = fields[index].defaultValue;
-        for (const auto& change : changes.values) {
-            if (change.first == index) value = change.second;
-        }
-        insert.Bind(slot++, value);
-    }
-    insert.Bind(slot, *changes.passwordHash);
-    insert.Bind(slot + 1, std::int64_t{active ? 1 : 0});
-    if (!insert.Run()) return Failure<std::int64_t>(c);
-    std::int64_t id = sqlite3_last_insert_rowid(c.db());
+    auto created = impl_->InsertAccount(c, changes, active);
+    if (!created) return created;
     if (!tx.Commit()) return Failure<std::int64_t>(c);
-    return id;
+    return created.value;
 }
 
 Stored<AccountRecord> SqliteStorage::GetAccount(std::int64_t id) {
@@ -732,19 +786,32 @@ Stored<ScoreEntry> SqliteStorage::SubmitScore(const ScoreSubmission& submission)
     if (!tx.Open()) return Failure<ScoreEntry>(c);
     auto moved = impl_->Submit(c, submission);
     if (!moved) return Stored<ScoreEntry>::Fail(moved.error, {}, moved.detail);
-    // Still under the write lock: no other write can reorder the leaderboard in between.
+    auto entry = impl_->EntryRow(c, moved.value.to.id);
+    if (!entry || !entry.value) return Failure<ScoreEntry>(c);
+    // The order moves and the rows become visible in one step for every reader.
+    std::unique_lock visible(impl_->visible);
     impl_->rankings.Move(submission.leaderboard, moved.value.from, moved.value.to);
-    auto entry = impl_->RankedEntry(c, submission.leaderboard, moved.value.to);
-    if (!entry || !entry.value || !tx.Commit()) {
+    auto position = impl_->rankings.Position(submission.leaderboard, moved.value.to);
+    if (!position) {
+        auto counted = impl_->CountedPosition(c, moved.value.to.id);
+        if (!counted) {
+            impl_->rankings.Drop(submission.leaderboard);
+            return Stored<ScoreEntry>::Fail(counted.error, {}, counted.detail);
+        }
+        position = counted.value;
+    }
+    if (!tx.Commit()) {
         impl_->rankings.Drop(submission.leaderboard);
         return Failure<ScoreEntry>(c);
     }
+    entry.value->position = *position;
     return std::move(*entry.value);
 }
 
 Stored<std::optional<ScoreEntry>> SqliteStorage::GetScore(const std::string& leaderboard,
                                                           const std::string& username, const std::string& student) {
     LEASE_OR_FAIL(std::optional<ScoreEntry>);
+    std::shared_lock visible(impl_->visible);
     Transaction tx(c, false);
     if (!tx.Open()) return Failure<std::optional<ScoreEntry>>(c);
     Query q(c, "SELECT id, score, reached FROM scores WHERE leaderboard = ? AND username = ? AND student = ?");
@@ -762,21 +829,28 @@ Stored<ScorePage> SqliteStorage::GetPage(const std::string& leaderboard, std::in
     limit = std::max<std::int64_t>(limit, 0);
     ScorePage page;
     std::vector<std::int64_t> ids;
-    if (!impl_->rankings.Page(leaderboard, start, limit, ids, page.count)) {
-        auto loaded = impl_->LoadRanking(c, leaderboard);
-        if (!loaded) return Stored<ScorePage>::Fail(loaded.error, {}, loaded.detail);
+    std::shared_lock visible(impl_->visible);
+    // A write that fails drops the order, so it may be gone again right after loading.
+    for (int attempt = 0; !impl_->rankings.Page(leaderboard, start, limit, ids, page.count); ++attempt) {
+        if (attempt == 3) return Stored<ScorePage>::Fail(StoreError::Failed, {}, "the order kept being dropped");
+        visible.unlock();
+        // Loading takes the database's write lock, which a writer holds while it waits for
+        // the exclusive side; so it runs outside the shared side.
+        auto exists = impl_->LoadRanking(c, leaderboard);
+        if (!exists) return Stored<ScorePage>::Fail(exists.error, {}, exists.detail);
+        visible.lock();
         // A leaderboard nobody posted to has no order to load.
-        if (!impl_->rankings.Page(leaderboard, start, limit, ids, page.count)) return page;
+        if (!exists.value) return page;
     }
     if (ids.empty()) return page;
-    // The page's ids go in as one JSON array, so the whole page is one statement.
+    // The page's ids go in as one JSON array, so the whole page is one statement, read while
+    // no writer can commit: every id of the order has its row as the order says.
     std::string list = "[";
     for (std::size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
     list += "]";
     Query q(c, "SELECT " + kEntryColumns + ", page.key FROM json_each(?) AS page JOIN scores s ON s.id = page.value" +
                    " LEFT JOIN progress p ON p.account = s.username AND p.student = s.student ORDER BY page.key");
     q.Bind(1, list);
-    // A row may be missing for a moment while the write that added it is committing.
     while (q.Next()) {
         ScoreEntry entry = ReadEntry(q);
         entry.position = start + q.Int(15) + 1;
@@ -808,14 +882,72 @@ Stored<Nothing> SqliteStorage::SubmitScores(const std::vector<ScoreSubmission>& 
     Transaction tx(c, true);
     if (!tx.Open()) return Failure<Nothing>(c);
     for (const auto& submission : submissions) {
-        // Cheaper to reload a leaderboard's order once than to move many entries in it.
-        impl_->rankings.Drop(submission.leaderboard);
         auto moved = impl_->Submit(c, submission);
         if (!moved) return Stored<Nothing>::Fail(moved.error, {}, moved.detail);
     }
+    std::unique_lock visible(impl_->visible);
+    // Cheaper to reload a leaderboard's order once than to move many entries in it.
+    for (const auto& submission : submissions) impl_->rankings.Drop(submission.leaderboard);
     if (!tx.Commit()) return Failure<Nothing>(c);
     return {};
 }
+
+Stored<Registered> SqliteStorage::CreateAccountWithMail(const AccountChanges& changes, const CodeMail& activation) {
+    LEASE_OR_FAIL(Registered);
+    Transaction tx(c, true);
+    if (!tx.Open()) return Failure<Registered>(c);
+    auto created = impl_->InsertAccount(c, changes, false);
+    if (!created) return Stored<Registered>::Fail(created.error, created.field, created.detail);
+    impl_->Fault("account-written");
+    auto code = impl_->InsertCode(c, activation, created.value);
+    if (!code) return Stored<Registered>::Fail(code.error, {}, code.detail);
+    impl_->Fault("code-written");
+    auto mail = impl_->QueueMail(c, created.value, activation.mail);
+    if (!mail) return Stored<Registered>::Fail(mail.error, {}, mail.detail);
+    impl_->Fault("mail-queued");
+    if (!tx.Commit()) return Failure<Registered>(c);
+    return Registered{created.value, mail.value};
+}
+
+Stored<std::int64_t> SqliteStorage::StoreCodeWithMail(const CodeMail& code, std::int64_t account) {
+    LEASE_OR_FAIL(std::int64_t);
+    Transaction tx(c, true);
+    if (!tx.Open()) return Failure<std::int64_t>(c);
+    auto stored = impl_->InsertCode(c, code, account);
+    if (!stored) return Stored<std::int64_t>::Fail(stored.error, {}, stored.detail);
+    auto mail = impl_->QueueMail(c, account, code.mail);
+    if (!mail) return mail;
+    if (!tx.Commit()) return Failure<std::int64_t>(c);
+    return mail.value;
+}
+
+Stored<std::vector<QueuedMail>> SqliteStorage::QueuedMails() {
+    LEASE_OR_FAIL(std::vector<QueuedMail>);
+    Query q(c, "SELECT id, kind, recipient, subject, body, link FROM mails ORDER BY id");
+    std::vector<QueuedMail> mails;
+    while (q.Next()) mails.push_back({q.Int(0), Mail{q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5)}});
+    if (!q.Done()) return Failure<std::vector<QueuedMail>>(c);
+    return mails;
+}
+
+Stored<std::optional<QueuedMail>> SqliteStorage::GetQueuedMail(std::int64_t id) {
+    LEASE_OR_FAIL(std::optional<QueuedMail>);
+    Query q(c, "SELECT id, kind, recipient, subject, body, link FROM mails WHERE id = ?");
+    q.Bind(1, id);
+    if (q.Next()) return QueuedMail{q.Int(0), Mail{q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5)}};
+    if (!q.Done()) return Failure<std::optional<QueuedMail>>(c);
+    return {};
+}
+
+Stored<Nothing> SqliteStorage::DeleteQueuedMail(std::int64_t id) {
+    LEASE_OR_FAIL(Nothing);
+    Query q(c, "DELETE FROM mails WHERE id = ?");
+    q.Bind(1, id);
+    if (!q.Run()) return Failure<Nothing>(c);
+    return {};
+}
+
+void SqliteStorage::SetFaultPoint(FaultPoint fault) { impl_->fault = std::move(fault); }
 
 Stored<Nothing> SqliteStorage::SaveCourse(const std::string& account, const std::string& live) {
     LEASE_OR_FAIL(Nothing);

@@ -23,6 +23,7 @@ public:
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
     Stored<std::int64_t> CreateAccount(const AccountChanges& changes, bool active) override;
+    Stored<Registered> CreateAccountWithMail(const AccountChanges& changes, const CodeMail& activation) override;
     Stored<AccountRecord> GetAccount(std::int64_t id) override;
     Stored<Nothing> UpdateAccount(std::int64_t id, const AccountChanges& changes) override;
     Stored<Nothing> DeleteAccount(std::int64_t id) override;
@@ -36,6 +37,13 @@ public:
                               std::int64_t expiresAt) override;
     Stored<std::optional<std::int64_t>> TakeCode(CodeKind kind, const std::string& digest,
                                                  std::int64_t now) override;
+    Stored<std::int64_t> StoreCodeWithMail(const CodeMail& code, std::int64_t account) override;
+    Stored<std::vector<QueuedMail>> QueuedMails() override;
+    Stored<std::optional<QueuedMail>> GetQueuedMail(std::int64_t id) override;
+    Stored<Nothing> DeleteQueuedMail(std::int64_t id) override;
+
+    // Steps of multi-step writes call it (see Storage::FaultPoint); set before serving.
+    void SetFaultPoint(FaultPoint fault);
 
     Stored<ScoreEntry> SubmitScore(const ScoreSubmission& submission) override;
     Stored<std::optional<ScoreEntry>> GetScore(const std::string& leaderboard, const std::string& username,

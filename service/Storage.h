@@ -5,10 +5,13 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "service/Mail.h"
 
 namespace learning {
 
@@ -67,6 +70,20 @@ struct LoginCandidate {
 
 enum class CodeKind { Activation, PasswordReset };
 
+// A one-time code and the mail that carries it, written together: a code without its mail
+// could never be used, and a mail without its code would carry a dead link.
+struct CodeMail {
+    CodeKind kind = CodeKind::Activation;
+    std::string digest;
+    std::int64_t expiresAt = 0;
+    Mail mail;
+};
+
+struct Registered {
+    std::int64_t account = 0;
+    std::int64_t mail = 0;  // id in the mail queue
+};
+
 // A score as posted, with the account's avatar codes copied beside it.
 struct ScoreSubmission {
     std::string leaderboard, username, student, studentName, country, avatar;
@@ -103,8 +120,15 @@ class Storage {
 public:
     virtual ~Storage() = default;
 
+    // Called with the name of each step of a multi-step write, before the step after it; tests
+    // end the process there to show that a crash at any step loses nothing.
+    using FaultPoint = std::function<void(const char* step)>;
+
     // Accounts. `changes` must hold a password hash and every required field.
     virtual Stored<std::int64_t> CreateAccount(const AccountChanges& changes, bool active) = 0;
+    // An inactive account, its activation code and the mail carrying it, in one transaction:
+    // after a crash either nothing is taken or the mail waits in the queue.
+    virtual Stored<Registered> CreateAccountWithMail(const AccountChanges& changes, const CodeMail& activation) = 0;
     virtual Stored<AccountRecord> GetAccount(std::int64_t id) = 0;
     virtual Stored<Nothing> UpdateAccount(std::int64_t id, const AccountChanges& changes) = 0;
     virtual Stored<Nothing> DeleteAccount(std::int64_t id) = 0;
@@ -121,6 +145,14 @@ public:
                                       std::int64_t expiresAt) = 0;
     virtual Stored<std::optional<std::int64_t>> TakeCode(CodeKind kind, const std::string& digest,
                                                          std::int64_t now) = 0;
+    // A code and its mail in one transaction; answers the mail's id in the queue.
+    virtual Stored<std::int64_t> StoreCodeWithMail(const CodeMail& code, std::int64_t account) = 0;
+
+    // The mail queue: mails wait here until the outbox has them, so that none is lost when
+    // the process stops between the commit and the outbox write.
+    virtual Stored<std::vector<QueuedMail>> QueuedMails() = 0;
+    virtual Stored<std::optional<QueuedMail>> GetQueuedMail(std::int64_t id) = 0;
+    virtual Stored<Nothing> DeleteQueuedMail(std::int64_t id) = 0;
 
     // Leaderboards: one entry per (leaderboard, username, student), holding the best score.
     virtual Stored<ScoreEntry> SubmitScore(const ScoreSubmission& submission) = 0;

@@ -1,6 +1,7 @@
 #include "service/WireText.h"
 
-#include <httplib.h>
+#include "service/FormText.h"
+
 #include <openssl/evp.h>
 #include <sodium.h>
 
@@ -23,7 +24,7 @@ std::string Hex(const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-std::string UnescapeOnce(std::string_view text) { return httplib::detail::decode_url(std::string(text), true); }
+std::string UnescapeOnce(std::string_view text) { return DecodeFormValue(text); }
 
 std::optional<std::int64_t> ParseDecimal(std::string_view text) {
     if (text.empty() || text.front() == '+') return std::nullopt;

@@ -1,31 +1,24 @@
-// learning-service --db FILE --port N --secret S [--bind ADDR] [--base-path PATH]
-//                  [--outbox FILE] [--require-activation]
+// The reference learning service as a program: flags to options, a signal to a clean stop.
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <pthread.h>
 #include <string>
-#include <string_view>
 
 #include "service/LearningService.h"
+#include "service/SqliteStorage.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: learning-service --db FILE --port N [--secret S] [--bind ADDR] [--base-path PATH]\n"
-    "                        [--outbox FILE] [--require-activation]\n"
-    "  --port 0 picks a free port; without --secret the secret is read from SCHOOL_LEADERBOARD_SECRET\n";
-
-int Fail(const std::string& message) {
-    std::cerr << "learning-service: " << message << "\n" << kUsage;
-    return 2;
-}
-
-bool ParsePort(const std::string& text, int& port) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    port = std::stoi(text);
-    return port <= 65535;
+// Many open connections need as many open files; the soft limit is often far below the hard one.
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace
@@ -34,40 +27,64 @@ int main(int argc, char** argv) {
     learning::ServiceOptions options;
     // A standalone service serves clients that reuse their connections between requests.
     options.keepAliveSeconds = 5;
-    bool portGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--db") {
-            if (!value(options.db)) return Fail("--db needs a file");
-        } else if (arg == "--port") {
-            if (!value(text) || !ParsePort(text, options.port)) return Fail("--port needs a number from 0 to 65535");
-            portGiven = true;
-        } else if (arg == "--secret") {
-            if (!value(options.secret)) return Fail("--secret needs a value");
-        } else if (arg == "--bind") {
-            if (!value(options.bind)) return Fail("--bind needs an address");
-        } else if (arg == "--base-path") {
-            if (!value(options.basePath)) return Fail("--base-path needs a path");
-        } else if (arg == "--outbox") {
-            if (!value(options.outbox)) return Fail("--outbox needs a file");
-        } else if (arg == "--require-activation") {
-            options.requireActivation = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else {
-            return Fail("unknown argument " + std::string(arg));
-        }
+
+    CLI::App app{"The reference learning service: every account, leaderboard and progress script of the school "
+                 "client, over HTTP, on one database file.",
+                 "learning-service"};
+    app.set_version_flag("--version",
+                         "learning-service 1.0 (database schema " + std::to_string(learning::SqliteStorage::SchemaVersion()) + ")");
+    app.add_option("--db", options.db, "database file (SQLite), created when missing")->required();
+    app.add_option("--port", options.port, "port to listen on; 0 picks a free one")
+        ->required()
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--secret", options.secret,
+                   "score hash secret; without it the secret is read from SCHOOL_LEADERBOARD_SECRET (which keeps it "
+                   "out of the process list)");
+    app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
+    app.add_option("--base-path", options.basePath, "path the scripts are served under")->capture_default_str();
+    app.add_option("--outbox", options.outbox, "file that receives the mails (one JSON object per line)");
+    app.add_flag("--require-activation", options.requireActivation,
+                 "new accounts wait for their mailed activation link (needs --outbox)");
+    app.add_option("--threads", options.threads, "HTTP event threads")->check(CLI::Range(1, 256))->capture_default_str();
+    app.add_option("--password-threads", options.passwordThreads, "threads for password hashing")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
+    app.add_option("--max-connections", options.maxConnections, "connections open at once")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    app.add_option("--connections-per-address", options.connectionsPerAddress, "connections open at once per client")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    app.add_option("--idle-timeout", options.keepAliveSeconds, "seconds a connection may stay silent")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str();
+    app.add_option("--request-deadline", options.requestDeadlineSeconds,
+                   "seconds a whole request may take, however it trickles in")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str();
+    app.add_option("--login-attempts-per-minute", options.loginAttemptsPerMinute,
+                   "logins per minute per client address; 0: no limit")
+        ->check(CLI::Range(0, 1000000))
+        ->capture_default_str();
+    app.footer("When ready it prints \"listening on http://ADDR:PORT/BASE/\". SIGINT or SIGTERM stop it cleanly.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "learning-service: " << e.what() << "\nRun with --help for more information.\n";
+        return 2;
     }
-    if (options.db.empty()) return Fail("--db is required");
-    if (!portGiven) return Fail("--port is required");
-    options.log = [](const std::string& line) { std::cerr << line << "\n"; };
+    options.log = [](const std::string& line) {
+        const std::string whole = line + "\n";
+        std::fwrite(whole.data(), 1, whole.size(), stderr);
+    };
+    RaiseOpenFileLimit();
 
     // The signals are taken by sigwait below instead of a handler, so shutting down runs
     // as ordinary code on the main thread. Blocked before any thread starts, so that every

@@ -1,30 +1,52 @@
 #include "engine/core/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace engine {
 
 std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    const std::string tempName = temp.string();
-    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Every write gets a temporary name of its own: two writers of one file (two processes
+    // saving the same settings) would otherwise write into, and rename, each other's half.
+    std::string tempName = path.string() + ".tmp.XXXXXX";
+    int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) return std::string(std::strerror(errno));
+    const std::filesystem::path temp = tempName;
+    // mkostemp makes the file private to its owner; the file it replaces keeps the mode it
+    // had, and a new one gets the mode the plain way of creating it would give.
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0644 & ~mask;
+    }
+    bool written = ::fchmod(fd, mode) == 0;
+    std::string why = written ? std::string() : std::strerror(errno);
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (written && done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            written = false;
+            why = n < 0 ? std::strerror(errno) : "nothing could be written";
+            break;
+        }
         done += size_t(n);
     }
     // The data must be on disk before the rename makes it the file, or a power cut could leave
     // the name pointing at nothing.
-    bool written = done == bytes.size() && ::fsync(fd) == 0;
-    std::string why = written ? std::string() : std::strerror(errno);
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        why = std::strerror(errno);
+    }
     if (::close(fd) != 0 && written) {
         written = false;
         why = std::strerror(errno);

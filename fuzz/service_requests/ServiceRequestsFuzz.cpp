@@ -21,8 +21,6 @@
 #include <string>
 #include <string_view>
 
-#include <httplib.h>
-
 #include "accounts/Kelm_ErrorHandling.h"
 #include "accounts/Kelm_Methods.h"
 #include "accounts/Kelm_MySQLFieldMethods.h"
@@ -33,7 +31,9 @@
 #include "progress/Score.h"
 #include "service/AccountFields.h"
 #include "service/AccountScripts.h"
+#include "service/FormText.h"
 #include "service/LeaderboardScripts.h"
+#include "service/MailQueue.h"
 #include "service/Outbox.h"
 #include "service/PasswordHasher.h"
 #include "service/RecordText.h"
@@ -67,6 +67,7 @@ struct Service {
     learning::PasswordHasher hasher{true};
     learning::Outbox outbox{""};
     std::unique_ptr<learning::SqliteStorage> storage;
+    std::unique_ptr<learning::MailQueue> mailQueue;
     std::unique_ptr<learning::AccountScripts> accounts;
     std::unique_ptr<learning::LeaderboardScripts> boards;
 
@@ -87,8 +88,9 @@ struct Service {
         std::string error;
         storage = learning::SqliteStorage::Open(db.string(), error);
         FUZZ_REQUIRE(storage, error);
-        accounts = std::make_unique<learning::AccountScripts>(*storage, outbox, hasher,
-                                                              learning::AccountSettings{"http://service.test/"}, nullptr);
+        mailQueue = std::make_unique<learning::MailQueue>(*storage, outbox, nullptr);
+        accounts = std::make_unique<learning::AccountScripts>(*storage, outbox, *mailQueue, hasher,
+                                                              learning::AccountSettings{.baseUrl = "http://service.test/"}, nullptr);
         boards = std::make_unique<learning::LeaderboardScripts>(*storage, std::string(kSecret), nullptr);
     }
 };
@@ -195,7 +197,7 @@ void Request(Service& service, std::string_view line) {
     const size_t blank = line.find(' ');
     const std::string_view script = line.substr(0, blank);
     Params params;
-    if (blank != std::string_view::npos) httplib::detail::parse_query_text(std::string(line.substr(blank + 1)), params);
+    if (blank != std::string_view::npos) learning::ParseFormText(line.substr(blank + 1), params);
     if (auto hash = params.find("hash"); hash != params.end() && hash->second == "@")
         hash->second = learning::LeaderboardScripts::ScoreHash(learning::Param(params, "leaderboard"),
                                                                learning::Param(params, "username"),

@@ -281,10 +281,11 @@ TEST_F(ServiceAccounts, MailThatCannotBeWrittenIsReportedAsAPhpError) {
     EXPECT_EQ(Post("requestpasswordreset.php", {{"email", ClientEscape("mona@example.org")}}),
               "PHP error: Could not send the password reset mail");
 
+    // Not the wording of a mail that failed: the client turns that into a doubt about the address.
     options_.outbox.clear();
     Start();
     EXPECT_EQ(Post("requestpasswordreset.php", {{"email", ClientEscape("mona@example.org")}}),
-              "PHP error: Could not send the password reset mail");
+              "PHP error: mail is not configured on this service");
 }
 
 TEST_F(ServiceAccounts, RequiredActivationHoldsLoginUntilTheMailedLinkIsOpened) {

@@ -63,6 +63,19 @@ TEST_F(ServiceLeaderboards, AddChecksTheHashAndAnswersTheStoredEntry) {
     EXPECT_EQ(entry["avatar3"], "0,0,0,0,0");
 }
 
+// Each text hashes as the right secret would sign it: only the form of the score is wrong.
+TEST_F(ServiceLeaderboards, ScoresNotWrittenAsTheClientWritesThemAreRefused) {
+    Start();
+    for (const std::string score : {"007", "+7", "-0", "7 ", "1e2"}) {
+        const std::string hash = learning::LeaderboardScripts::ScoreHash("words", "12", score, kSecret);
+        auto res = Get("/add.php?leaderboard=words&username=12&student=1&score=" + ClientEscape(score) + "&hash=" + hash);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << score;
+    }
+    EXPECT_EQ(PostScore("words", "12", "1", "x", -7)->status, 200);
+    EXPECT_EQ(PostScore("words", "12", "1", "x", 0)->status, 200);
+}
+
 TEST_F(ServiceLeaderboards, TheHashCoversTheUserNameBeforeEscaping) {
     Start();
     auto entry = Json(PostScore("words", "user with space&more", "1", "x", 5));

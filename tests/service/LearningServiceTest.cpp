@@ -1,4 +1,9 @@
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <mutex>
@@ -93,13 +98,61 @@ TEST_F(ServiceLifecycle, StartRefusesSettingsItCannotServe) {
         EXPECT_NE(started.error.find(c.errorHolds), std::string::npos) << c.what << ": " << started.error;
     }
 
-    // A port already in use.
+    // A port already in use: the system's reason, and no database file left behind.
     Start();
     learning::ServiceOptions same = options_;
     same.port = service_->Port();
+    same.db = (folder_ / "second.db").string();
     auto clash = learning::LearningService::Start(same);
     EXPECT_FALSE(clash);
     EXPECT_NE(clash.error.find("cannot listen"), std::string::npos) << clash.error;
+    EXPECT_NE(clash.error.find(std::strerror(EADDRINUSE)), std::string::npos) << clash.error;
+    EXPECT_FALSE(std::filesystem::exists(same.db));
+
+    // A second service on the same database file.
+    learning::ServiceOptions second = options_;
+    second.port = 0;
+    auto twice = learning::LearningService::Start(second);
+    EXPECT_FALSE(twice);
+    EXPECT_NE(twice.error.find("another service is using the database"), std::string::npos) << twice.error;
+    service_->Stop();
+    EXPECT_TRUE(learning::LearningService::Start(second)) << "the lock ends with the service";
+}
+
+TEST_F(ServiceLifecycle, ADatabaseItCannotWriteIsRefusedAtStart) {
+    Start();
+    ASSERT_EQ(RegisterParent("Mona", "m@x.org", "pw"), "1");
+    service_.reset();
+    // Permissions do not hold the superuser back, so the check runs as an ordinary user.
+    std::filesystem::permissions(folder_, std::filesystem::perms::all);
+    for (const char* suffix : {"", "-wal", "-shm", ".lock"}) {
+        const std::string file = options_.db + suffix;
+        if (!std::filesystem::exists(file)) continue;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+    }
+    std::filesystem::permissions(options_.db + ".lock", std::filesystem::perms::all);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        auto started = learning::LearningService::Start(options_);
+        const std::string error = started ? "(started)" : started.error;
+        (void)!::write(pipeFds[1], error.data(), error.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
 }
 
 TEST_F(ServiceLifecycle, TheSecretMayComeFromTheEnvironment) {
