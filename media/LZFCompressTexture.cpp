@@ -1,3 +1,6 @@
+// LZFCompressTexture (no underscore): the state action that encodes a picture and writes it
+// compressed as Base64. The compressor is LZF_CompressTexture (with the underscore), in
+// LZF_CompressTexture.cpp.
 #include "media/LZFCompressTexture.h"
 
 #include <cstdlib>
@@ -58,7 +61,8 @@ void LZFCompressTexture::OnEnter() {
     std::vector<uint8_t>& kept = imageType == ImageType::Png ? pngByte : jpgByte;
     kept = std::move(encoded).value();
 
-    compressed = LZF_CompressTexture::Compress(kept);
+    // Into the action's own buffer, whose storage stays for the next picture.
+    LZF_CompressTexture::Compress(kept, compressed);
     std::string text = engine::data::Base64Encode(compressed);
     compressed.clear();
     const auto length = static_cast<int64_t>(text.size());

@@ -1,3 +1,5 @@
+// LZFCompressTexture (no underscore): the state action. The compressor it calls is the static
+// class LZF_CompressTexture (with the underscore), in LZF_CompressTexture.h.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,15 @@
+// LZF_CompressTexture (with the underscore): the static LZF compressor. The state action that
+// encodes a picture, compresses it with this class and writes the result as Base64 is
+// LZFCompressTexture (no underscore), in LZFCompressTexture.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// LZF block compressor for encoded pictures. The stream is the plain LZF format
-// (literal runs and back-references), so any LZF decompressor restores the input;
-// the exact choices below (hash, table size, space checks) fix every output byte.
+// LZF block compressor for encoded pictures. The stream is the plain LZF format (literal runs
+// and back-references), so any LZF decompressor restores the input; the exact choices below
+// (hash, table size, space checks) fix every output byte. Which processor instructions do the
+// work is chosen at run time (LzfKernels.h); that never changes a byte.
 class LZF_CompressTexture {
 public:
     LZF_CompressTexture() = delete;
@@ -22,6 +26,9 @@ public:
 
     // The whole compressed stream, exactly as long as needed. Empty input gives empty output.
     static std::vector<uint8_t> Compress(const std::vector<uint8_t>& input);
+    // The same stream into result, whose storage is reused when it is large enough, so that a
+    // caller compressing again and again allocates nothing per call.
+    static void Compress(const std::vector<uint8_t>& input, std::vector<uint8_t>& result);
 
     // One attempt into output (its size is the buffer): the number of bytes written, or 0
     // when the buffer is too small. At least one byte of the buffer always stays free; bytes

@@ -1,8 +1,11 @@
 // Our LZF compressor against the reference library's compressor, on the same inputs in the
-// same run: a 16 MiB mixed corpus in one call, the same corpus as 64 KiB pieces (one call
-// each, which adds the per-call table clear), and the PNG and JPEG files of one generated
-// texture, which is what the product compresses. Counters: MB of input per second and the
-// compression ratio (input bytes per output byte).
+// same run: a 16 MiB mixed corpus in one call, each kind of block of that corpus on its own
+// (and long runs of zeros), the corpus as 64 KiB pieces (one call each, which adds the
+// per-call table clear), the PNG and JPEG files of one generated texture, which is what the
+// product compresses, and the state action's whole path (compression into a kept buffer, then
+// Base64). Repetitions run interleaved at random, so that a slow moment of a shared machine
+// does not fall on one side only; the closing table compares the medians. Counters: MB of
+// input per second and the compression ratio (input bytes per output byte).
 #include "engine/graphics/Texture.h"
 #include "media/LZF_CompressTexture.h"
 
@@ -12,10 +15,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "engine/data/Base64.h"
 
 namespace {
 
@@ -23,6 +30,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kCorpusSize = size_t{16} << 20;
 constexpr size_t kPieceSize = size_t{64} << 10;
+constexpr size_t kKindSize = size_t{4} << 20;
 constexpr size_t kBlock = size_t{256} << 10;  // the kinds alternate in blocks of this size
 
 // A landscape: sky gradient, a sun, hills, a tiled sprite sheet corner and sensor-like noise.
@@ -140,21 +148,41 @@ void AppendPictureFiles(Bytes& out, size_t n, std::mt19937& rng) {
     out.resize(end, 0);
 }
 
+enum class Kind { Text, Binary, Rgba, PictureFiles, Zeros };
+
+void Append(Kind kind, Bytes& out, size_t n, std::mt19937& rng) {
+    switch (kind) {
+        case Kind::Text: AppendText(out, n, rng); break;
+        case Kind::Binary: AppendBinary(out, n, rng); break;
+        case Kind::Rgba: AppendPicture(out, n, rng); break;
+        case Kind::PictureFiles: AppendPictureFiles(out, n, rng); break;
+        case Kind::Zeros: out.resize(out.size() + n, 0); break;
+    }
+}
+
 const Bytes& Corpus() {
     static const Bytes corpus = [] {
         std::mt19937 rng(20240611);
         Bytes out;
         out.reserve(kCorpusSize);
-        for (int kind = 0; out.size() < kCorpusSize; kind = (kind + 1) % 4) {
-            const size_t n = std::min(kBlock, kCorpusSize - out.size());
-            if (kind == 0) AppendText(out, n, rng);
-            else if (kind == 1) AppendBinary(out, n, rng);
-            else if (kind == 2) AppendPicture(out, n, rng);
-            else AppendPictureFiles(out, n, rng);
-        }
+        constexpr Kind mixed[] = {Kind::Text, Kind::Binary, Kind::Rgba, Kind::PictureFiles};
+        for (size_t k = 0; out.size() < kCorpusSize; k = (k + 1) % std::size(mixed))
+            Append(mixed[k], out, std::min(kBlock, kCorpusSize - out.size()), rng);
         return out;
     }();
     return corpus;
+}
+
+// 4 MiB of one kind, made of blocks as the corpus has them.
+const Bytes& OfKind(Kind kind) {
+    static std::map<Kind, Bytes> inputs;
+    Bytes& input = inputs[kind];
+    if (input.empty()) {
+        std::mt19937 rng(7 + static_cast<uint32_t>(kind));
+        input.reserve(kKindSize);
+        while (input.size() < kKindSize) Append(kind, input, kBlock, rng);
+    }
+    return input;
 }
 
 const Bytes& TextureFile(bool png) {
@@ -176,6 +204,8 @@ const std::vector<Bytes>& Pieces() {
     return pieces;
 }
 
+using Compressor = size_t (*)(const Bytes&, Bytes&);
+
 size_t Ours(const Bytes& input, Bytes& out) {
     return static_cast<size_t>(LZF_CompressTexture::lzf_compress(input, out));
 }
@@ -192,43 +222,29 @@ void Report(benchmark::State& state, size_t inBytes, size_t outBytes) {
     state.counters["ratio"] = static_cast<double>(inBytes) / static_cast<double>(outBytes);
 }
 
-template <size_t (*Compressor)(const Bytes&, Bytes&)>
-void BM_Corpus16MiB(benchmark::State& state) {
-    const Bytes& input = Corpus();
+void OneCall(benchmark::State& state, const Bytes& input, Compressor compress) {
     Bytes out(input.size() * 2);
     size_t written = 0;
     for (auto _ : state) {
-        written = Compressor(input, out);
+        written = compress(input, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    if (written == 0) state.SkipWithError("output buffer too small");
-    Report(state, input.size(), written);
-}
-
-template <size_t (*Compressor)(const Bytes&, Bytes&), bool Png>
-void BM_TextureFile(benchmark::State& state) {
-    const Bytes& input = TextureFile(Png);
-    Bytes out(input.size() * 2);
-    size_t written = 0;
-    for (auto _ : state) {
-        written = Compressor(input, out);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
+    if (written == 0) {
+        state.SkipWithError("no input, or the output buffer is too small");
+        return;
     }
-    if (written == 0) state.SkipWithError("no texture file");
     Report(state, input.size(), written);
 }
 
-template <size_t (*Compressor)(const Bytes&, Bytes&)>
-void BM_Pieces64KiB(benchmark::State& state) {
+void Pieces64KiB(benchmark::State& state, Compressor compress) {
     const auto& pieces = Pieces();
     Bytes out(kPieceSize * 2);
     size_t inBytes = 0, outBytes = 0;
     for (auto _ : state) {
         inBytes = outBytes = 0;
         for (const Bytes& piece : pieces) {
-            outBytes += Compressor(piece, out);
+            outBytes += compress(piece, out);
             inBytes += piece.size();
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
@@ -237,28 +253,133 @@ void BM_Pieces64KiB(benchmark::State& state) {
     Report(state, inBytes, outBytes);
 }
 
-// The whole call as the state action makes it, with its buffer allocation and final copy.
-void BM_Corpus16MiB_CompressCall(benchmark::State& state) {
-    const Bytes& input = Corpus();
+// What the state action does with an encoded picture: compress into the action's kept
+// buffer, then write the Base64 text.
+void ActionPath(benchmark::State& state, const Bytes& input, bool ours) {
+    Bytes compressed;
+    Bytes scratch(ours ? 0 : input.size() * 2);
     size_t written = 0;
     for (auto _ : state) {
-        Bytes result = LZF_CompressTexture::Compress(input);
-        written = result.size();
-        benchmark::DoNotOptimize(result.data());
+        if (ours) {
+            compressed = LZF_CompressTexture::Compress(input);
+        } else {
+            compressed.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(Reference(input, scratch)));
+        }
+        std::string text = engine::data::Base64Encode(compressed);
+        written = compressed.size();
+        compressed.clear();
+        benchmark::DoNotOptimize(text.data());
     }
     Report(state, input.size(), written);
 }
 
-BENCHMARK_TEMPLATE(BM_Corpus16MiB, Ours)->Name("Corpus16MiB/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Corpus16MiB, Reference)->Name("Corpus16MiB/liblzf")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Pieces64KiB, Ours)->Name("Pieces64KiB/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Pieces64KiB, Reference)->Name("Pieces64KiB/liblzf")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TextureFile, Ours, false)->Name("TextureJpg/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TextureFile, Reference, false)->Name("TextureJpg/liblzf")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TextureFile, Ours, true)->Name("TexturePng/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TextureFile, Reference, true)->Name("TexturePng/liblzf")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Corpus16MiB_CompressCall)->Name("Corpus16MiB/ours_Compress")->Unit(benchmark::kMillisecond);
+struct Contender {
+    const char* name;
+    Compressor compress;
+};
+
+const Contender kContenders[] = {{"ours", Ours}, {"liblzf", Reference}};
+
+void RegisterAll() {
+    const struct {
+        const char* name;
+        const Bytes& (*input)();
+    } oneCall[] = {
+        {"Corpus16MiB", Corpus},
+        {"Text", []() -> const Bytes& { return OfKind(Kind::Text); }},
+        {"RgbaRows", []() -> const Bytes& { return OfKind(Kind::Rgba); }},
+        {"BinaryRecords", []() -> const Bytes& { return OfKind(Kind::Binary); }},
+        {"PictureFiles", []() -> const Bytes& { return OfKind(Kind::PictureFiles); }},
+        {"Zeros", []() -> const Bytes& { return OfKind(Kind::Zeros); }},
+        {"TextureJpg", []() -> const Bytes& { return TextureFile(false); }},
+        {"TexturePng", []() -> const Bytes& { return TextureFile(true); }},
+    };
+    for (const auto& c : oneCall)
+        for (const Contender& who : kContenders)
+            benchmark::RegisterBenchmark((std::string(c.name) + "/" + who.name).c_str(),
+                                         [input = c.input, compress = who.compress](benchmark::State& state) {
+                                             OneCall(state, input(), compress);
+                                         })
+                ->Unit(benchmark::kMillisecond);
+    for (const Contender& who : kContenders)
+        benchmark::RegisterBenchmark((std::string("Pieces64KiB/") + who.name).c_str(),
+                                     [compress = who.compress](benchmark::State& state) { Pieces64KiB(state, compress); })
+            ->Unit(benchmark::kMillisecond);
+    for (bool ours : {true, false}) {
+        const char* who = ours ? "ours" : "liblzf";
+        benchmark::RegisterBenchmark((std::string("ActionJpg/") + who).c_str(),
+                                     [ours](benchmark::State& state) { ActionPath(state, TextureFile(false), ours); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("ActionCorpus16MiB/") + who).c_str(),
+                                     [ours](benchmark::State& state) { ActionPath(state, Corpus(), ours); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Prints as usual, keeps the median time of every case and contender, and closes with one
+// line per case: each contender's MB/s and its speed relative to liblzf.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && !(run.run_type == Run::RT_Iteration && run.repetitions <= 1)) continue;
+            const std::string& name = run.run_name.function_name;
+            const size_t slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            Case& c = cases_[name.substr(0, slash)];
+            c.seconds[name.substr(slash + 1)] = run.GetAdjustedRealTime();
+            const auto mb = run.counters.find("MB");
+            if (mb != run.counters.end() && median) c.mbPerSecond[name.substr(slash + 1)] = mb->second.value;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-18s %-10s %10s %8s\n", "case", "who", "MB/s", "vs liblzf");
+        for (const auto& [name, c] : cases_) {
+            const auto base = c.seconds.find("liblzf");
+            for (const auto& [who, seconds] : c.seconds) {
+                const auto mb = c.mbPerSecond.find(who);
+                std::printf("%-18s %-10s %10.1f", name.c_str(), who.c_str(), mb == c.mbPerSecond.end() ? 0.0 : mb->second);
+                if (base != c.seconds.end() && who != "liblzf") std::printf(" %7.2fx", base->second / seconds);
+                std::printf("\n");
+            }
+        }
+    }
+
+private:
+    struct Case {
+        std::map<std::string, double> seconds;
+        std::map<std::string, double> mbPerSecond;
+    };
+    std::map<std::string, Case> cases_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Unless told otherwise: 9 interleaved repetitions of each case, reported as aggregates.
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](std::string_view flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::string_view(argv[i]).starts_with(flag)) return true;
+        return false;
+    };
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions.data());
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
+    if (!given("--benchmark_report_aggregates_only")) args.push_back(aggregates.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RegisterAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
