@@ -41,7 +41,8 @@ bool Client::Connect(std::string_view address, uint16_t port, std::string ticket
     }
     link_.reset(new Link(0, host + ":" + std::to_string(port)));
     ticket_ = std::move(ticket);
-    poller_ = Engine::AddTransportPoller([this] { Poll(); });
+    poller_ = Systems::Add(Phase::Poll, SystemOrder::kTransports, [this] { Poll(); });
+    sender_ = Systems::Add(Phase::Send, 0, [this] { Flush(); });
     return true;
 }
 
@@ -78,8 +79,9 @@ void Client::Teardown(bool tellListeners) {
         enet_host_destroy(host_);
         host_ = nullptr;
     }
-    if (poller_) Engine::RemoveTransportPoller(poller_);
-    poller_ = 0;
+    if (poller_) Systems::Remove(poller_);
+    if (sender_) Systems::Remove(sender_);
+    poller_ = sender_ = 0;
     DestroyCopies();
     connected_ = false;
     if (wasUp && tellListeners) left_.Invoke();
@@ -192,7 +194,6 @@ void Client::Poll() {
             }
         } while (host_ && peer_ && enet_host_check_events(host_, &event) > 0);
     }
-    if (host_ && peer_) enet_host_flush(host_);
 }
 
 void Client::Flush() {

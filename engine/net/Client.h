@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "engine/core/Systems.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scenes.h"
 #include "engine/net/Decoder.h"
@@ -102,7 +103,7 @@ private:
     std::unique_ptr<Link> link_;
     std::string ticket_;
     bool connected_ = false;
-    PollerId poller_ = 0;
+    SystemId poller_ = 0, sender_ = 0;
     std::unordered_map<std::string, Ref<SceneObject>> templates_;
     std::unordered_map<uint32_t, Ref<Networked>> objects_;
     std::unordered_map<uint32_t, Dispatch> handlers_;

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/net/Protocol.h"
 #include "engine/net/SharedFields.h"
@@ -32,10 +32,10 @@ class Networked;
 //   };
 //   walker.Command("MoveTo", glm::vec3{1, 0, 2});   // on the owning client
 //   walker.CallAll("Arrived", std::string("gate"));  // on the server
-class NetComponent : public Behaviour {
+class NetComponent : public Component {
 public:
     NetComponent() = default;
-    NetComponent(const NetComponent& other) : Behaviour(other), commands_(other.commands_), calls_(other.calls_) {}
+    NetComponent(const NetComponent& other) : Component(other), commands_(other.commands_), calls_(other.calls_) {}
 
     Networked* Identity() const;
     uint32_t NetId() const;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
 namespace engine::net {
@@ -17,7 +17,7 @@ class Server;
 // Makes its scene object a networked object: the server gives it a network id and spawns a
 // copy of the same template on every client that should see it. Goes on the template's root,
 // with the object's networked components (NetComponent) beside it.
-class Networked final : public Behaviour {
+class Networked final : public Component {
 public:
     // The template's name on the wire; by default the template object's own name.
     std::string kind;
@@ -30,7 +30,7 @@ public:
     Networked() = default;
     // A copy of a template is a new object: it keeps the settings, never the identity.
     Networked(const Networked& other)
-        : Behaviour(other), kind(other.kind), global(other.global), shareInterval(other.shareInterval) {}
+        : Component(other), kind(other.kind), global(other.global), shareInterval(other.shareInterval) {}
 
     uint32_t NetId() const { return netId_; }
     bool IsSpawned() const { return netId_ != 0; }

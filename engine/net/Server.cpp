@@ -101,10 +101,8 @@ bool Server::Start(ServerSettings settings) {
     ENetAddress actual{};
     enet_socket_get_address(host_->socket, &actual);
     port_ = actual.port;
-    poller_ = Engine::AddTransportPoller([this] {
-        Flush(Time::UnscaledDeltaTime());
-        Poll();
-    });
+    poller_ = Systems::Add(Phase::Poll, SystemOrder::kTransports, [this] { Poll(); });
+    sender_ = Systems::Add(Phase::Send, 0, [this] { Flush(Time::UnscaledDeltaTime()); });
     running_ = true;
     Log::Info("serving on port " + std::to_string(port_));
     return true;
@@ -139,8 +137,9 @@ void Server::Stop() {
         enet_host_destroy(host_);
         host_ = nullptr;
     }
-    if (poller_) Engine::RemoveTransportPoller(poller_);
-    poller_ = 0;
+    if (poller_) Systems::Remove(poller_);
+    if (sender_) Systems::Remove(sender_);
+    poller_ = sender_ = 0;
     Client* local = local_;
     local_ = nullptr;
     if (local) local->Closed();

@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "engine/core/Systems.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scenes.h"
 #include "engine/net/Decoder.h"
@@ -135,7 +136,7 @@ private:
     ServerSettings settings_;
     _ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
-    PollerId poller_ = 0;
+    SystemId poller_ = 0, sender_ = 0;
     bool running_ = false;
     uint32_t nextLinkId_ = 1;
     uint32_t nextNetId_ = 1;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Behaviour.h"
+#include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/net/Client.h"
 #include "engine/net/Server.h"
@@ -15,7 +15,7 @@ namespace engine::net {
 // The base of a game's network manager: hosts (server plus this device's client), serves
 // alone, or joins a server by address and port. The game's manager derives from it, sets
 // the fields, and extends the callbacks (calling the base version first).
-class Session : public Behaviour {
+class Session : public Component {
 public:
     std::string address = "localhost";  // where Join connects: a host name or IP address
     uint16_t port = 7777;               // where Join connects and Host / Serve listen
