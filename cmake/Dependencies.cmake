@@ -24,8 +24,6 @@ school_pkg(ffmpeg libavformat libavcodec libavutil libswscale libswresample)
 school_pkg(enet libenet)
 school_pkg(microhttpd libmicrohttpd)
 
-find_package(CLI11 2 REQUIRED)
-add_library(deps::cli11 ALIAS CLI11::CLI11)
 find_package(nlohmann_json 3 REQUIRED)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
 find_package(glm REQUIRED)

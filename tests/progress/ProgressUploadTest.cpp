@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "accounts/UrlEscape.h"
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/VariablesFile.h"
+#include "engine/web/PercentEncoding.h"
 #include "progress/LeaderboardController.h"
 #include "progress/ProgressData.h"
 #include "progress/ProgressFile.h"
@@ -47,7 +47,7 @@ protected:
         for (std::size_t i = 0; i < record.strings.size(); ++i) course += (i ? "|" : "") + record.strings[i].value;
         const std::string progress = ProgressData{ProgressFile::Containers(record)}.ToJson();
         const std::string line = Service().BaseUrl() + "/updateProgress.php?username=42&student=1&points=12&course=" +
-                                 UrlEscape(course) + "&progress=" + UrlEscape(progress);
+                                 engine::web::PercentEncoding::QueryValue().Encode(course) + "&progress=" + engine::web::PercentEncoding::QueryValue().Encode(progress);
         return {record, line.size() - (Service().BaseUrl().size() - 1)};  // the path starts after the host
     }
 

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,51 +20,49 @@
 
 namespace {
 
-int RunBotsCommand(const std::vector<std::string>& args) {
-    CLI::App app{"school-client bots: headless players for load tests"};
+struct BotsCommand {
     engine::net::BotOptions options;
     std::string server;
-    app.add_option("--server", server, "world server as HOST:PORT")->required();
-    app.add_option("--count", options.count, "bots in this process")->required()->check(CLI::Range(1, 4000));
-    app.add_option("--seconds", options.seconds, "how long to walk once every bot is in")->required()->check(CLI::PositiveNumber);
-    app.add_option("--first", options.firstIndex, "number of the first bot (several processes)")->check(CLI::NonNegativeNumber);
-    app.add_option("--sub-scenes", options.subScenes, "sub-scenes the bots spread over")->check(CLI::Range(1, 100));
-    app.add_option("--fps", options.fps, "frames per second, one pose each")->check(CLI::Range(1.0, 1000.0));
-    app.add_option("--chat-seconds", options.chatSeconds, "seconds between two phrases of a bot (0: none)")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--join-seconds", options.joinSeconds, "time joining may take")->check(CLI::PositiveNumber);
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
-    }
+};
+
+int RunBots(BotsCommand& command) {
+    auto& options = command.options;
+    const std::string& server = command.server;
     const auto colon = server.rfind(':');
-    if (colon == std::string::npos || colon == 0) {
-        std::fprintf(stderr, "school-client bots: --server needs HOST:PORT\n");
-        return 2;
-    }
+    if (colon == std::string::npos || colon == 0) return school::UsageError("--server needs HOST:PORT");
     options.server = server.substr(0, colon);
     try {
         const int port = std::stoi(server.substr(colon + 1));
         if (port <= 0 || port > 65535) throw std::out_of_range("port");
         options.port = static_cast<uint16_t>(port);
     } catch (const std::exception&) {
-        std::fprintf(stderr, "school-client bots: %s is not a port\n", server.substr(colon + 1).c_str());
-        return 2;
+        return school::UsageError(server.substr(colon + 1) + " is not a port");
     }
     const char* secret = std::getenv("SCHOOL_TICKET_SECRET_KEY");
-    if (!secret || !*secret) {
-        std::fprintf(stderr, "school-client bots: SCHOOL_TICKET_SECRET_KEY is not set\n");
-        return 1;
-    }
+    if (!secret || !*secret) return school::Fail("SCHOOL_TICKET_SECRET_KEY is not set");
     options.ticketSecret = secret;
     const auto figures = engine::net::RunBots(options);
     std::printf("%s\n", figures.ToText().c_str());
     return figures.joined == options.count ? 0 : 1;
 }
 
-const school::CommandRegistrar registrar{"bots", "headless players for load tests of a world server", RunBotsCommand};
+const school::CommandRegistrar registrar{
+    "bots", "headless players for load tests of a world server", [](CLI::App& app) {
+        auto command = std::make_shared<BotsCommand>();
+        auto& options = command->options;
+        app.add_option("--server", command->server, "world server as HOST:PORT")->required();
+        app.add_option("--count", options.count, "bots in this process")->required()->check(CLI::Range(1, 4000));
+        app.add_option("--seconds", options.seconds, "how long to walk once every bot is in")
+            ->required()
+            ->check(CLI::PositiveNumber);
+        app.add_option("--first", options.firstIndex, "number of the first bot (several processes)")
+            ->check(CLI::NonNegativeNumber);
+        app.add_option("--sub-scenes", options.subScenes, "sub-scenes the bots spread over")->check(CLI::Range(1, 100));
+        app.add_option("--fps", options.fps, "frames per second, one pose each")->check(CLI::Range(1.0, 1000.0));
+        app.add_option("--chat-seconds", options.chatSeconds, "seconds between two phrases of a bot (0: none)")
+            ->check(CLI::NonNegativeNumber);
+        app.add_option("--join-seconds", options.joinSeconds, "time joining may take")->check(CLI::PositiveNumber);
+        app.callback([command] { school::Choose([command] { return RunBots(*command); }); });
+    }};
 
 }  // namespace
