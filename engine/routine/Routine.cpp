@@ -1,6 +1,7 @@
 #include "engine/routine/Routine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <vector>
@@ -24,10 +25,12 @@ struct Task {
     bool timedCall = false;
 };
 
+// A wait on a clock. Waits of no more than kTimeEpsilon are waits for the next frame and never
+// come here, so every wait here ends in a later frame than the one that began it.
 struct TimedWait {
     double wake;
     uint32_t task, generation;
-    int64_t frame;
+    void* frame;  // the coroutine frame to resume, fetched ahead while earlier waits resume
 };
 
 struct FrameWait {
@@ -42,44 +45,121 @@ struct ConditionWait {
     uint32_t awaitedTask, awaitedGeneration;  // or, without a condition, another routine
 };
 
-// Earliest wake first. Sorting and merging are stable, so equal wakes keep the order in
-// which they were asked for.
-struct WakesEarlierThan {
-    bool operator()(const TimedWait& a, const TimedWait& b) const { return a.wake < b.wake; }
-};
-constexpr WakesEarlierThan WakesEarlier{};
-
-// Waits on a clock, kept sorted by wake time and consumed from the front. New waits are
-// collected unsorted and merged in as one sorted batch per frame: a sort of a contiguous
-// batch plus a linear merge costs far less than one heap operation per wait.
+// Waits on a clock in a timing wheel: slot i holds the waits that end in tick i, i + kSlots,
+// i + 2 kSlots ... A frame visits only the slots of the ticks that passed since the last
+// frame, so its cost follows the waits that end, not the number of routines asleep. A wait
+// longer than one turn of the wheel is looked at once per turn until it is due; a stopped
+// routine's wait stays until then and is skipped (its generation has moved on).
+//
+// Ticks are about a frame long, so the waits begun in one frame land in a few dozen slots
+// whose ends stay in the cache. The waits a frame takes out are then put in order of their
+// wake times by a bucket sort, which is linear for times spread over the frame.
+//
+// Order: a slot keeps its waits in the order they were asked for (taking some out keeps the
+// rest in order), slots are visited in tick order and the sort is stable, so earlier wakes
+// resume first and equal wakes in the order they were asked for.
+//
+// (A binary heap with lazy removal and a wheel of millisecond ticks were measured too: with
+// 100,000 sleeping routines the heap's pushes and pops, and the fine wheel's pushes into
+// thousands of slots, paid a cache miss each, several times this wheel's cost.)
 struct TimedQueue {
-    std::vector<TimedWait> sorted, staged, scratch;
-    std::size_t head = 0;
+    static constexpr double kTicksPerSecond = 64.0;
+    static constexpr int64_t kSlots = 256;  // a turn of 4 s; a power of two
+    // Far beyond any real wait, and still an exact integer: waits of "forever" stay asleep.
+    static constexpr double kLastTick = 4.0e18;
 
-    void Merge() {
-        if (staged.empty()) return;
-        std::stable_sort(staged.begin(), staged.end(), WakesEarlier);
-        if (head == sorted.size() || !WakesEarlier(staged.front(), sorted.back())) {
-            // Common case: everything new wakes after everything queued.
-            if (head > 0) {
-                sorted.erase(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(head));
-                head = 0;
-            }
-            sorted.insert(sorted.end(), staged.begin(), staged.end());
-        } else {
-            scratch.clear();
-            scratch.reserve(sorted.size() - head + staged.size());
-            std::merge(sorted.begin() + static_cast<std::ptrdiff_t>(head), sorted.end(), staged.begin(), staged.end(),
-                       std::back_inserter(scratch), WakesEarlier);
-            std::swap(sorted, scratch);
-            head = 0;
-        }
-        staged.clear();
+    std::vector<std::vector<TimedWait>> slots = std::vector<std::vector<TimedWait>>(kSlots);
+    int64_t nextTick = 0;  // the first tick not yet fully passed
+    std::vector<TimedWait> scratch;
+    std::vector<uint32_t> bucketStarts;
+
+    // Clock times are never negative, so truncating is flooring.
+    static int64_t TickOf(double time) { return static_cast<int64_t>(std::min(time * kTicksPerSecond, kLastTick)); }
+
+    void Push(const TimedWait& wait) {
+        const int64_t tick = std::max(TickOf(wait.wake), nextTick);
+        slots[static_cast<std::size_t>(tick & (kSlots - 1))].push_back(wait);
     }
+
+    // Appends every wait that has ended by `limit`, earliest first.
+    void TakeDue(double limit, std::vector<TimedWait>& due) {
+        const int64_t last = TickOf(limit);
+        if (last < nextTick) return;
+        // After a frame longer than a turn every slot is visited once.
+        const int64_t end = std::min(last, nextTick + kSlots - 1);
+        const std::size_t first = due.size();
+        for (int64_t tick = nextTick; tick <= end; ++tick) {
+            auto& slot = slots[static_cast<std::size_t>(tick & (kSlots - 1))];
+            std::size_t kept = 0;
+            for (const TimedWait& w : slot) {
+                if (w.wake <= limit)
+                    due.push_back(w);
+                else
+                    slot[kept++] = w;
+            }
+            slot.resize(kept);
+        }
+        SortByWake(due, first);
+        // The last tick may still hold waits that end later in it: it is visited again.
+        nextTick = last;
+    }
+
+    static bool Earlier(const TimedWait& a, const TimedWait& b) { return a.wake < b.wake; }
+
+    // Stable, in place from `first` to the end.
+    static void InsertionSort(TimedWait* begin, TimedWait* end) {
+        for (TimedWait* i = begin + 1; i < end; ++i) {
+            const TimedWait w = *i;
+            TimedWait* j = i;
+            for (; j > begin && Earlier(w, j[-1]); --j) *j = j[-1];
+            *j = w;
+        }
+    }
+
+    void SortByWake(std::vector<TimedWait>& v, std::size_t first) {
+        const std::size_t n = v.size() - first;
+        TimedWait* const data = v.data() + first;
+        if (n <= 32) {
+            if (n > 1) InsertionSort(data, data + n);
+            return;
+        }
+        double lo = data[0].wake, hi = lo;
+        for (std::size_t i = 1; i < n; ++i) {
+            lo = std::min(lo, data[i].wake);
+            hi = std::max(hi, data[i].wake);
+        }
+        if (!(hi > lo)) return;  // all equal: already in the order asked for
+        if (!std::isfinite(hi - lo)) {
+            std::stable_sort(data, data + n, Earlier);
+            return;
+        }
+        // One bucket per wait on average. Rounding is monotonic, so a later wake never lands
+        // in an earlier bucket; a counting sort into buckets keeps equal wakes in order.
+        const double scale = static_cast<double>(n) / (hi - lo);
+        const auto bucketOf = [&](double wake) {
+            return std::min(static_cast<std::size_t>((wake - lo) * scale), n - 1);
+        };
+        bucketStarts.assign(n + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) ++bucketStarts[bucketOf(data[i].wake) + 1];
+        for (std::size_t b = 0; b < n; ++b) bucketStarts[b + 1] += bucketStarts[b];
+        scratch.resize(n);
+        for (std::size_t i = 0; i < n; ++i) scratch[bucketStarts[bucketOf(data[i].wake)]++] = data[i];
+        // bucketStarts[b] now holds the end of bucket b.
+        std::copy(scratch.begin(), scratch.end(), data);
+        std::size_t begin = 0;
+        for (std::size_t b = 0; b < n; ++b) {
+            const std::size_t end = bucketStarts[b];
+            if (end - begin > 64)
+                std::stable_sort(data + begin, data + end, Earlier);  // a crowd of nearly equal wakes
+            else if (end - begin > 1)
+                InsertionSort(data + begin, data + end);
+            begin = end;
+        }
+    }
+
     void Clear() {
-        sorted.clear();
-        staged.clear();
-        head = 0;
+        for (auto& slot : slots) slot.clear();
+        nextTick = 0;
     }
 };
 
@@ -87,7 +167,7 @@ struct Scheduler {
     std::vector<Task> tasks;
     std::vector<uint32_t> freeTasks;
     TimedQueue scaled, unscaled;
-    std::vector<TimedWait> deferred;
+    std::vector<TimedWait> due;
     std::vector<FrameWait> nextFrame, frameWork, frameDrawn, frameDrawnWork;
     std::vector<ConditionWait> conditions, conditionWork, conditionKeep;
 
@@ -169,35 +249,31 @@ void PushTimed(TimedQueue& queue, detail::RoutineFrame frame, double now, float 
     uint32_t task, generation;
     if (!PrepareWait(frame, task, generation)) return;
     auto& s = S();
-    const int64_t frameNow = detail::TheWorld().frame;
-    if (!(seconds > 0)) {
-        // No time to wait: the same as waiting for the next frame, without the clock queue.
-        s.nextFrame.push_back({task, generation, frameNow});
+    if (!(seconds > detail::kTimeEpsilon)) {
+        // Nothing to wait for that the clock could tell from the next frame: the wait ends
+        // there, without the clock queue.
+        s.nextFrame.push_back({task, generation, detail::TheWorld().frame});
         return;
     }
-    queue.staged.push_back({now + seconds, task, generation, frameNow});
+    queue.Push({now + seconds, task, generation, s.tasks[task].current.address()});
 }
 
-// A wait always lasts into a later frame: entries made in this frame are put back.
 void RunTimed(TimedQueue& queue, double now) {
     auto& s = S();
-    const int64_t frame = detail::TheWorld().frame;
-    queue.Merge();
-    s.deferred.clear();
-    // Waits begun while this runs land in `staged` and are merged next frame.
-    while (queue.head < queue.sorted.size() && queue.sorted[queue.head].wake <= now + detail::kTimeEpsilon) {
-        const TimedWait e = queue.sorted[queue.head++];
-        if (!s.Current(e.task, e.generation)) continue;
-        if (e.frame >= frame) {
-            s.deferred.push_back(e);
-            continue;
+    s.due.clear();
+    queue.TakeDue(now + detail::kTimeEpsilon, s.due);
+    // Sleeping routines are spread over memory and wake in no particular order: their task
+    // entries and frames are fetched some resumes ahead.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t count = s.due.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const TimedWait& later = s.due[i + kAhead];
+            if (later.task < s.tasks.size()) __builtin_prefetch(&s.tasks[later.task]);
+            __builtin_prefetch(later.frame);
         }
-        Resume(e.task);
-    }
-    queue.staged.insert(queue.staged.end(), s.deferred.begin(), s.deferred.end());
-    if (queue.head == queue.sorted.size()) {
-        queue.sorted.clear();
-        queue.head = 0;
+        const TimedWait& e = s.due[i];
+        if (s.Current(e.task, e.generation)) Resume(e.task);
     }
 }
 
