@@ -131,7 +131,7 @@ void Engine::Reset() {
 
 void Engine::Shutdown() {
     ClearWorld(true);
-    if (Settings::HasUnsavedChanges()) Settings::Save();
+    if (Settings::HasUnsavedChanges()) (void)Settings::Save();  // a failure is logged
 }
 
 PollerId Engine::AddTransportPoller(std::function<void()> poll) {
