@@ -76,13 +76,21 @@ struct TimedQueue {
     // Clock times are never negative, so truncating is flooring.
     static int64_t TickOf(double time) { return static_cast<int64_t>(std::min(time * kTicksPerSecond, kLastTick)); }
 
-    void Push(const TimedWait& wait) {
+    // Waits begun since the last frame, in the order asked for. They go into their slots all
+    // at once before the next frame takes out what is due: placed one by one between resumes,
+    // each paid for the slot memory it touched, cold since the last turn.
+    std::vector<TimedWait> incoming;
+
+    void Push(const TimedWait& wait) { incoming.push_back(wait); }
+    void Place(const TimedWait& wait) {
         const int64_t tick = std::max(TickOf(wait.wake), nextTick);
         slots[static_cast<std::size_t>(tick & (kSlots - 1))].push_back(wait);
     }
 
     // Appends every wait that has ended by `limit`, earliest first.
     void TakeDue(double limit, std::vector<TimedWait>& due) {
+        for (const TimedWait& w : incoming) Place(w);
+        incoming.clear();
         const int64_t last = TickOf(limit);
         if (last < nextTick) return;
         // After a frame longer than a turn every slot is visited once.
@@ -159,6 +167,7 @@ struct TimedQueue {
 
     void Clear() {
         for (auto& slot : slots) slot.clear();
+        incoming.clear();
         nextTick = 0;
     }
 };
