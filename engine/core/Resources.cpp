@@ -58,6 +58,7 @@ bool SafeRelative(std::string_view path) {
 Result<std::vector<uint8_t>> ReadMounted(std::string_view path) {
     if (!SafeRelative(path)) return Fail("the resource path '" + std::string(path) + "' leaves the mounted folders");
     namespace fs = std::filesystem;
+    std::string unreadable;
     for (const auto& root : R().mounts) {
         std::error_code ec;
         fs::path exact = fs::path(root) / std::string(path);
@@ -75,9 +76,13 @@ Result<std::vector<uint8_t>> ReadMounted(std::string_view path) {
         if (found.empty()) continue;
         std::ifstream in(found, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.is_open() || in.bad()) return Fail("the resource file '" + found.string() + "' cannot be read");
+        if (!in.is_open() || in.bad()) {
+            unreadable = "the resource file '" + found.string() + "' cannot be read";
+            continue;  // another mount may have it
+        }
         return bytes;
     }
+    if (!unreadable.empty()) return Fail(std::move(unreadable));
     return Fail("there is no resource '" + std::string(path) + "'");
 }
 
