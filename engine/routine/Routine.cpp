@@ -14,15 +14,20 @@ namespace engine {
 
 namespace {
 
-struct Task {
-    detail::RoutineFrame root;
-    std::coroutine_handle<> current;  // the innermost frame, the one to resume
-    Component* owner = nullptr;
+// A started routine, in two parts: what every resume reads, kept small and dense because the
+// routines waking in a frame are a few scattered ones among many, and the rest.
+struct TaskState {
     uint32_t generation = 1;
     bool active = false;
     bool running = false;
     bool stopRequested = false;
     bool timedCall = false;
+    bool finished = false;  // the outermost frame has run to its end
+};
+struct Task {
+    detail::RoutineFrame root;
+    std::coroutine_handle<> current;  // the innermost frame, the one to resume
+    Component* owner = nullptr;
 };
 
 // A wait on a clock. Waits of no more than kTimeEpsilon are waits for the next frame and never
@@ -174,6 +179,7 @@ struct TimedQueue {
 
 struct Scheduler {
     std::vector<Task> tasks;
+    std::vector<TaskState> states;  // by the same index
     std::vector<uint32_t> freeTasks;
     TimedQueue scaled, unscaled;
     std::vector<TimedWait> due;
@@ -181,7 +187,7 @@ struct Scheduler {
     std::vector<ConditionWait> conditions, conditionWork, conditionKeep;
 
     bool Current(uint32_t task, uint32_t generation) const {
-        return task < tasks.size() && tasks[task].active && tasks[task].generation == generation;
+        return task < tasks.size() && states[task].active && states[task].generation == generation;
     }
 };
 
@@ -204,31 +210,32 @@ void RemoveFromOwner(uint32_t index) {
 // right now is ended as soon as it next suspends.
 void Finish(uint32_t index) {
     auto& s = S();
-    if (index >= s.tasks.size() || !s.tasks[index].active) return;
-    if (s.tasks[index].running) {
-        s.tasks[index].stopRequested = true;
+    if (index >= s.tasks.size() || !s.states[index].active) return;
+    if (s.states[index].running) {
+        s.states[index].stopRequested = true;
         return;
     }
     RemoveFromOwner(index);
     detail::RoutineFrame root = s.tasks[index].root;
-    s.tasks[index].active = false;
+    s.states[index].active = false;
     s.tasks[index].root = {};
     s.tasks[index].current = {};
-    ++s.tasks[index].generation;
+    ++s.states[index].generation;
     s.freeTasks.push_back(index);
     // Destroying the frame may run code that starts or stops routines, so the slot is
     // released first and not touched afterwards.
     if (root) root.destroy();
 }
 
-void Resume(uint32_t index) {
+// `frame` is the task's innermost frame, when the caller knows it already.
+void Resume(uint32_t index, std::coroutine_handle<> frame = {}) {
     auto& s = S();
-    s.tasks[index].running = true;
-    std::coroutine_handle<> h = s.tasks[index].current;
-    h.resume();
-    Task& t = s.tasks[index];  // the vector may have grown meanwhile
+    s.states[index].running = true;
+    if (!frame) frame = s.tasks[index].current;
+    frame.resume();
+    TaskState& t = s.states[index];  // the vector may have grown meanwhile
     t.running = false;
-    if (t.stopRequested || t.root.done()) Finish(index);
+    if (t.stopRequested || t.finished) Finish(index);
 }
 
 uint32_t Allocate() {
@@ -239,32 +246,35 @@ uint32_t Allocate() {
         return i;
     }
     s.tasks.emplace_back();
+    s.states.emplace_back();
     return static_cast<uint32_t>(s.tasks.size() - 1);
 }
 
 uint32_t TaskOf(detail::RoutineFrame frame) { return frame.promise().task; }
 
-// Notes which frame resumes next and returns the generation that identifies this wait.
-bool PrepareWait(detail::RoutineFrame frame, uint32_t& task, uint32_t& generation) {
+// Notes which frame resumes next and returns the generation that identifies this wait. A
+// timed wait carries its frame itself and leaves the task's cold part alone.
+bool PrepareWait(detail::RoutineFrame frame, uint32_t& task, uint32_t& generation, bool noteFrame = true) {
     task = TaskOf(frame);
     auto& s = S();
-    if (task >= s.tasks.size() || !s.tasks[task].active) return false;
-    s.tasks[task].current = frame;
-    generation = s.tasks[task].generation;
+    if (task >= s.states.size() || !s.states[task].active) return false;
+    if (noteFrame) s.tasks[task].current = frame;
+    generation = s.states[task].generation;
     return true;
 }
 
 void PushTimed(TimedQueue& queue, detail::RoutineFrame frame, double now, float seconds) {
-    uint32_t task, generation;
-    if (!PrepareWait(frame, task, generation)) return;
     auto& s = S();
-    if (!(seconds > detail::kTimeEpsilon)) {
+    const bool timed = seconds > detail::kTimeEpsilon;
+    uint32_t task, generation;
+    if (!PrepareWait(frame, task, generation, !timed)) return;
+    if (!timed) {
         // Nothing to wait for that the clock could tell from the next frame: the wait ends
         // there, without the clock queue.
         s.nextFrame.push_back({task, generation, detail::TheWorld().frame});
         return;
     }
-    queue.Push({now + seconds, task, generation, s.tasks[task].current.address()});
+    queue.Push({now + seconds, task, generation, frame.address()});
 }
 
 void RunTimed(TimedQueue& queue, double now) {
@@ -278,11 +288,11 @@ void RunTimed(TimedQueue& queue, double now) {
     for (std::size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
             const TimedWait& later = s.due[i + kAhead];
-            if (later.task < s.tasks.size()) __builtin_prefetch(&s.tasks[later.task]);
+            if (later.task < s.states.size()) __builtin_prefetch(&s.states[later.task]);
             __builtin_prefetch(later.frame);
         }
         const TimedWait& e = s.due[i];
-        if (s.Current(e.task, e.generation)) Resume(e.task);
+        if (s.Current(e.task, e.generation)) Resume(e.task, std::coroutine_handle<>::from_address(e.frame));
     }
 }
 
@@ -313,10 +323,10 @@ void RunConditions() {
             if (e.condition) {
                 // The condition lives in the routine's frame: a stop from inside it waits until
                 // the call has returned, as it does while the routine itself runs.
-                s.tasks[e.task].running = true;
+                s.states[e.task].running = true;
                 ready = (*e.condition)();
-                s.tasks[e.task].running = false;
-                if (s.tasks[e.task].stopRequested) Finish(e.task);
+                s.states[e.task].running = false;
+                if (s.states[e.task].stopRequested) Finish(e.task);
             } else {
                 ready = !s.Current(e.awaitedTask, e.awaitedGeneration);
             }
@@ -342,11 +352,12 @@ Routine detail::RoutinePromise::get_return_object() noexcept { return Routine(Ro
 std::coroutine_handle<> detail::RoutinePromise::FinalAwaiter::await_suspend(RoutineFrame frame) noexcept {
     auto& p = frame.promise();
     auto& s = S();
-    const bool stopping = p.task < s.tasks.size() && s.tasks[p.task].stopRequested;
+    const bool stopping = p.task < s.tasks.size() && s.states[p.task].stopRequested;
     if (p.parent && !stopping) {
         if (p.task < s.tasks.size()) s.tasks[p.task].current = p.parent;
         return p.parent;
     }
+    if (!p.parent && p.task < s.states.size()) s.states[p.task].finished = true;
     return std::noop_coroutine();
 }
 
@@ -360,7 +371,7 @@ void detail::RoutinePromise::unhandled_exception() noexcept {
     }
     Log::Error("A routine ended with an exception: " + what);
     auto& s = S();
-    if (task < s.tasks.size()) s.tasks[task].stopRequested = true;
+    if (task < s.tasks.size()) s.states[task].stopRequested = true;
 }
 
 Routine& Routine::operator=(Routine&& other) noexcept {
@@ -409,7 +420,7 @@ void Until::await_suspend(detail::RoutineFrame frame) const {
 
 bool RoutineHandle::IsRunning() const {
     auto& s = S();
-    return s.Current(task_, generation_) && !s.tasks[task_].stopRequested;
+    return s.Current(task_, generation_) && !s.states[task_].stopRequested;
 }
 
 void RoutineHandle::await_suspend(detail::RoutineFrame waiter) const {
@@ -426,12 +437,14 @@ RoutineHandle RoutineAccess::Start(Routine routine, Component* owner, bool timed
     t.root = std::exchange(routine.frame_, {});
     t.current = t.root;
     t.owner = owner;
-    t.active = true;
-    t.running = false;
-    t.stopRequested = false;
-    t.timedCall = timedCall;
+    TaskState& state = s.states[index];
+    state.active = true;
+    state.running = false;
+    state.stopRequested = false;
+    state.timedCall = timedCall;
+    state.finished = false;
     t.root.promise().task = index;
-    const RoutineHandle handle(index, t.generation);
+    const RoutineHandle handle(index, state.generation);
     if (owner) detail::ComponentAccess::Tasks(*owner).push_back(index);
     Resume(index);
     return handle;
@@ -439,7 +452,7 @@ RoutineHandle RoutineAccess::Start(Routine routine, Component* owner, bool timed
 
 bool RoutineAccess::IsTimedCall(uint32_t task) {
     auto& s = S();
-    return task < s.tasks.size() && s.tasks[task].active && s.tasks[task].timedCall && !s.tasks[task].stopRequested;
+    return task < s.tasks.size() && s.states[task].active && s.states[task].timedCall && !s.states[task].stopRequested;
 }
 
 RoutineHandle StartDetachedRoutine(Routine routine) { return RoutineAccess::Start(std::move(routine), nullptr, false); }
@@ -476,19 +489,19 @@ void detail::RoutineScheduler::StopOwnedBy(Component& owner, bool routines, bool
     if (list.empty()) return;
     const std::vector<uint32_t> snapshot = list;
     for (uint32_t index : snapshot) {
-        if (index >= s.tasks.size() || !s.tasks[index].active || s.tasks[index].owner != &owner) {
+        if (index >= s.tasks.size() || !s.states[index].active || s.tasks[index].owner != &owner) {
             std::erase(list, index);
             continue;
         }
-        if (s.tasks[index].timedCall ? timedCalls : routines) Finish(index);
+        if (s.states[index].timedCall ? timedCalls : routines) Finish(index);
     }
 }
 
 void detail::RoutineScheduler::Clear() {
     auto& s = S();
     for (uint32_t i = 0; i < s.tasks.size(); ++i) {
-        if (!s.tasks[i].active) continue;
-        if (s.tasks[i].running) s.tasks[i].owner = nullptr;  // ends when it next suspends
+        if (!s.states[i].active) continue;
+        if (s.states[i].running) s.tasks[i].owner = nullptr;  // ends when it next suspends
         Finish(i);
     }
     s.scaled.Clear();
