@@ -1,0 +1,268 @@
+#include "engine/video/VideoPlayer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Systems.h"
+#include "engine/core/Time.h"
+#include "engine/core/Workers.h"
+#include "engine/video/VideoReader.h"
+
+namespace engine::video {
+
+namespace {
+// Pictures decoded ahead of the clock: enough to ride over a slow picture, few enough that a
+// large video holds only a handful in memory.
+constexpr std::size_t kAhead = 6;
+}  // namespace
+
+// What a player shares with the worker that decodes for it. Only one decoding job runs per
+// feed at a time (`busy`), and only that job touches the reader.
+struct VideoPlayer::Feed {
+    struct Item {
+        bool end = false;    // the round ended here
+        double endTime = 0;  // when the last picture of the round stops showing
+        VideoFrame frame;
+    };
+
+    std::string address;
+    std::atomic<bool> cancelled{false};
+    std::unique_ptr<VideoReader> reader;  // the running job's
+
+    std::mutex mutex;  // guards what follows
+    std::deque<Item> items;
+    bool busy = false;
+    bool atEnd = false;  // decoded to the end and stopped there
+    bool opened = false;
+    bool loop = false;
+    std::string error;
+    double length = 0, frameRate = 0, frameDuration = 0.04;
+
+    // Runs on a worker: opens the video if need be and decodes until enough is ahead.
+    static void Work(const std::shared_ptr<Feed>& f) {
+        auto stop = [&](std::string why) {
+            std::lock_guard lock(f->mutex);
+            if (!why.empty()) f->error = std::move(why);
+            f->busy = false;
+        };
+        if (f->cancelled) return stop({});
+        if (!f->reader) {
+            auto opened = VideoReader::Open(f->address, &f->cancelled);
+            if (!opened) return stop(opened.error());
+            f->reader = std::move(opened.value());
+            std::lock_guard lock(f->mutex);
+            f->opened = true;
+            f->length = f->reader->Length();
+            f->frameRate = f->reader->FrameRate();
+            f->frameDuration = f->reader->FrameDuration();
+        }
+        for (;;) {
+            {
+                std::lock_guard lock(f->mutex);
+                if (f->cancelled || f->items.size() >= kAhead) {
+                    f->busy = false;
+                    return;
+                }
+            }
+            auto next = f->reader->Next();
+            if (!next) return stop(f->cancelled ? std::string() : next.error());
+            if (*next) {
+                std::lock_guard lock(f->mutex);
+                f->items.push_back({false, 0, std::move(**next)});
+                continue;
+            }
+            bool loop;
+            {
+                std::lock_guard lock(f->mutex);
+                f->items.push_back({true, f->reader->EndTime(), {}});
+                loop = f->loop;
+                if (!loop) {
+                    f->atEnd = true;
+                    f->busy = false;
+                    return;
+                }
+            }
+            if (auto back = f->reader->Rewind(); !back) return stop(back.error());
+        }
+    }
+};
+
+// The players that are enabled, moved on in the poll step after the work handed back.
+struct Players {
+    std::vector<VideoPlayer*> list;
+    SystemId system = 0;
+
+    static Players& Get() {
+        static Players* p = new Players();
+        return *p;
+    }
+    void Enlist(VideoPlayer& player) {
+        if (player.listed_) return;
+        player.listed_ = true;
+        list.push_back(&player);
+        if (!system) system = Systems::Add(Phase::Poll, SystemOrder::kTransports + 10, [] { Get().Run(); });
+    }
+    void Drop(VideoPlayer& player) {
+        if (!player.listed_) return;
+        player.listed_ = false;
+        std::erase(list, &player);
+    }
+    void Run() {
+        const double seconds = Time::UnscaledDeltaTime();
+        const std::vector<VideoPlayer*> now = list;  // handlers may add, halt or destroy players
+        for (VideoPlayer* p : now)
+            if (std::find(list.begin(), list.end(), p) != list.end()) p->Advance(seconds);
+    }
+};
+
+VideoPlayer::VideoPlayer(const VideoPlayer& other)
+    : Component(other), address(other.address), looping(other.looping), beginWhenEnabled(other.beginWhenEnabled),
+      target(other.target) {}
+
+VideoPlayer::~VideoPlayer() {
+    if (feed_) feed_->cancelled = true;
+    Players::Get().Drop(*this);
+}
+
+void VideoPlayer::StartFeed() {
+    if (feed_) feed_->cancelled = true;  // a job still running for it ends at its next picture
+    feed_ = std::make_shared<Feed>();
+    feed_->address = address;
+    feed_->loop = looping;
+    feed_->busy = true;
+    Workers::Run([feed = feed_] { Feed::Work(feed); });
+}
+
+void VideoPlayer::Begin() {
+    if (!IsRunning()) {
+        Log::Warning("A video player that is switched off was asked to roll", this);
+        return;
+    }
+    switch (state_) {
+    case VideoState::Opening:
+    case VideoState::Rolling: return;
+    case VideoState::Held: state_ = shownTime_ >= 0 ? VideoState::Rolling : VideoState::Opening; return;
+    default: break;
+    }
+    Players::Get().Enlist(*this);
+    error_.clear();
+    frameIndex_ = -1;
+    position_ = 0;
+    shownTime_ = -1;
+    if (address.empty()) return GiveUp("no video address given");
+    state_ = VideoState::Opening;
+    StartFeed();
+}
+
+void VideoPlayer::Hold() {
+    if (IsRolling()) state_ = VideoState::Held;
+}
+
+void VideoPlayer::Halt() {
+    if (feed_) feed_->cancelled = true;
+    feed_.reset();
+    state_ = VideoState::Idle;
+    frameIndex_ = -1;
+    position_ = 0;
+    shownTime_ = -1;
+}
+
+void VideoPlayer::OnEnabled() {
+    Players::Get().Enlist(*this);
+    if (beginWhenEnabled) {
+        Halt();
+        Begin();
+    }
+}
+
+void VideoPlayer::OnDisabled() {
+    Halt();
+    Players::Get().Drop(*this);
+}
+
+void VideoPlayer::GiveUp(const std::string& why) {
+    if (feed_) feed_->cancelled = true;
+    feed_.reset();
+    state_ = VideoState::Failed;
+    error_ = why;
+    Log::Error("Video failed: " + why, this);
+    failed(*this);
+}
+
+void VideoPlayer::Show(const VideoFrame& frame) {
+    frameIndex_ = frame.index;
+    shownTime_ = frame.time;
+    if (!target) target = std::make_shared<graphics::Texture>(frame.width, frame.height);
+    if (target->width() != frame.width || target->height() != frame.height)
+        *target = graphics::Texture(frame.width, frame.height);
+    target->SetPixels(frame.pixels);
+}
+
+void VideoPlayer::Advance(double seconds) {
+    if (!feed_) return;
+    const std::shared_ptr<Feed> feed = feed_;
+    std::vector<VideoFrame> due;
+    bool endDue = false, launch = false, stoppedAtEnd = false;
+    double endTime = 0;
+    std::string error;
+    {
+        std::lock_guard lock(feed->mutex);
+        feed->loop = looping;
+        if (feed->opened) {
+            length_ = feed->length;
+            frameRate_ = feed->frameRate;
+            frameDuration_ = feed->frameDuration;
+        }
+        if (!feed->error.empty()) {
+            error = feed->error;
+        } else if (IsRolling()) {
+            position_ += seconds;
+            while (!feed->items.empty()) {
+                Feed::Item& item = feed->items.front();
+                if (item.end) {
+                    if (position_ + 1e-9 < item.endTime) break;
+                    endDue = true;
+                    endTime = item.endTime;
+                    feed->items.pop_front();
+                    break;
+                }
+                if (item.frame.time > position_ + 1e-9) break;
+                due.push_back(std::move(item.frame));
+                feed->items.pop_front();
+            }
+            // Waiting for the next picture: the clock goes no further than its expected time.
+            if (!endDue && feed->items.empty() && !feed->atEnd) {
+                const double last = !due.empty() ? due.back().time : shownTime_;
+                position_ = std::min(position_, last < 0 ? 0.0 : last + frameDuration_);
+            }
+        }
+        stoppedAtEnd = feed->atEnd;
+        if (error.empty() && !feed->busy && !feed->atEnd && feed->items.size() < kAhead) feed->busy = launch = true;
+    }
+    if (launch) Workers::Run([feed] { Feed::Work(feed); });
+    if (!error.empty()) return GiveUp(error);
+    if (!due.empty()) {
+        Show(due.back());
+        if (state_ == VideoState::Opening) state_ = VideoState::Rolling;
+    }
+    if (!endDue) return;
+    if (looping) {
+        position_ = std::max(0.0, position_ - endTime);
+        if (stoppedAtEnd) {  // looping was switched on after the decoder stopped at the end
+            StartFeed();
+        }
+    } else {
+        if (feed_) feed_->cancelled = true;
+        feed_.reset();
+        state_ = VideoState::Ended;
+        position_ = endTime;
+    }
+    reachedEnd(*this);
+}
+
+}  // namespace engine::video
