@@ -20,7 +20,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/video/VideoPlayer.h"
+#include "engine/video/VideoScreen.h"
 #include "engine/video/VideoReader.h"
 #include "tools/media-content/MediaWriters.h"
 
@@ -59,10 +59,10 @@ void LongestFrameWhileDecoding(benchmark::State& state) {
     for (auto _ : state) {
         Engine::Reset();
         Ref<SceneObject> screen = SceneObject::Create("screen");
-        auto& player = screen->Add<video::VideoPlayer>();
+        auto& player = screen->Add<video::VideoScreen>();
         player.address = media.video.string();
         bool ended = false;
-        player.reachedEnd.Add([&](video::VideoPlayer&) { ended = true; });
+        player.reachedEnd.Add([&](video::VideoScreen&) { ended = true; });
         player.Begin();
         audio::SoundClipPtr clip = audio::SoundClip::Load(media.sound.string());
 

@@ -4,7 +4,7 @@
 
 namespace engine::sdk {
 
-Status LightingScenarios::LoadScenario(int number) {
+Status LightingScenarios::SwitchTo(int number) {
     requests_.push_back(number);
     if (number < 0 || number >= static_cast<int>(scenarios.size())) {
         const std::string why = "no lighting scenario " + std::to_string(number) + " in a store of " +

@@ -18,7 +18,7 @@ public:
 
     // Loads scenario `number`; a number outside the store is logged, returned as a failure,
     // and changes nothing.
-    Status LoadScenario(int number);
+    Status SwitchTo(int number);
     int Loaded() const { return loaded_; }  // -1 before the first load
     const std::vector<int>& Requests() const { return requests_; }
 

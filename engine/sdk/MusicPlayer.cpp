@@ -20,20 +20,20 @@ Store& S() {
 }
 }  // namespace
 
-void MusicPlayer::PauseMusic() {
+void MusicPlayer::Pause() {
     S().calls.push_back({MusicCall::Kind::Pause, {}, false, 1});
     if (S().state == MusicState::Playing) S().state = MusicState::Paused;
 }
 
-void MusicPlayer::ResumeMusic() {
+void MusicPlayer::Resume() {
     S().calls.push_back({MusicCall::Kind::Resume, {}, false, 1});
     if (S().state == MusicState::Paused) S().state = MusicState::Playing;
 }
 
-void MusicPlayer::PlayStream(std::string address, bool looping, float volume, std::function<void()> done) {
+void MusicPlayer::Stream(std::string address, bool looping, float volume, std::function<void()> done) {
     Store& s = S();
     volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
-    s.calls.push_back({MusicCall::Kind::PlayStream, address, looping, volume});
+    s.calls.push_back({MusicCall::Kind::Stream, address, looping, volume});
     s.state = address.empty() ? MusicState::Silent : MusicState::Playing;
     s.address = std::move(address);
     s.looping = looping;

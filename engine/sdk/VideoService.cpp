@@ -5,7 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/video/VideoPlayer.h"
+#include "engine/video/VideoScreen.h"
 
 namespace engine::sdk {
 
@@ -51,15 +51,15 @@ Result<std::string> VideoService::AddressOf(std::string_view id) {
     return file.string();
 }
 
-Result<video::VideoPlayer*> VideoService::Show(std::string_view id, SceneObject& target) {
+Result<video::VideoScreen*> VideoService::Show(std::string_view id, SceneObject& target) {
     Result<std::string> address = AddressOf(id);
     S().requests.push_back({std::string(id), address.value_or(std::string())});
     if (!address) {
         Log::Error("The video service cannot play: " + address.error(), &target);
         return address.failure();
     }
-    video::VideoPlayer* player = target.Find<video::VideoPlayer>();
-    if (!player) player = &target.Add<video::VideoPlayer>();
+    video::VideoScreen* player = target.Find<video::VideoScreen>();
+    if (!player) player = &target.Add<video::VideoScreen>();
     player->Halt();
     player->address = std::move(address.value());
     player->Begin();

@@ -16,7 +16,7 @@
 namespace engine {
 class SceneObject;
 namespace video {
-class VideoPlayer;
+class VideoScreen;
 }
 }  // namespace engine
 
@@ -42,7 +42,7 @@ public:
 
     // Plays the video on `target`'s video player, adding one when it has none. An unknown id
     // is logged and returned as a failure, and nothing plays.
-    static Result<video::VideoPlayer*> Show(std::string_view id, SceneObject& target);
+    static Result<video::VideoScreen*> Show(std::string_view id, SceneObject& target);
 
     static const std::vector<VideoRequest>& Requests();
     // Back to the default folder, no addresses, no records.

@@ -17,9 +17,9 @@
 #include "engine/sdk/LightingScenarios.h"
 #include "engine/sdk/MusicPlayer.h"
 #include "engine/sdk/QualityLevels.h"
-#include "engine/sdk/RenderSettings.h"
+#include "engine/sdk/RendererSetup.h"
 #include "engine/sdk/VideoService.h"
-#include "engine/video/VideoPlayer.h"
+#include "engine/video/VideoScreen.h"
 #include "tests/support/Harness.h"
 
 namespace engine::sdk {
@@ -34,7 +34,7 @@ protected:
     static void ResetAll() {
         VideoService::Reset();
         MusicPlayer::Reset();
-        RenderSettings::Reset();
+        RendererSetup::Reset();
         QualityLevels::Reset();
         Connectivity::Reset();
         DeviceInfo::Reset();
@@ -54,15 +54,15 @@ TEST_F(StandIns, VideoServicePlaysKnownIdsFromTheFolderOrAnAddressAndRefusesOthe
     Ref<SceneObject> screen = SceneObject::Create("screen");
     auto shown = VideoService::Show("lesson-counting", *screen);
     ASSERT_TRUE(shown) << shown.error();
-    video::VideoPlayer* player = *shown;
-    EXPECT_EQ(player, screen->Find<video::VideoPlayer>());
+    video::VideoScreen* player = *shown;
+    EXPECT_EQ(player, screen->Find<video::VideoScreen>());
     int ends = 0;
-    player->reachedEnd.Add([&](video::VideoPlayer&) { ++ends; });
+    player->reachedEnd.Add([&](video::VideoScreen&) { ++ends; });
     ASSERT_TRUE(StepUntil([&] { return ends == 1; })) << player->error();
 
     VideoService::SetAddress("colours", std::string(SCHOOL_SOURCE_DIR) + "/content/videos/lesson-colours.mp4");
     ASSERT_TRUE(VideoService::Show("colours", *screen));
-    EXPECT_EQ(screen->FindAll<video::VideoPlayer>().size(), 1u);  // the same player, now rolling another video
+    EXPECT_EQ(screen->FindAll<video::VideoScreen>().size(), 1u);  // the same player, now rolling another video
     EXPECT_TRUE(player->IsRolling());
 
     for (const char* unknown : {"lesson-missing", "../videos/lesson-counting", "", "lesson-counting.mp4/..", "/etc/passwd"})
@@ -77,22 +77,22 @@ TEST_F(StandIns, VideoServicePlaysKnownIdsFromTheFolderOrAnAddressAndRefusesOthe
 }
 
 TEST_F(StandIns, MusicPlayerKeepsItsStateAndRecordsEachCall) {
-    MusicPlayer::PauseMusic();  // nothing plays: no change
+    MusicPlayer::Pause();  // nothing plays: no change
     EXPECT_EQ(MusicPlayer::State(), MusicState::Silent);
     int done = 0;
-    MusicPlayer::PlayStream("https://music.example/song.ogg", false, 1.5f, [&] { ++done; });
+    MusicPlayer::Stream("https://music.example/song.ogg", false, 1.5f, [&] { ++done; });
     EXPECT_EQ(MusicPlayer::State(), MusicState::Playing);
     EXPECT_EQ(MusicPlayer::Volume(), 1.0f);
-    MusicPlayer::PauseMusic();
+    MusicPlayer::Pause();
     EXPECT_EQ(MusicPlayer::State(), MusicState::Paused);
     MusicPlayer::EndTrack();  // a paused track does not end
     EXPECT_EQ(done, 0);
-    MusicPlayer::ResumeMusic();
+    MusicPlayer::Resume();
     EXPECT_EQ(MusicPlayer::State(), MusicState::Playing);
     MusicPlayer::EndTrack();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(MusicPlayer::State(), MusicState::Silent);
-    MusicPlayer::PlayStream("file:///music/loop.ogg", true, 0.5f, [&] { ++done; });
+    MusicPlayer::Stream("file:///music/loop.ogg", true, 0.5f, [&] { ++done; });
     MusicPlayer::EndTrack();  // a looping track starts over
     EXPECT_EQ(MusicPlayer::State(), MusicState::Playing);
     EXPECT_EQ(done, 1);
@@ -100,19 +100,19 @@ TEST_F(StandIns, MusicPlayerKeepsItsStateAndRecordsEachCall) {
     using K = MusicCall::Kind;
     std::vector<K> kinds;
     for (const auto& c : MusicPlayer::Calls()) kinds.push_back(c.kind);
-    EXPECT_THAT(kinds, ElementsAre(K::Pause, K::PlayStream, K::Pause, K::Resume, K::PlayStream));
+    EXPECT_THAT(kinds, ElementsAre(K::Pause, K::Stream, K::Pause, K::Resume, K::Stream));
     EXPECT_EQ(MusicPlayer::Calls()[4].address, "file:///music/loop.ogg");
     EXPECT_TRUE(MusicPlayer::Calls()[4].looping);
     EXPECT_EQ(MusicPlayer::Calls()[4].volume, 0.5f);
 }
 
-TEST_F(StandIns, RenderSettingsCameraOptionsLightingAndQuality) {
+TEST_F(StandIns, RendererSetupCameraOptionsLightingAndQuality) {
     auto low = std::make_shared<PipelineSettings>(PipelineSettings{"low", 0.75f, false, 1});
     auto high = std::make_shared<PipelineSettings>(PipelineSettings{"high", 1, true, 4});
-    RenderSettings::UsePipeline(high);
-    RenderSettings::UsePipeline(low);
-    EXPECT_EQ(RenderSettings::Pipeline(), low);
-    EXPECT_THAT(RenderSettings::PipelineChanges(), ElementsAre("high", "low"));
+    RendererSetup::UsePipeline(high);
+    RendererSetup::UsePipeline(low);
+    EXPECT_EQ(RendererSetup::Pipeline(), low);
+    EXPECT_THAT(RendererSetup::PipelineChanges(), ElementsAre("high", "low"));
 
     Ref<SceneObject> main = SceneObject::Create("main camera");
     Ref<SceneObject> off = SceneObject::Create("map camera");
@@ -128,9 +128,9 @@ TEST_F(StandIns, RenderSettingsCameraOptionsLightingAndQuality) {
     store.scenarios = {"day", "evening"};
     std::vector<int> switched;
     store.switched.Add([&](LightingScenarios&, int n) { switched.push_back(n); });
-    EXPECT_TRUE(store.LoadScenario(1));
-    EXPECT_FALSE(store.LoadScenario(2));
-    EXPECT_FALSE(store.LoadScenario(-1));
+    EXPECT_TRUE(store.SwitchTo(1));
+    EXPECT_FALSE(store.SwitchTo(2));
+    EXPECT_FALSE(store.SwitchTo(-1));
     EXPECT_EQ(store.Loaded(), 1);
     EXPECT_THAT(store.Requests(), ElementsAre(1, 2, -1));
     EXPECT_THAT(switched, ElementsAre(1));

@@ -20,7 +20,7 @@ struct PipelineSettings {
 };
 using PipelineSettingsPtr = std::shared_ptr<PipelineSettings>;
 
-class RenderSettings {
+class RendererSetup {
 public:
     // Puts the settings in force (null: the renderer's defaults).
     static void UsePipeline(PipelineSettingsPtr settings);

@@ -1,4 +1,4 @@
-#include "engine/video/VideoPlayer.h"
+#include "engine/video/VideoScreen.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,7 +23,7 @@ constexpr std::size_t kAhead = 6;
 
 // What a player shares with the worker that decodes for it. Only one decoding job runs per
 // feed at a time (`busy`), and only that job touches the reader.
-struct VideoPlayer::Feed {
+struct VideoScreen::Feed {
     struct Item {
         bool end = false;    // the round ended here
         double endTime = 0;  // when the last picture of the round stops showing
@@ -93,43 +93,43 @@ struct VideoPlayer::Feed {
 };
 
 // The players that are enabled, moved on in the poll step after the work handed back.
-struct Players {
-    std::vector<VideoPlayer*> list;
+struct Screens {
+    std::vector<VideoScreen*> list;
     SystemId system = 0;
 
-    static Players& Get() {
-        static Players* p = new Players();
+    static Screens& Get() {
+        static Screens* p = new Screens();
         return *p;
     }
-    void Enlist(VideoPlayer& player) {
+    void Enlist(VideoScreen& player) {
         if (player.listed_) return;
         player.listed_ = true;
         list.push_back(&player);
         if (!system) system = Systems::Add(Phase::Poll, SystemOrder::kTransports + 10, [] { Get().Run(); });
     }
-    void Drop(VideoPlayer& player) {
+    void Drop(VideoScreen& player) {
         if (!player.listed_) return;
         player.listed_ = false;
         std::erase(list, &player);
     }
     void Run() {
         const double seconds = Time::UnscaledDeltaTime();
-        const std::vector<VideoPlayer*> now = list;  // handlers may add, halt or destroy players
-        for (VideoPlayer* p : now)
+        const std::vector<VideoScreen*> now = list;  // handlers may add, halt or destroy players
+        for (VideoScreen* p : now)
             if (std::find(list.begin(), list.end(), p) != list.end()) p->Advance(seconds);
     }
 };
 
-VideoPlayer::VideoPlayer(const VideoPlayer& other)
+VideoScreen::VideoScreen(const VideoScreen& other)
     : Component(other), address(other.address), looping(other.looping), beginWhenEnabled(other.beginWhenEnabled),
       target(other.target) {}
 
-VideoPlayer::~VideoPlayer() {
+VideoScreen::~VideoScreen() {
     if (feed_) feed_->cancelled = true;
-    Players::Get().Drop(*this);
+    Screens::Get().Drop(*this);
 }
 
-void VideoPlayer::StartFeed() {
+void VideoScreen::StartFeed() {
     if (feed_) feed_->cancelled = true;  // a job still running for it ends at its next picture
     feed_ = std::make_shared<Feed>();
     feed_->address = address;
@@ -138,7 +138,7 @@ void VideoPlayer::StartFeed() {
     Workers::Run([feed = feed_] { Feed::Work(feed); });
 }
 
-void VideoPlayer::Begin() {
+void VideoScreen::Begin() {
     if (!IsRunning()) {
         Log::Warning("A video player that is switched off was asked to roll", this);
         return;
@@ -149,7 +149,7 @@ void VideoPlayer::Begin() {
     case VideoState::Held: state_ = shownTime_ >= 0 ? VideoState::Rolling : VideoState::Opening; return;
     default: break;
     }
-    Players::Get().Enlist(*this);
+    Screens::Get().Enlist(*this);
     error_.clear();
     frameIndex_ = -1;
     position_ = 0;
@@ -159,11 +159,11 @@ void VideoPlayer::Begin() {
     StartFeed();
 }
 
-void VideoPlayer::Hold() {
+void VideoScreen::Hold() {
     if (IsRolling()) state_ = VideoState::Held;
 }
 
-void VideoPlayer::Halt() {
+void VideoScreen::Halt() {
     if (feed_) feed_->cancelled = true;
     feed_.reset();
     state_ = VideoState::Idle;
@@ -172,20 +172,20 @@ void VideoPlayer::Halt() {
     shownTime_ = -1;
 }
 
-void VideoPlayer::OnEnabled() {
-    Players::Get().Enlist(*this);
+void VideoScreen::OnEnabled() {
+    Screens::Get().Enlist(*this);
     if (beginWhenEnabled) {
         Halt();
         Begin();
     }
 }
 
-void VideoPlayer::OnDisabled() {
+void VideoScreen::OnDisabled() {
     Halt();
-    Players::Get().Drop(*this);
+    Screens::Get().Drop(*this);
 }
 
-void VideoPlayer::GiveUp(const std::string& why) {
+void VideoScreen::GiveUp(const std::string& why) {
     if (feed_) feed_->cancelled = true;
     feed_.reset();
     state_ = VideoState::Failed;
@@ -194,7 +194,7 @@ void VideoPlayer::GiveUp(const std::string& why) {
     failed(*this);
 }
 
-void VideoPlayer::Show(const VideoFrame& frame) {
+void VideoScreen::Show(const VideoFrame& frame) {
     frameIndex_ = frame.index;
     shownTime_ = frame.time;
     if (!target) target = std::make_shared<graphics::Texture>(frame.width, frame.height);
@@ -203,7 +203,7 @@ void VideoPlayer::Show(const VideoFrame& frame) {
     target->SetPixels(frame.pixels);
 }
 
-void VideoPlayer::Advance(double seconds) {
+void VideoScreen::Advance(double seconds) {
     if (!feed_) return;
     const std::shared_ptr<Feed> feed = feed_;
     std::vector<VideoFrame> due;

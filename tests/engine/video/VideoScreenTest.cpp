@@ -11,7 +11,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Workers.h"
-#include "engine/video/VideoPlayer.h"
+#include "engine/video/VideoScreen.h"
 #include "engine/video/VideoReader.h"
 #include "tests/support/Harness.h"
 
@@ -23,13 +23,13 @@ const std::string kVideos = std::string(SCHOOL_SOURCE_DIR) + "/content/videos/";
 class Videos : public test::EngineTest {
 protected:
     Ref<SceneObject> screen = SceneObject::Create("screen");
-    VideoPlayer& player = screen->Add<VideoPlayer>();
+    VideoScreen& player = screen->Add<VideoScreen>();
     int ends = 0, failures = 0;
     std::vector<std::int64_t> shown;  // each new picture index, in order
 
     Videos() {
-        player.reachedEnd.Add([this](VideoPlayer&) { ++ends; });
-        player.failed.Add([this](VideoPlayer&) { ++failures; });
+        player.reachedEnd.Add([this](VideoScreen&) { ++ends; });
+        player.failed.Add([this](VideoScreen&) { ++failures; });
     }
     // Frames of 20 ms until `done` holds; decoding runs on a worker in real time, so a frame
     // that finds the player waiting for a picture lets the worker catch up first.

@@ -1,4 +1,4 @@
-#include "engine/sdk/RenderSettings.h"
+#include "engine/sdk/RendererSetup.h"
 
 namespace engine::sdk {
 
@@ -13,13 +13,13 @@ State& S() {
 }
 }  // namespace
 
-void RenderSettings::UsePipeline(PipelineSettingsPtr settings) {
+void RendererSetup::UsePipeline(PipelineSettingsPtr settings) {
     S().changes.push_back(settings ? settings->name : std::string());
     S().pipeline = std::move(settings);
 }
-const PipelineSettingsPtr& RenderSettings::Pipeline() { return S().pipeline; }
-const std::vector<std::string>& RenderSettings::PipelineChanges() { return S().changes; }
-void RenderSettings::Reset() { S() = State(); }
+const PipelineSettingsPtr& RendererSetup::Pipeline() { return S().pipeline; }
+const std::vector<std::string>& RendererSetup::PipelineChanges() { return S().changes; }
+void RendererSetup::Reset() { S() = State(); }
 
 std::vector<CameraRenderOptions*> CameraRenderOptions::All() { return FindAllInScenes<CameraRenderOptions>(true); }
 

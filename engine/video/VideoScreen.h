@@ -4,9 +4,9 @@
 // follows real frame time (not the game's time scale) and waits while the next picture is
 // still being decoded, so a slow machine shows the whole video, later.
 //
-//   auto& player = screen->Add<VideoPlayer>();
+//   auto& player = screen->Add<VideoScreen>();
 //   player.address = folder + "/lesson-shapes.mp4";
-//   player.reachedEnd.Add([](VideoPlayer&) { ShowReplayButton(); });
+//   player.reachedEnd.Add([](VideoScreen&) { ShowReplayButton(); });
 //   player.Begin();
 //
 // A missing or damaged video, or an address that may not be opened, leaves the player
@@ -32,11 +32,11 @@ enum class VideoState {
     Failed,
 };
 
-class VideoPlayer : public Component {
+class VideoScreen : public Component {
 public:
-    VideoPlayer() = default;
-    VideoPlayer(const VideoPlayer& other);  // the settings; a copy starts idle
-    ~VideoPlayer() override;
+    VideoScreen() = default;
+    VideoScreen(const VideoScreen& other);  // the settings; a copy starts idle
+    ~VideoScreen() override;
 
     std::string address;            // a file path, or an http(s) or file address
     bool looping = false;           // read every frame
@@ -64,9 +64,9 @@ public:
 
     // Raised each time the last picture has had its time, also at every round of a looping
     // video; never for a failed one.
-    Event<VideoPlayer&> reachedEnd;
+    Event<VideoScreen&> reachedEnd;
     // Raised once when the video cannot be opened or read on.
-    Event<VideoPlayer&> failed;
+    Event<VideoScreen&> failed;
 
     struct Feed;
 
@@ -75,7 +75,7 @@ protected:
     void OnDisabled() override;
 
 private:
-    friend struct Players;
+    friend struct Screens;
     void Advance(double seconds);
     void GiveUp(const std::string& why);
     void StartFeed();
