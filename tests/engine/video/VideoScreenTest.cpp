@@ -14,6 +14,7 @@
 #include "engine/video/VideoScreen.h"
 #include "engine/video/VideoReader.h"
 #include "tests/support/Harness.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace engine::video {
 namespace {
@@ -123,7 +124,11 @@ TEST_F(Videos, LoopingHoldingAndHalting) {
     player.SetEnabled(true);
     player.Begin();
     Destroy(*screen);
-    StepUntil([] { return Workers::BusyCount() == 0; });
+    for (int i = 0; i < 3000 && Workers::BusyCount() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Step();
+    }
+    EXPECT_EQ(Workers::BusyCount(), 0u);
     EXPECT_EQ(ends, 3);
 }
 
@@ -155,6 +160,23 @@ TEST_F(Videos, MissingDamagedOrRefusedVideosFailWithoutAnEnd) {
         EXPECT_FALSE(player.error().empty());
     }
     EXPECT_TRUE(Logged(LogLevel::Error, "missing.mp4"));
+}
+
+TEST_F(Videos, AVideoAtAnHttpAddressPlaysToItsEndAndAMissingOneFails) {
+    test::LoopbackServer server;
+    server.Reply("GET", "/lessons/counting.mp4", 200, Bytes(kVideos + "lesson-counting.mp4"), "video/mp4");
+    player.address = server.Url("/lessons/counting.mp4");
+    player.Begin();
+    ASSERT_TRUE(StepUntil([&] { return ends > 0 || failures > 0; }));
+    EXPECT_EQ(failures, 0) << player.error();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(shown.size(), 10u);
+
+    player.address = server.Url("/lessons/missing.mp4");
+    player.Begin();
+    ASSERT_TRUE(StepUntil([&] { return player.state() == VideoState::Failed; }));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(failures, 1);
 }
 
 TEST(VideoReader, ReadsFromMemoryAndRewinds) {
