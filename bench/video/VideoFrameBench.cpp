@@ -14,6 +14,8 @@
 #include <iterator>
 #include <thread>
 
+#include <time.h>
+
 #include <unistd.h>
 
 #include "engine/audio/SoundClip.h"
@@ -28,6 +30,14 @@ namespace {
 
 using namespace engine;
 using Clock = std::chrono::steady_clock;
+
+// CPU time of the calling thread: what the main thread itself spent, without the time the
+// machine gave to other threads while a frame ran.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 struct Media {
     std::filesystem::path folder, video, sound;
@@ -56,6 +66,7 @@ Media& TheMedia() {
 void LongestFrameWhileDecoding(benchmark::State& state) {
     Log::Silence();
     Media& media = TheMedia();
+    double worst = 0, worstCpu = 0;  // over every run, not only the last
     for (auto _ : state) {
         Engine::Reset();
         Ref<SceneObject> screen = SceneObject::Create("screen");
@@ -67,20 +78,25 @@ void LongestFrameWhileDecoding(benchmark::State& state) {
         audio::SoundClipPtr clip = audio::SoundClip::Load(media.sound.string());
 
         constexpr auto kTick = std::chrono::microseconds(16667);
-        double longest = 0, total = 0;
+        double longest = 0, total = 0, longestCpu = 0;
         int frames = 0;
         auto next = Clock::now();
         while (!ended && player.state() != video::VideoState::Failed && frames < 2000) {
             const auto start = Clock::now();
+            const double cpu = ThreadCpuMs();
             Engine::Step(1.0f / 60);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             longest = std::max(longest, ms);
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
             total += ms;
             ++frames;
             next += kTick;
             std::this_thread::sleep_until(next);
         }
-        state.counters["longest_frame_ms"] = longest;
+        worst = std::max(worst, longest);
+        worstCpu = std::max(worstCpu, longestCpu);
+        state.counters["longest_frame_ms"] = worst;
+        state.counters["longest_frame_cpu_ms"] = worstCpu;
         state.counters["mean_frame_ms"] = total / std::max(frames, 1);
         state.counters["frames"] = frames;
         state.counters["pictures_shown"] = static_cast<double>(player.FrameIndex() + 1);

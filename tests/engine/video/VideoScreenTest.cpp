@@ -121,8 +121,9 @@ TEST_F(Videos, LoopingHoldingAndHalting) {
     player.Begin();
     player.SetEnabled(false);
     EXPECT_EQ(player.state(), VideoState::Idle);
+    player.beginWhenEnabled = true;
     player.SetEnabled(true);
-    player.Begin();
+    EXPECT_TRUE(player.IsRolling());
     Destroy(*screen);
     for (int i = 0; i < 3000 && Workers::BusyCount() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
