@@ -155,8 +155,15 @@ HostProbePtr Connectivity::Probe(std::string host, int port) {
             socklen_t length = 0;
             const std::string service = std::to_string(port);
             if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) == 0 && found) {
-                length = static_cast<socklen_t>(std::min<std::size_t>(found->ai_addrlen, sizeof address));
-                std::memcpy(&address, found->ai_addr, length);
+                // IPv4 first: a name like "localhost" may list an IPv6 address the host does not serve on.
+                const addrinfo* pick = found;
+                for (const addrinfo* a = found; a; a = a->ai_next)
+                    if (a->ai_family == AF_INET) {
+                        pick = a;
+                        break;
+                    }
+                length = static_cast<socklen_t>(std::min<std::size_t>(pick->ai_addrlen, sizeof address));
+                std::memcpy(&address, pick->ai_addr, length);
             }
             if (found) freeaddrinfo(found);
             MainThread::Post([weak, address, length] {

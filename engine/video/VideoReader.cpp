@@ -225,7 +225,10 @@ Result<std::optional<VideoFrame>> VideoReader::Next() {
             return std::optional<VideoFrame>{};
         }
         const int read = av_read_frame(p.format, p.packet);
-        if (read == AVERROR_EOF || (read < 0 && p.format->pb && avio_feof(p.format->pb) && read != AVERROR_EXIT)) {
+        // The end of the data; a connection that broke off is a failure, not an end.
+        const bool ended = read == AVERROR_EOF || (read < 0 && p.format->pb && avio_feof(p.format->pb) &&
+                                                   p.format->pb->error == 0 && read != AVERROR_EXIT);
+        if (ended) {
             p.readEnded = true;
             avcodec_send_packet(p.decoder, nullptr);
             continue;

@@ -87,7 +87,12 @@ struct VideoScreen::Feed {
                     return;
                 }
             }
-            if (auto back = f->reader->Rewind(); !back) return stop(back.error());
+            if (!f->reader->Rewind()) {  // a stream that cannot seek is opened again instead
+                f->reader.reset();
+                auto again = VideoReader::Open(f->address, &f->cancelled);
+                if (!again) return stop(f->cancelled ? std::string() : again.error());
+                f->reader = std::move(again.value());
+            }
         }
     }
 };
