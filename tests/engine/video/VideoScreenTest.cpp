@@ -64,6 +64,7 @@ TEST_F(Videos, ARealVideoPlaysEveryPictureIntoItsTextureAndRaisesItsEndOnce) {
     EXPECT_EQ(failures, 0) << player.error();
     EXPECT_EQ(ends, 1);
     EXPECT_THAT(shown, ::testing::ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+    EXPECT_GE(player.target->version(), 10u);  // each picture tells the texture's copies they are stale
     EXPECT_EQ(player.state(), VideoState::Ended);
     EXPECT_FALSE(player.IsRolling());
     EXPECT_NEAR(player.Position(), 2.0, 1e-6);
