@@ -16,4 +16,10 @@ struct VideoFrame {
     std::vector<graphics::Color32> pixels;
 };
 
+// A stretch of a video's sound track: interleaved float samples (-1..1) from `time` on.
+struct SoundChunk {
+    double time = 0;
+    std::vector<float> samples;
+};
+
 }  // namespace engine::video

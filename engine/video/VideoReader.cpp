@@ -4,12 +4,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace engine::video {
 
@@ -81,7 +83,30 @@ struct VideoReader::Parts {
     std::int64_t nextIndex = 0;
     double lastTime = -1;
 
+    // The sound track, when there is one we can decode.
+    int soundStream = -1;
+    AVCodecContext* soundDecoder = nullptr;
+    AVFrame* soundFrame = nullptr;
+    SwrContext* resampler = nullptr;
+    int soundChannels = 0, soundRate = 0;
+    double soundTimeBase = 0;
+    std::int64_t soundStartTs = 0;
+    std::vector<SoundChunk> sound;
+    std::size_t soundSamples = 0;  // in `sound`
+
+    void DropSound() {
+        swr_free(&resampler);
+        av_frame_free(&soundFrame);
+        avcodec_free_context(&soundDecoder);
+        soundStream = -1;
+        soundChannels = soundRate = 0;
+    }
+    void SetUpSound();
+    void DecodeSound(const AVPacket* packet);
+    void TakeDecodedSound();
+
     ~Parts() {
+        DropSound();
         sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -173,7 +198,72 @@ Result<std::unique_ptr<VideoReader>> VideoReader::Finish(std::unique_ptr<Parts> 
         p->length = static_cast<double>(p->format->duration) / AV_TIME_BASE;
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         p->length = static_cast<double>(stream->duration) * p->timeBase;
+    p->SetUpSound();
     return std::unique_ptr<VideoReader>(new VideoReader(std::move(p)));
+}
+
+void VideoReader::Parts::SetUpSound() {
+    const AVCodec* codec = nullptr;
+    const int found = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, stream, &codec, 0);
+    if (found < 0 || !codec) return;
+    const AVStream* s = format->streams[found];
+    soundDecoder = avcodec_alloc_context3(codec);
+    if (!soundDecoder || avcodec_parameters_to_context(soundDecoder, s->codecpar) < 0) return DropSound();
+    soundDecoder->thread_count = 1;
+    if (avcodec_open2(soundDecoder, codec, nullptr) < 0) return DropSound();
+    const int rate = soundDecoder->sample_rate;
+    const int in = soundDecoder->ch_layout.nb_channels;
+    if (rate < 8000 || rate > 192000 || in < 1 || in > 16) return DropSound();
+    AVChannelLayout out{};
+    av_channel_layout_default(&out, in >= 2 ? 2 : 1);
+    const int made = swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_FLT, rate, &soundDecoder->ch_layout,
+                                         soundDecoder->sample_fmt, rate, 0, nullptr);
+    av_channel_layout_uninit(&out);
+    if (made < 0 || !resampler || swr_init(resampler) < 0) return DropSound();
+    soundFrame = av_frame_alloc();
+    if (!soundFrame) return DropSound();
+    soundStream = found;
+    soundChannels = in >= 2 ? 2 : 1;
+    soundRate = rate;
+    soundTimeBase = av_q2d(s->time_base);
+    soundStartTs = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+}
+
+// Damaged sound costs its stretch of sound, never the pictures.
+void VideoReader::Parts::DecodeSound(const AVPacket* soundPacket) {
+    if (soundStream < 0) return;
+    // Whatever the decoder holds comes out first, so that it always takes the packet.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1 && avcodec_send_packet(soundDecoder, soundPacket) < 0) return;
+        TakeDecodedSound();
+    }
+}
+
+void VideoReader::Parts::TakeDecodedSound() {
+    // A few seconds at most wait to be taken; older sound makes room.
+    const std::size_t limit = static_cast<std::size_t>(soundRate) * static_cast<std::size_t>(soundChannels) * 8;
+    while (avcodec_receive_frame(soundDecoder, soundFrame) == 0) {
+        const int most = swr_get_out_samples(resampler, soundFrame->nb_samples);
+        if (most > 0 && most <= 1 << 20) {
+            SoundChunk chunk;
+            chunk.samples.resize(static_cast<std::size_t>(most) * static_cast<std::size_t>(soundChannels));
+            auto* outPlane = reinterpret_cast<std::uint8_t*>(chunk.samples.data());
+            const int got = swr_convert(resampler, &outPlane, most, const_cast<const std::uint8_t**>(soundFrame->extended_data),
+                                        soundFrame->nb_samples);
+            const std::int64_t ts = soundFrame->best_effort_timestamp;
+            chunk.time = ts != AV_NOPTS_VALUE ? std::max(0.0, static_cast<double>(ts - soundStartTs) * soundTimeBase) : lastTime;
+            if (got > 0) {
+                chunk.samples.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(soundChannels));
+                soundSamples += chunk.samples.size();
+                sound.push_back(std::move(chunk));
+                while (soundSamples > limit && !sound.empty()) {
+                    soundSamples -= sound.front().samples.size();
+                    sound.erase(sound.begin());
+                }
+            }
+        }
+        av_frame_unref(soundFrame);
+    }
 }
 
 Result<std::optional<VideoFrame>> VideoReader::Next() {
@@ -231,9 +321,11 @@ Result<std::optional<VideoFrame>> VideoReader::Next() {
         if (ended) {
             p.readEnded = true;
             avcodec_send_packet(p.decoder, nullptr);
+            p.DecodeSound(nullptr);  // what the sound decoder still holds
             continue;
         }
         if (read < 0) return Fail(p.name + ": cannot read on (" + Why(read) + ")");
+        if (p.packet->stream_index == p.soundStream) p.DecodeSound(p.packet);
         if (p.packet->stream_index == p.stream) {
             const int sent = avcodec_send_packet(p.decoder, p.packet);
             // A damaged packet costs its picture, not the video.
@@ -252,6 +344,13 @@ Status VideoReader::Rewind() {
     if (sought < 0) sought = avformat_seek_file(p.format, -1, std::numeric_limits<std::int64_t>::min(), 0, 0, 0);
     if (sought < 0) return Fail(p.name + ": cannot go back to the start (" + Why(sought) + ")");
     avcodec_flush_buffers(p.decoder);
+    if (p.soundStream >= 0) {
+        avcodec_flush_buffers(p.soundDecoder);
+        swr_close(p.resampler);
+        if (swr_init(p.resampler) < 0) p.DropSound();
+    }
+    p.sound.clear();
+    p.soundSamples = 0;
     p.readEnded = p.decodeEnded = false;
     p.nextIndex = 0;
     p.lastTime = -1;
@@ -265,5 +364,13 @@ double VideoReader::FrameDuration() const { return parts_->frameDuration; }
 double VideoReader::Length() const { return parts_->length; }
 double VideoReader::EndTime() const { return parts_->lastTime < 0 ? 0 : parts_->lastTime + parts_->frameDuration; }
 const std::string& VideoReader::name() const { return parts_->name; }
+bool VideoReader::HasSound() const { return parts_->soundStream >= 0; }
+int VideoReader::soundChannels() const { return parts_->soundChannels; }
+int VideoReader::soundRate() const { return parts_->soundRate; }
+
+std::vector<SoundChunk> VideoReader::TakeSound() {
+    parts_->soundSamples = 0;
+    return std::exchange(parts_->sound, {});
+}
 
 }  // namespace engine::video

@@ -1,7 +1,9 @@
 #pragma once
 // Reads the pictures of a video file or address with FFmpeg's libraries, one after the other.
 // It blocks while it reads and decodes, so the video player runs it on an engine worker;
-// the fuzz target and tools run it directly. Sound tracks are passed over.
+// the fuzz target and tools run it directly. The sound track, when there is one that can be
+// decoded, comes out alongside as chunks of float samples (mono, or stereo mixed down from
+// more channels); a sound track that cannot be decoded leaves the video silent, not failed.
 //
 //   auto reader = VideoReader::Open("content/videos/lesson-shapes.mp4");
 //   while (auto frame = (*reader)->Next()) { if (!*frame) break; Show(**frame); }
@@ -52,6 +54,13 @@ public:
     // When the last picture read so far stops showing: its time plus one picture's duration.
     double EndTime() const;
     const std::string& name() const;
+
+    bool HasSound() const;
+    int soundChannels() const;  // 1 or 2; 0 without sound
+    int soundRate() const;
+    // The sound decoded so far and not yet taken, oldest first. Sound that is never taken is
+    // kept for a few seconds at most.
+    std::vector<SoundChunk> TakeSound();
 
     struct Parts;
 

@@ -11,6 +11,7 @@
 #include "engine/core/Systems.h"
 #include "engine/core/Time.h"
 #include "engine/core/Workers.h"
+#include "engine/audio/SoundStream.h"
 #include "engine/video/VideoReader.h"
 
 namespace engine::video {
@@ -19,6 +20,8 @@ namespace {
 // Pictures decoded ahead of the clock: enough to ride over a slow picture, few enough that a
 // large video holds only a handful in memory.
 constexpr std::size_t kAhead = 6;
+// Sound goes to the mixer this much before its time, so that it never runs dry between frames.
+constexpr double kSoundLead = 0.1;
 }  // namespace
 
 // What a player shares with the worker that decodes for it. Only one decoding job runs per
@@ -28,6 +31,8 @@ struct VideoScreen::Feed {
         bool end = false;    // the round ended here
         double endTime = 0;  // when the last picture of the round stops showing
         VideoFrame frame;
+        bool isSound = false;
+        SoundChunk sound;
     };
 
     std::string address;
@@ -36,12 +41,24 @@ struct VideoScreen::Feed {
 
     std::mutex mutex;  // guards what follows
     std::deque<Item> items;
+    std::size_t pictures = 0;  // among the items
     bool busy = false;
     bool atEnd = false;  // decoded to the end and stopped there
     bool opened = false;
     bool loop = false;
     std::string error;
     double length = 0, frameRate = 0, frameDuration = 0.04;
+    int soundChannels = 0, soundRate = 0;
+
+    // Called with the lock held: the sound decoded so far goes in ahead of what follows it.
+    void QueueSound() {
+        for (SoundChunk& chunk : reader->TakeSound()) {
+            Item item;
+            item.isSound = true;
+            item.sound = std::move(chunk);
+            items.push_back(std::move(item));
+        }
+    }
 
     // Runs on a worker: opens the video if need be and decodes until enough is ahead.
     static void Work(const std::shared_ptr<Feed>& f) {
@@ -60,11 +77,13 @@ struct VideoScreen::Feed {
             f->length = f->reader->Length();
             f->frameRate = f->reader->FrameRate();
             f->frameDuration = f->reader->FrameDuration();
+            f->soundChannels = f->reader->soundChannels();
+            f->soundRate = f->reader->soundRate();
         }
         for (;;) {
             {
                 std::lock_guard lock(f->mutex);
-                if (f->cancelled || f->items.size() >= kAhead) {
+                if (f->cancelled || f->pictures >= kAhead) {
                     f->busy = false;
                     return;
                 }
@@ -73,13 +92,21 @@ struct VideoScreen::Feed {
             if (!next) return stop(f->cancelled ? std::string() : next.error());
             if (*next) {
                 std::lock_guard lock(f->mutex);
-                f->items.push_back({false, 0, std::move(**next)});
+                f->QueueSound();
+                Item item;
+                item.frame = std::move(**next);
+                f->items.push_back(std::move(item));
+                ++f->pictures;
                 continue;
             }
             bool loop;
             {
                 std::lock_guard lock(f->mutex);
-                f->items.push_back({true, f->reader->EndTime(), {}});
+                f->QueueSound();
+                Item item;
+                item.end = true;
+                item.endTime = f->reader->EndTime();
+                f->items.push_back(std::move(item));
                 loop = f->loop;
                 if (!loop) {
                     f->atEnd = true;
@@ -127,10 +154,11 @@ struct Screens {
 
 VideoScreen::VideoScreen(const VideoScreen& other)
     : Component(other), address(other.address), looping(other.looping), beginWhenEnabled(other.beginWhenEnabled),
-      target(other.target) {}
+      target(other.target), volume(other.volume) {}
 
 VideoScreen::~VideoScreen() {
     if (feed_) feed_->cancelled = true;
+    if (sound_) sound_->Stop();
     Screens::Get().Drop(*this);
 }
 
@@ -159,6 +187,7 @@ void VideoScreen::Begin() {
     frameIndex_ = -1;
     position_ = 0;
     shownTime_ = -1;
+    StopSound();
     if (address.empty()) return GiveUp("no video address given");
     state_ = VideoState::Opening;
     StartFeed();
@@ -168,9 +197,15 @@ void VideoScreen::Hold() {
     if (IsRolling()) state_ = VideoState::Held;
 }
 
+void VideoScreen::StopSound() {
+    if (sound_) sound_->Stop();
+    sound_.reset();
+}
+
 void VideoScreen::Halt() {
     if (feed_) feed_->cancelled = true;
     feed_.reset();
+    StopSound();
     state_ = VideoState::Idle;
     frameIndex_ = -1;
     position_ = 0;
@@ -193,6 +228,7 @@ void VideoScreen::OnDisabled() {
 void VideoScreen::GiveUp(const std::string& why) {
     if (feed_) feed_->cancelled = true;
     feed_.reset();
+    StopSound();
     state_ = VideoState::Failed;
     error_ = why;
     Log::Error("Video failed: " + why, this);
@@ -212,6 +248,8 @@ void VideoScreen::Advance(double seconds) {
     if (!feed_) return;
     const std::shared_ptr<Feed> feed = feed_;
     std::vector<VideoFrame> due;
+    std::vector<SoundChunk> sound;
+    int soundChannels = 0, soundRate = 0;
     bool endDue = false, launch = false, stoppedAtEnd = false;
     double endTime = 0;
     std::string error;
@@ -227,8 +265,24 @@ void VideoScreen::Advance(double seconds) {
             error = feed->error;
         } else if (IsRolling()) {
             position_ += seconds;
+            soundChannels = feed->soundChannels;
+            soundRate = feed->soundRate;
             while (!feed->items.empty()) {
                 Feed::Item& item = feed->items.front();
+                if (item.isSound) {
+                    // Early sound only fills the mixer's queue; it goes once its time is near or
+                    // once what follows it is due.
+                    bool go = item.sound.time <= position_ + kSoundLead;
+                    for (auto it = feed->items.begin(); !go && it != feed->items.end(); ++it) {
+                        if (it->isSound) continue;
+                        go = it->end ? position_ + 1e-9 >= it->endTime : it->frame.time <= position_ + 1e-9;
+                        break;
+                    }
+                    if (!go) break;
+                    sound.push_back(std::move(item.sound));
+                    feed->items.pop_front();
+                    continue;
+                }
                 if (item.end) {
                     if (position_ + 1e-9 < item.endTime) break;
                     endDue = true;
@@ -239,6 +293,7 @@ void VideoScreen::Advance(double seconds) {
                 if (item.frame.time > position_ + 1e-9) break;
                 due.push_back(std::move(item.frame));
                 feed->items.pop_front();
+                --feed->pictures;
             }
             // Waiting for the next picture: the clock goes no further than its expected time.
             if (!endDue && feed->items.empty() && !feed->atEnd) {
@@ -247,10 +302,15 @@ void VideoScreen::Advance(double seconds) {
             }
         }
         stoppedAtEnd = feed->atEnd;
-        if (error.empty() && !feed->busy && !feed->atEnd && feed->items.size() < kAhead) feed->busy = launch = true;
+        if (error.empty() && !feed->busy && !feed->atEnd && feed->pictures < kAhead) feed->busy = launch = true;
     }
     if (launch) Workers::Run([feed] { Feed::Work(feed); });
     if (!error.empty()) return GiveUp(error);
+    if (!sound.empty() && soundChannels > 0) {
+        if (!sound_) sound_ = audio::SoundStream::Start(soundChannels, soundRate);
+        for (SoundChunk& chunk : sound) sound_->Push(std::move(chunk.samples));
+    }
+    if (sound_) sound_->SetVolume(volume);
     if (!due.empty()) {
         Show(due.back());
         if (state_ == VideoState::Opening) state_ = VideoState::Rolling;

@@ -2,7 +2,8 @@
 // Shows a video on its object: pictures are decoded on an engine worker a few ahead of the
 // clock and drawn into `target`, a texture that UI images and sprites can show. The clock
 // follows real frame time (not the game's time scale) and waits while the next picture is
-// still being decoded, so a slow machine shows the whole video, later.
+// still being decoded, so a slow machine shows the whole video, later. The sound track goes
+// to the mixer as the picture clock reaches it.
 //
 //   auto& player = screen->Add<VideoScreen>();
 //   player.address = folder + "/lesson-shapes.mp4";
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/SoundStream.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/graphics/Texture.h"
@@ -42,6 +44,7 @@ public:
     bool looping = false;           // read every frame
     bool beginWhenEnabled = false;  // rolls from the start each time the component is enabled
     graphics::TexturePtr target;    // made at the first picture when none is set
+    float volume = 1;               // of the sound track, 0..1, read every frame
 
     // Rolls on from where it is; after the end, a halt or a failure, from the start.
     void Begin();
@@ -61,6 +64,8 @@ public:
     // What the file tells, once open (0 before).
     double Length() const { return length_; }
     double FrameRate() const { return frameRate_; }
+    // The sound track on its way to the mixer; null for a silent video or before its sound starts.
+    const audio::SoundStreamPtr& Sound() const { return sound_; }
 
     // Raised each time the last picture has had its time, also at every round of a looping
     // video; never for a failed one.
@@ -79,10 +84,12 @@ private:
     void Advance(double seconds);
     void GiveUp(const std::string& why);
     void StartFeed();
+    void StopSound();
     void Show(const VideoFrame& frame);
 
     VideoState state_ = VideoState::Idle;
     std::shared_ptr<Feed> feed_;
+    audio::SoundStreamPtr sound_;
     std::string error_;
     std::int64_t frameIndex_ = -1;
     double position_ = 0;

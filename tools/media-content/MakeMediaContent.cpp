@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     ok &= WriteOgg(sounds / "wrong.ogg", Tones({{311.13, 0.12}, {233.08, 0.25}}));
     ok &= WriteOgg(sounds / "click.ogg", Tones({{1760, 0.04}}, 0));
 
-    // Lesson videos: a colour wheel turning, shapes growing, and dots being counted.
+    // Lesson videos: a colour wheel turning, shapes growing, and dots being counted, a note
+    // sounding as each one lights.
     ok &= WriteVideo(videos / "lesson-colours.mp4", 64, 48, 10, 12, [](int f, int x, int y, double& r, double& g, double& b) {
         const double a = std::atan2(y - 24.0, x - 32.0) + f * 0.5;
         r = 0.5 + 0.5 * std::cos(a);
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         r = lit ? 1.0 : 0.1;
         g = lit ? 0.8 : 0.2;
         b = lit ? 0.1 : 0.35;
-    });
+    }, Tones({{523.25, 0.2}, {587.33, 0.2}, {659.25, 0.2}, {698.46, 0.2}, {783.99, 0.2}}, 0.2));  // a note per dot
     if (!ok) {
         std::fprintf(stderr, "some content could not be written\n");
         return 1;

@@ -53,7 +53,8 @@ bool WriteOgg(const std::filesystem::path& path, const std::vector<float>& sampl
     return ok;
 }
 
-bool WriteVideo(const std::filesystem::path& path, int width, int height, int fps, int frames, const Painter& paint) {
+bool WriteVideo(const std::filesystem::path& path, int width, int height, int fps, int frames, const Painter& paint,
+                const std::vector<float>& sound) {
     AVFormatContext* fmt = nullptr;
     if (avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()) < 0 || !fmt) return false;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -74,6 +75,36 @@ bool WriteVideo(const std::filesystem::path& path, int width, int height, int fp
     bool ok = avcodec_open2(enc, codec, nullptr) >= 0;
     ok = ok && avcodec_parameters_from_context(stream->codecpar, enc) >= 0;
     stream->time_base = enc->time_base;
+
+    // The sound track: AAC, mono at kRate, in frames of the encoder's own size.
+    AVCodecContext* senc = nullptr;
+    AVStream* sstream = nullptr;
+    AVFrame* sframe = nullptr;
+    if (ok && !sound.empty()) {
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac) {
+            std::fprintf(stderr, "no AAC encoder in this FFmpeg\n");
+            ok = false;
+        } else {
+            sstream = avformat_new_stream(fmt, nullptr);
+            senc = avcodec_alloc_context3(aac);
+            senc->sample_rate = kRate;
+            senc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+            av_channel_layout_default(&senc->ch_layout, 1);
+            senc->bit_rate = 48000;
+            senc->time_base = AVRational{1, kRate};
+            if (fmt->oformat->flags & AVFMT_GLOBALHEADER) senc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            ok = avcodec_open2(senc, aac, nullptr) >= 0;
+            ok = ok && avcodec_parameters_from_context(sstream->codecpar, senc) >= 0;
+            sstream->time_base = senc->time_base;
+            sframe = av_frame_alloc();
+            sframe->format = senc->sample_fmt;
+            sframe->sample_rate = kRate;
+            sframe->nb_samples = senc->frame_size > 0 ? senc->frame_size : 1024;
+            ok = ok && av_channel_layout_copy(&sframe->ch_layout, &senc->ch_layout) >= 0;
+            ok = ok && av_frame_get_buffer(sframe, 0) >= 0;
+        }
+    }
     ok = ok && avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
     ok = ok && avformat_write_header(fmt, nullptr) >= 0;
     AVFrame* frame = av_frame_alloc();
@@ -82,16 +113,33 @@ bool WriteVideo(const std::filesystem::path& path, int width, int height, int fp
     frame->height = height;
     ok = ok && av_frame_get_buffer(frame, 0) >= 0;
     AVPacket* packet = av_packet_alloc();
-    auto drain = [&](AVFrame* f) {
-        if (avcodec_send_frame(enc, f) < 0) return false;
-        while (avcodec_receive_packet(enc, packet) == 0) {
+    auto drainInto = [&](AVCodecContext* e, AVStream* st, AVFrame* f) {
+        if (avcodec_send_frame(e, f) < 0) return false;
+        while (avcodec_receive_packet(e, packet) == 0) {
             // Each picture lasts one tick; without a duration the container trims the last one.
-            if (packet->duration <= 0) packet->duration = 1;
-            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
+            if (packet->duration <= 0) packet->duration = e == enc ? 1 : (f ? f->nb_samples : 1024);
+            av_packet_rescale_ts(packet, e->time_base, st->time_base);
+            packet->stream_index = st->index;
             if (av_interleaved_write_frame(fmt, packet) < 0) return false;
         }
         return true;
+    };
+    auto drain = [&](AVFrame* f) { return drainInto(enc, stream, f); };
+    // Sound up to `until` samples goes in beside the pictures.
+    std::size_t soundAt = 0;
+    auto soundUpTo = [&](std::size_t until) {
+        until = std::min(until, sound.size());
+        bool fine = true;
+        while (fine && senc && soundAt < until) {
+            fine = av_frame_make_writable(sframe) >= 0;
+            auto* plane = reinterpret_cast<float*>(sframe->data[0]);
+            for (int i = 0; i < sframe->nb_samples; ++i)
+                plane[i] = soundAt + static_cast<std::size_t>(i) < sound.size() ? sound[soundAt + static_cast<std::size_t>(i)] : 0.0f;
+            sframe->pts = static_cast<int64_t>(soundAt);
+            soundAt += static_cast<std::size_t>(sframe->nb_samples);
+            fine = fine && drainInto(senc, sstream, sframe);
+        }
+        return fine;
     };
     for (int i = 0; ok && i < frames; ++i) {
         ok = av_frame_make_writable(frame) >= 0;
@@ -110,12 +158,16 @@ bool WriteVideo(const std::filesystem::path& path, int width, int height, int fp
             }
         frame->pts = i;
         ok = ok && drain(frame);
+        ok = ok && soundUpTo(static_cast<std::size_t>((i + 1) * static_cast<int64_t>(kRate) / fps));
     }
     ok = ok && drain(nullptr);
+    if (senc) ok = ok && soundUpTo(sound.size()) && drainInto(senc, sstream, nullptr);
     ok = ok && av_write_trailer(fmt) >= 0;
     av_packet_free(&packet);
     av_frame_free(&frame);
+    av_frame_free(&sframe);
     avcodec_free_context(&enc);
+    avcodec_free_context(&senc);
     if (fmt->pb) avio_closep(&fmt->pb);
     avformat_free_context(fmt);
     return ok;

@@ -21,7 +21,9 @@ bool WriteOgg(const std::filesystem::path& path, const std::vector<float>& sampl
 // Paints the colour (0..1) of pixel (x, y) of picture `frame`.
 using Painter = std::function<void(int frame, int x, int y, double& r, double& g, double& b)>;
 
-// A video of `frames` pictures of width × height at `fps` pictures per second.
-bool WriteVideo(const std::filesystem::path& path, int width, int height, int fps, int frames, const Painter& paint);
+// A video of `frames` pictures of width × height at `fps` pictures per second, with a mono
+// AAC sound track of `sound` (samples at kRate) when it is not empty.
+bool WriteVideo(const std::filesystem::path& path, int width, int height, int fps, int frames, const Painter& paint,
+                const std::vector<float>& sound = {});
 
 }  // namespace media_content

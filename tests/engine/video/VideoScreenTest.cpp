@@ -65,6 +65,12 @@ TEST_F(Videos, ARealVideoPlaysEveryPictureIntoItsTextureAndRaisesItsEndOnce) {
     EXPECT_EQ(ends, 1);
     EXPECT_THAT(shown, ::testing::ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
     EXPECT_GE(player.target->version(), 10u);  // each picture tells the texture's copies they are stale
+    // Its sound track, a note per dot, went to the mixer as the pictures' clock reached it.
+    ASSERT_TRUE(player.Sound());
+    EXPECT_EQ(player.Sound()->channels(), 1);
+    EXPECT_EQ(player.Sound()->sampleRate(), 22050);
+    const double heard = static_cast<double>(player.Sound()->PlayedFrames() + player.Sound()->QueuedFrames()) / 22050;
+    EXPECT_NEAR(heard, 2.0, 0.1);
     EXPECT_EQ(player.state(), VideoState::Ended);
     EXPECT_FALSE(player.IsRolling());
     EXPECT_NEAR(player.Position(), 2.0, 1e-6);
@@ -96,6 +102,7 @@ TEST_F(Videos, LoopingHoldingAndHalting) {
     player.Begin();
     ASSERT_TRUE(StepUntil([&] { return ends == 2; }));
     EXPECT_TRUE(player.IsRolling());
+    EXPECT_FALSE(player.Sound());  // a silent video
     ASSERT_TRUE(StepUntil([&] { return player.FrameIndex() == 3; }));
     player.Hold();
     EXPECT_FALSE(player.IsRolling());
