@@ -1,5 +1,5 @@
-// Goal: decoding never runs on the main thread. A 640 × 360 video at 30 pictures per second
-// plays while a 30-second stereo Ogg clip decodes, and the frame loop runs at 60 frames per
+// Goal: decoding never runs on the main thread. A 640 × 360 video at 30 pictures per second,
+// with a sound track, plays while a 30-second stereo Ogg clip decodes, and the frame loop runs at 60 frames per
 // second of real time (each frame waits for its tick, as the app does). The figure is the
 // longest frame; beside it, what the same decoding costs when done in one go on the calling
 // thread, which a frame would have paid had it decoded.
@@ -50,7 +50,7 @@ struct Media {
             r = 0.5 + 0.5 * std::sin((x + f * 7) * 0.05);
             g = 0.5 + 0.5 * std::sin((y - f * 5) * 0.07);
             b = ((x / 16 + y / 16 + f) % 2) ? 0.9 : 0.1;
-        });
+        }, media_content::Tones({{440, 1}, {550, 1}, {660, 1}}, 0));
         std::vector<float> samples(static_cast<std::size_t>(30 * media_content::kRate) * 2);
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.3f * std::sin(0.01f * static_cast<float>(i) * (1 + i % 7));
         media_content::WriteOgg(sound, samples, 2);
@@ -101,6 +101,8 @@ void LongestFrameWhileDecoding(benchmark::State& state) {
         state.counters["frames"] = frames;
         state.counters["pictures_shown"] = static_cast<double>(player.FrameIndex() + 1);
         state.counters["sound_ready"] = clip->IsReady() ? 1 : 0;
+        state.counters["track_seconds"] =
+            player.Sound() ? static_cast<double>(player.Sound()->PlayedFrames()) / player.Sound()->sampleRate() : 0;
         Engine::Reset();
     }
 }
