@@ -1,6 +1,6 @@
 #pragma once
 // The lesson-video service as the client sees it: videos are asked for by id and played
-// through an engine video player on a chosen object. The real service is a video host outside
+// through an engine video screen on a chosen object. The real service is a video host outside
 // the client; this stand-in serves an id from `<folder>/<id>.mp4` (the lesson videos kept with
 // the content) or from an address configured for it, and records every request.
 //
@@ -40,7 +40,7 @@ public:
     // inside); anything else, or a name with no video, is unknown.
     static Result<std::string> AddressOf(std::string_view id);
 
-    // Plays the video on `target`'s video player, adding one when it has none. An unknown id
+    // Plays the video on `target`'s video screen, adding one when it has none. An unknown id
     // is logged and returned as a failure, and nothing plays.
     static Result<video::VideoScreen*> Show(std::string_view id, SceneObject& target);
 

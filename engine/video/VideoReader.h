@@ -1,6 +1,6 @@
 #pragma once
 // Reads the pictures of a video file or address with FFmpeg's libraries, one after the other.
-// It blocks while it reads and decodes, so the video player runs it on an engine worker;
+// It blocks while it reads and decodes, so the video screen runs it on an engine worker;
 // the fuzz target and tools run it directly. The sound track, when there is one that can be
 // decoded, comes out alongside as chunks of float samples (mono, or stereo mixed down from
 // more channels); a sound track that cannot be decoded leaves the video silent, not failed.

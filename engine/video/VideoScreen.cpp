@@ -173,7 +173,7 @@ void VideoScreen::StartFeed() {
 
 void VideoScreen::Begin() {
     if (!IsRunning()) {
-        Log::Warning("A video player that is switched off was asked to roll", this);
+        Log::Warning("A video screen that is switched off was asked to roll", this);
         return;
     }
     switch (state_) {
