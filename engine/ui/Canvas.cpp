@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
+#include "engine/core/Systems.h"
 #include "engine/input/Input.h"
 #include "engine/ui/ChildLayout.h"
 #include "engine/ui/GridLayout.h"
@@ -26,6 +28,8 @@ T* Enabled(SceneObject& o) {
     T* t = o.Find<T>();
     return t && t->enabled() ? t : nullptr;
 }
+
+bool Finite2(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 bool Counts(const Canvas::Node& n) { return !(n.hints && n.hints->ignoreLayout); }
 
@@ -73,6 +77,8 @@ void Canvas::SetSortOrder(int order) {
 }
 
 void Canvas::OnEnabled() {
+    static const SystemId settling = Systems::Add(Phase::Layout, kLayoutSettleOrder, [] { Canvas::LayoutAll(); });
+    (void)settling;
     if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
     dirty_ = true;
 }
@@ -101,8 +107,24 @@ void Canvas::LayoutAll() {
 }
 
 void Canvas::LayoutNow() {
-    if (input::Input::ScreenSize() != lastScreen_) dirty_ = true;
+    if (mode != Mode::World && ScreenArea() != lastArea_) dirty_ = true;
+    if (mode == Mode::ScreenCamera)
+        if (camera::Camera* c = EventCamera(); c && c->transform().ChangeCount() != lastCameraPose_) dirty_ = true;
     if (dirty_) Settle();
+}
+
+std::optional<glm::vec2> Canvas::LayoutPoint(glm::vec2 p) const {
+    if (mode != Mode::World) return p;
+    camera::Camera* c = EventCamera();
+    if (!c) return std::nullopt;
+    const camera::Ray ray = c->RayFromScreen(p);
+    const Transform& t = transform();
+    const glm::vec3 normal = t.Forward(), origin = t.Position();
+    const float facing = glm::dot(ray.direction, normal);
+    if (std::abs(facing) < 1e-6f) return std::nullopt;
+    const float distance = glm::dot(origin - ray.origin, normal) / facing;
+    if (distance < 0) return std::nullopt;
+    return glm::vec2(t.PointToLocal(ray.At(distance)));
 }
 
 std::vector<UiGraphic*> Canvas::DrawList() {
@@ -113,17 +135,64 @@ std::vector<UiGraphic*> Canvas::DrawList() {
     return out;
 }
 
+camera::Camera* Canvas::EventCamera() const {
+    if (mode == Mode::ScreenOverlay) return nullptr;
+    if (camera::Camera* c = camera.Get(); c && c->IsRunning()) return c;
+    return mode == Mode::World ? camera::Camera::Primary() : nullptr;
+}
+
+PixelRect Canvas::ScreenArea() const {
+    if (mode == Mode::ScreenCamera)
+        if (camera::Camera* c = EventCamera()) {
+            const glm::vec2 screen(camera::Camera::ScreenSize());
+            const camera::ViewportRect& v = c->viewport;
+            return {glm::vec2(v.x, v.y) * screen, glm::vec2(v.width, v.height) * screen};
+        }
+    return {glm::vec2(0.0f), glm::vec2(input::Input::ScreenSize())};
+}
+
+void Canvas::WritePose(ScreenRect& r, bool root) {
+    const glm::vec3 p = r.LocalPosition(), s = r.LocalScale();
+    glm::vec3 at(root ? r.pivotScreen_ : r.localPivot_, p.z);
+    glm::vec3 scale(root ? r.pixelScale_ : r.scale_, s.z);
+    settling_ = true;
+    if (camera::Camera* c = root && mode == Mode::ScreenCamera ? EventCamera() : nullptr) {
+        // In front of the camera at planeDistance, one local unit covering scaleFactor pixels.
+        const float d = std::max(planeDistance, c->nearDistance);
+        const glm::vec3 centre = c->WorldFromScreen({r.pivotScreen_, d});
+        const glm::vec3 right = c->WorldFromScreen({r.pivotScreen_ + glm::vec2(1, 0), d});
+        const float perPixel = glm::length(right - centre);
+        r.SetPosition(centre);
+        r.SetRotation(c->transform().Rotation());
+        r.SetLocalScale(glm::vec3(perPixel * scaleFactor_));
+    } else {
+        if (glm::vec3(p) != at) r.SetLocalPosition(at);
+        if (glm::vec3(s) != scale) r.SetLocalScale(scale);
+    }
+    settling_ = false;
+    at = glm::vec3(root ? r.pivotScreen_ : r.localPivot_, 0.0f);
+    scale = glm::vec3(root ? r.pixelScale_ : r.scale_, 0.0f);
+    r.writtenPosition_ = glm::vec2(at);
+    r.writtenScale_ = glm::vec2(scale);
+}
+
 void Canvas::Settle() {
     dirty_ = false;
     ++layoutCount_;
-    lastScreen_ = input::Input::ScreenSize();
-    const glm::vec2 screen(lastScreen_);
+    lastArea_ = mode == Mode::World ? PixelRect{} : ScreenArea();
+    camera::Camera* cam = mode == Mode::ScreenCamera ? EventCamera() : nullptr;
+    lastCameraPose_ = cam ? cam->transform().ChangeCount() : 0;
+    const glm::vec2 screen = mode == Mode::World ? glm::vec2(input::Input::ScreenSize()) : lastArea_.size;
     ScreenScaler* scaler = Enabled<ScreenScaler>(sceneObject());
     scaleFactor_ = scaler ? scaler->FactorFor(screen) : 1.0f;
     nodes_.clear();
     graphics_.clear();
-    ScreenRect* rootRect = Find<ScreenRect>();
-    if (!rootRect || !sceneObject().IsActive()) return;
+    auto* rootRect = dynamic_cast<ScreenRect*>(&transform());
+    if (!rootRect || !sceneObject().IsActive()) {
+        if (!rootRect) Log::Warning("A canvas needs a screen rectangle as its transform", this);
+        return;
+    }
+
 
     // Walk the tree once, in drawing order, noting what each element carries.
     struct Visit {
@@ -139,11 +208,17 @@ void Canvas::Settle() {
             continue;
         }
         SceneObject& o = *v.object;
-        ScreenRect* rect = o.Find<ScreenRect>();
+        auto* rect = dynamic_cast<ScreenRect*>(&o.transform());
         if (!o.IsActive() || !rect || !rect->enabled() || o.IsDestroyed()) continue;
         Node n;
         n.rect = rect;
         n.parent = v.parent;
+        if (v.parent >= 0) {
+            // A move made through the transform since the last settle becomes a layout value.
+            const glm::vec2 at(rect->LocalPosition()), scale(rect->LocalScale());
+            if (at != rect->writtenPosition_ && Finite2(at)) rect->anchoredPosition_ += at - rect->writtenPosition_;
+            if (scale != rect->writtenScale_ && Finite2(scale)) rect->scale_ = scale;
+        }
         const ScreenRect::Parts& parts = rect->parts();
         n.graphic = parts.graphic;
         n.layout = parts.layout;
@@ -229,13 +304,15 @@ void Canvas::Settle() {
         ScreenRect& r = *n.rect;
         if (n.parent < 0) {
             if (mode == Mode::World) {
+                // Laid out in the canvas's own units around its pivot; the transform places it.
                 r.size_ = glm::max(r.sizeDelta_, glm::vec2(0.0f));
-                r.pixelScale_ = r.scale_;
-                r.pivotScreen_ = glm::vec2(transform().Position());
+                r.pixelScale_ = glm::vec2(1.0f);
+                r.pivotScreen_ = glm::vec2(0.0f);
             } else {
-                r.size_ = screen / scaleFactor_;
+                const PixelRect area = ScreenArea();
+                r.size_ = area.size / scaleFactor_;
                 r.pixelScale_ = glm::vec2(scaleFactor_);
-                r.pivotScreen_ = r.pivot_ * screen;
+                r.pivotScreen_ = area.min + r.pivot_ * area.size;
             }
             r.parentSize_ = r.size_;
             r.localPivot_ = glm::vec2(0.0f);
@@ -262,6 +339,7 @@ void Canvas::Settle() {
             r.pivotScreen_ = p.pivotScreen_ + p.pixelScale_ * r.localPivot_;
         }
         r.screen_ = {r.pivotScreen_ - r.pixelScale_ * r.pivot_ * r.size_, r.pixelScale_ * r.size_};
+        if (n.parent >= 0 || mode != Mode::World) WritePose(r, n.parent < 0);
 
         if (!n.layout) continue;
         std::vector<Node*> kids;
@@ -344,6 +422,8 @@ void Canvas::Settle() {
             }
         }
     }
+    // Read the poses back once, so that the next move from outside is heard again.
+    for (const Node& n : nodes_) (void)n.rect->ChangeCount();
 }
 
 }  // namespace engine::ui

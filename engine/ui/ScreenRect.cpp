@@ -17,10 +17,16 @@ bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
 
 ScreenRect::ScreenRect(const ScreenRect& other)
-    : Component(other),
+    : Transform(other),
       anchorMin_(other.anchorMin_), anchorMax_(other.anchorMax_), pivot_(other.pivot_),
       anchoredPosition_(other.anchoredPosition_), sizeDelta_(other.sizeDelta_), scale_(other.scale_),
-      size_(other.size_), parentSize_(other.parentSize_) {}
+      size_(other.size_), parentSize_(other.parentSize_), writtenPosition_(other.writtenPosition_),
+      writtenScale_(other.writtenScale_) {}
+
+ScreenRect& ScreenRect::Create(std::string name, Transform* parent) {
+    Ref<SceneObject> o = SceneObject::CreateWith<ScreenRect>(std::move(name), parent);
+    return static_cast<ScreenRect&>(o->transform());
+}
 
 bool ScreenRect::Refuse(glm::vec2 v, const char* what) const {
     if (Finite(v)) return false;
@@ -98,13 +104,13 @@ glm::vec2 ScreenRect::ScreenToLocal(glm::vec2 p) const {
 
 ScreenRect* ScreenRect::ParentRect() const {
     SceneObject* p = sceneObject().Parent();
-    return p ? p->Find<ScreenRect>() : nullptr;
+    return p ? dynamic_cast<ScreenRect*>(&p->transform()) : nullptr;
 }
 
-bool ScreenRect::SetParent(ScreenRect* parent, bool keepLocalLayout) {
+bool ScreenRect::MoveUnder(ScreenRect* parent, bool keepLocalLayout) {
+    if (!keepLocalLayout) Canvas::LayoutAll();
     const PixelRect before = screen_;
-    MarkChanged();
-    if (!transform().SetParent(parent ? &parent->transform() : nullptr, false)) return false;
+    if (!transform().SetParent(parent, false)) return false;
     if (!keepLocalLayout && parent) {
         // Same place on the screen: fixed anchors at the parent's centre, offsets from there.
         Canvas::LayoutAll();
@@ -120,17 +126,8 @@ bool ScreenRect::SetParent(ScreenRect* parent, bool keepLocalLayout) {
     return true;
 }
 
-void ScreenRect::MoveToLast() {
-    transform().MoveToLast();
-    MarkChanged();
-}
-void ScreenRect::MoveToFirst() {
-    transform().MoveToFirst();
-    MarkChanged();
-}
-void ScreenRect::SetDrawIndex(std::size_t index) {
-    transform().SetIndexInParent(index);
-    MarkChanged();
+void ScreenRect::LayoutNow() {
+    if (Canvas* c = canvas()) c->LayoutNow();
 }
 
 Canvas* ScreenRect::canvas() const {
@@ -164,5 +161,17 @@ const ScreenRect::Parts& ScreenRect::parts() {
 
 void ScreenRect::OnEnabled() { PartsChanged(); }
 void ScreenRect::OnDisabled() { MarkChanged(); }
+
+void ScreenRect::OnPoseChanged() {
+    if (!Canvas::settling_) MarkChanged();
+}
+
+void ScreenRect::OnParentChanged() {
+    // Under a new parent the local layout stays as it was: what settling wrote is taken as
+    // written, not as a move from outside.
+    writtenPosition_ = glm::vec2(LocalPosition());
+    writtenScale_ = glm::vec2(LocalScale());
+    MarkChanged();
+}
 
 }  // namespace engine::ui

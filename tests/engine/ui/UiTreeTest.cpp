@@ -33,11 +33,9 @@ TEST_F(Tree, CanvasScalesWithTheScreenAgainstItsReference) {
 
 TEST_F(Tree, AnchorsPivotAndStretchResolveInPixels) {
     ScreenRect& panel = Element("panel", nullptr, {100, 100}, {200, 100});
-    Ref<SceneObject> o = SceneObject::Create("fill", &panel.transform());
-    auto& fill = o->Add<ScreenRect>();
+    auto& fill = ScreenRect::Create("fill", &panel);
     fill.Fill({10, 5}, {10, 5});
-    Ref<SceneObject> c = SceneObject::Create("centre", &panel.transform());
-    auto& centre = c->Add<ScreenRect>();
+    auto& centre = ScreenRect::Create("centre", &panel);
     centre.SetSizeDelta({20, 20});
     centre.SetAnchoredPosition({0, 10});
     canvas->LayoutNow();
