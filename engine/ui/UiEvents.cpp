@@ -82,12 +82,13 @@ void UiEvents::Click(SceneObject& object) {
     if (UiReceiver* r = Receiver(&object, UiReceiver::Click)) UI_SEND(r, OnClicked, e);
 }
 
-void UiEvents::Navigate(MoveDirection d) {
+void UiEvents::Navigate(MoveDirection d, bool arrow) {
     Selectable* from = selected_ ? selected_->Find<Selectable>() : nullptr;
     if (!from) {
         if (firstSelected) SetSelected(firstSelected.Get());
         return;
     }
+    if (arrow && from->IsRunning() && UI_SEND(static_cast<UiReceiver*>(from), OnMoveRequested, d)) return;
     if (Selectable* to = from->Neighbour(d)) SetSelected(&to->sceneObject());
 }
 
@@ -190,10 +191,10 @@ void UiEvents::Process() {
             if (Input::ButtonPressed("Cancel")) UI_SEND(r, OnCancelled);
         }
     }
-    if (Input::Pressed(Key::Up)) Navigate(MoveDirection::Up);
-    if (Input::Pressed(Key::Down)) Navigate(MoveDirection::Down);
-    if (Input::Pressed(Key::Left)) Navigate(MoveDirection::Left);
-    if (Input::Pressed(Key::Right)) Navigate(MoveDirection::Right);
+    if (Input::Pressed(Key::Up)) Navigate(MoveDirection::Up, true);
+    if (Input::Pressed(Key::Down)) Navigate(MoveDirection::Down, true);
+    if (Input::Pressed(Key::Left)) Navigate(MoveDirection::Left, true);
+    if (Input::Pressed(Key::Right)) Navigate(MoveDirection::Right, true);
     if (tabNavigates && Input::Pressed(Key::Tab)) Navigate(Input::ShiftHeld() ? MoveDirection::Up : MoveDirection::Down);
 }
 

@@ -49,7 +49,7 @@ protected:
     void OnDestroyed() override;
 
 private:
-    void Navigate(MoveDirection d);
+    void Navigate(MoveDirection d, bool arrow = false);
     Ref<SceneObject> selected_;
     std::vector<Ref<SceneObject>> hovered_;
     Ref<SceneObject> pressTarget_, clickTarget_, dragTarget_, lastClick_;

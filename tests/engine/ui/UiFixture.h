@@ -26,6 +26,7 @@ protected:
         events = &SceneObject::Create("events")->Add<UiEvents>();
     }
 
+public:
     // An element at a fixed place: lower-left corner and size in the parent's units, from
     // the parent's lower-left corner.
     ScreenRect& Element(const std::string& name, ScreenRect* parent, glm::vec2 at, glm::vec2 size) {
