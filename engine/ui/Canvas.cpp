@@ -78,7 +78,9 @@ void Canvas::SetSortOrder(int order) {
 
 void Canvas::OnEnabled() {
     static const SystemId settling = Systems::Add(Phase::Layout, kLayoutSettleOrder, [] { Canvas::LayoutAll(); });
+    static const SystemId resettling = Systems::Add(Phase::Layout, kLayoutResettleOrder, [] { Canvas::LayoutAll(); });
     (void)settling;
+    (void)resettling;
     if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
     dirty_ = true;
 }

@@ -21,8 +21,11 @@ class Camera;
 namespace engine::ui {
 
 // Where the UI's work sits in the layout phase: canvases settle, then the event system runs.
+// What the events changed settles again at the end of the phase, so that a frame ends with
+// current rectangles.
 inline constexpr int kLayoutSettleOrder = 0;
 inline constexpr int kLayoutEventsOrder = 100;
+inline constexpr int kLayoutResettleOrder = 150;
 
 // The root of a UI tree; its object's transform is a ScreenRect. It covers the screen
 // (overlay), covers a camera's part of the screen on a plane in front of it (camera), or sits
