@@ -82,12 +82,13 @@ void Canvas::OnEnabled() {
     (void)settling;
     (void)resettling;
     if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
-    dirty_ = true;
+    MarkTreeChanged();
 }
 void Canvas::OnDisabled() {
     std::erase(Registry(), this);
     nodes_.clear();
     graphics_.clear();
+    treeDirty_ = true;
 }
 
 std::vector<Canvas*> Canvas::All() {
@@ -187,15 +188,24 @@ void Canvas::Settle() {
     const glm::vec2 screen = mode == Mode::World ? glm::vec2(input::Input::ScreenSize()) : lastArea_.size;
     ScreenScaler* scaler = Enabled<ScreenScaler>(sceneObject());
     scaleFactor_ = scaler ? scaler->FactorFor(screen) : 1.0f;
-    nodes_.clear();
-    graphics_.clear();
     auto* rootRect = dynamic_cast<ScreenRect*>(&transform());
     if (!rootRect || !sceneObject().IsActive()) {
         if (!rootRect) Log::Warning("A canvas needs a screen rectangle as its transform", this);
+        nodes_.clear();
+        graphics_.clear();
+        treeDirty_ = true;
         return;
     }
+    // Most changes are values (a size, a place, a text): the tree walked last time still
+    // holds, and only the sizes and rectangles are worked out again.
+    if (treeDirty_) Walk();
+    Solve();
+}
 
-
+void Canvas::Walk() {
+    treeDirty_ = false;
+    nodes_.clear();
+    graphics_.clear();
     // Walk the tree once, in drawing order, noting what each element carries.
     struct Visit {
         SceneObject* object;
@@ -215,12 +225,7 @@ void Canvas::Settle() {
         Node n;
         n.rect = rect;
         n.parent = v.parent;
-        if (v.parent >= 0) {
-            // A move made through the transform since the last settle becomes a layout value.
-            const glm::vec2 at(rect->LocalPosition()), scale(rect->LocalScale());
-            if (at != rect->writtenPosition_ && Finite2(at)) rect->anchoredPosition_ += at - rect->writtenPosition_;
-            if (scale != rect->writtenScale_ && Finite2(scale)) rect->scale_ = scale;
-        }
+
         const ScreenRect::Parts& parts = rect->parts();
         n.graphic = parts.graphic;
         n.layout = parts.layout;
@@ -253,15 +258,19 @@ void Canvas::Settle() {
         const auto& children = o.Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({it->get(), index});
     }
+}
 
+void Canvas::Solve() {
     // Sizes the content asks for, from the leaves up.
     for (std::size_t i = nodes_.size(); i-- > 0;) {
         Node& n = nodes_[i];
         n.minSize = n.preferred = n.flexible = glm::vec2(0.0f);
+        n.driven = false;
         if (n.layout) {
-            std::vector<const Node*> kids;
+            kids_.clear();
             for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
-                if (Counts(nodes_[j])) kids.push_back(&nodes_[j]);
+                if (Counts(nodes_[j])) kids_.push_back(&nodes_[j]);
+            const auto& kids = kids_;
             const Padding& pad = n.layout->padding;
             const glm::vec2 padSize(pad.left + pad.right, pad.top + pad.bottom);
             if (auto* stack = dynamic_cast<StackLayout*>(n.layout)) {
@@ -304,6 +313,12 @@ void Canvas::Settle() {
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         Node& n = nodes_[i];
         ScreenRect& r = *n.rect;
+        if (n.parent >= 0) {
+            // A move made through the transform since the last settle becomes a layout value.
+            const glm::vec2 at(r.LocalPosition()), scale(r.LocalScale());
+            if (at != r.writtenPosition_ && Finite2(at)) r.anchoredPosition_ += at - r.writtenPosition_;
+            if (scale != r.writtenScale_ && Finite2(scale)) r.scale_ = scale;
+        }
         if (n.parent < 0) {
             if (mode == Mode::World) {
                 // Laid out in the canvas's own units around its pivot; the transform places it.
@@ -344,9 +359,10 @@ void Canvas::Settle() {
         if (n.parent >= 0 || mode != Mode::World) WritePose(r, n.parent < 0);
 
         if (!n.layout) continue;
-        std::vector<Node*> kids;
+        kids_.clear();
         for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
-            if (Counts(nodes_[j])) kids.push_back(&nodes_[j]);
+            if (Counts(nodes_[j])) kids_.push_back(&nodes_[j]);
+        const auto& kids = kids_;
         if (kids.empty()) continue;
         const Padding& pad = n.layout->padding;
         const glm::vec2 room = glm::max(r.size_ - glm::vec2(pad.left + pad.right, pad.top + pad.bottom), glm::vec2(0.0f));
@@ -358,7 +374,8 @@ void Canvas::Settle() {
             const bool controlCross = vertical ? stack->controlChildWidth : stack->controlChildHeight;
             const bool expandMain = vertical ? stack->expandChildHeight : stack->expandChildWidth;
             const bool expandCross = vertical ? stack->expandChildWidth : stack->expandChildHeight;
-            std::vector<float> sizes(kids.size());
+            sizes_.assign(kids.size(), 0.0f);
+            auto& sizes = sizes_;
             float used = stack->spacing * static_cast<float>(kids.size() - 1), flexSum = 0.0f;
             for (std::size_t k = 0; k < kids.size(); ++k) {
                 sizes[k] = controlMain ? kids[k]->preferred[main] : OwnSize(*kids[k])[main];

@@ -47,6 +47,7 @@ public:
     // Settles layout now if anything changed since the last time; cheap otherwise.
     void LayoutNow();
     void MarkChanged() { dirty_ = true; }
+    void MarkTreeChanged() { dirty_ = treeDirty_ = true; }
     bool NeedsLayout() const { return dirty_; }
     float scaleFactor() const { return scaleFactor_; }
     // Graphics in drawing order (back to front), as the renderer walks them.
@@ -73,6 +74,8 @@ private:
     friend class UiEvents;
     friend class ScreenRect;
     void Settle();
+    void Walk();
+    void Solve();
     void WritePose(ScreenRect& rect, bool root);
     camera::Camera* EventCamera() const;
     PixelRect ScreenArea() const;
@@ -81,12 +84,15 @@ private:
 
     int sortOrder_ = 0;
     bool dirty_ = true;
+    bool treeDirty_ = true;
     float scaleFactor_ = 1.0f;
     PixelRect lastArea_{glm::vec2(-1.0f), glm::vec2(-1.0f)};
     std::uint64_t lastCameraPose_ = 0;
     std::uint64_t layoutCount_ = 0;
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> graphics_;  // node indices, drawing order
+    std::vector<Node*> kids_;              // scratch for placing children
+    std::vector<float> sizes_;
 public:
     Canvas();
     Canvas(const Canvas& other);

@@ -14,6 +14,11 @@ void Touch(const Component& c, bool partCameOrWent = false) {
 }  // namespace
 
 void ChildLayout::Changed() { Touch(*this); }
+void ChildLayout::LayoutNow() {
+    if (!IsAttached()) return;
+    Touch(*this);
+    if (ScreenRect* r = Find<ScreenRect>()) r->LayoutNow();
+}
 void SizeFitter::Changed() { Touch(*this); }
 void ChildLayout::OnEnabled() { Touch(*this, true); }
 void ChildLayout::OnDisabled() { Touch(*this, true); }

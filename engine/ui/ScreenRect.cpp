@@ -143,6 +143,11 @@ void ScreenRect::MarkChanged() {
     if (Canvas* c = canvas()) c->MarkChanged();
 }
 
+void ScreenRect::MarkTreeChanged() {
+    if (!IsAttached()) return;
+    if (Canvas* c = canvas()) c->MarkTreeChanged();
+}
+
 const ScreenRect::Parts& ScreenRect::parts() {
     if (partsStale_) {
         partsStale_ = false;
@@ -160,7 +165,7 @@ const ScreenRect::Parts& ScreenRect::parts() {
 }
 
 void ScreenRect::OnEnabled() { PartsChanged(); }
-void ScreenRect::OnDisabled() { MarkChanged(); }
+void ScreenRect::OnDisabled() { MarkTreeChanged(); }
 
 void ScreenRect::OnPoseChanged() {
     if (!Canvas::settling_) MarkChanged();
@@ -171,7 +176,7 @@ void ScreenRect::OnParentChanged() {
     // written, not as a move from outside.
     writtenPosition_ = glm::vec2(LocalPosition());
     writtenScale_ = glm::vec2(LocalScale());
-    MarkChanged();
+    MarkTreeChanged();
 }
 
 }  // namespace engine::ui

@@ -85,12 +85,15 @@ public:
 
     // The nearest canvas above (or on) this element.
     Canvas* canvas() const;
-    // Something that changes the layout happened here: the canvas settles again.
+    // A layout value changed here (a size, a place, a text): the canvas settles again.
     void MarkChanged();
+    // The tree changed here: an element came, went, moved in the child order or was switched
+    // on or off, or a panel group changed. The canvas walks its tree again when it settles.
+    void MarkTreeChanged();
     // One of the element's parts (graphic, layout, hints, fitter, group) came or went.
     void PartsChanged() {
         partsStale_ = true;
-        MarkChanged();
+        MarkTreeChanged();
     }
 
     // Settles this element's canvas now, so that rectangles read in this frame are current.
@@ -101,7 +104,7 @@ protected:
     void OnDisabled() override;
     void OnPoseChanged() override;
     void OnParentChanged() override;
-    void OnChildrenChanged() override { MarkChanged(); }
+    void OnChildrenChanged() override { MarkTreeChanged(); }
 
 private:
     friend class Canvas;
