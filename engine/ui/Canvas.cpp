@@ -231,6 +231,7 @@ void Canvas::Walk() {
         n.layout = parts.layout;
         n.hints = parts.hints;
         n.fitter = parts.fitter;
+        n.clipsBelow = parts.clip != nullptr;
         if (v.parent >= 0) {
             const Node& p = nodes_[static_cast<std::size_t>(v.parent)];
             n.opacity = p.opacity;
@@ -356,6 +357,18 @@ void Canvas::Solve() {
             r.pivotScreen_ = p.pivotScreen_ + p.pixelScale_ * r.localPivot_;
         }
         r.screen_ = {r.pivotScreen_ - r.pixelScale_ * r.pivot_ * r.size_, r.pixelScale_ * r.size_};
+        if (n.parent >= 0) {
+            const Node& p = nodes_[static_cast<std::size_t>(n.parent)];
+            n.clipped = p.clipped || p.clipsBelow;
+            if (p.clipsBelow) {
+                const PixelRect& own = p.rect->screen_;
+                const glm::vec2 lo = p.clipped ? glm::max(own.min, p.clip.min) : own.min;
+                const glm::vec2 hi = p.clipped ? glm::min(own.max(), p.clip.max()) : own.max();
+                n.clip = {lo, glm::max(hi - lo, glm::vec2(0.0f))};
+            } else {
+                n.clip = p.clip;
+            }
+        }
         if (n.parent >= 0 || mode != Mode::World) WritePose(r, n.parent < 0);
 
         if (!n.layout) continue;

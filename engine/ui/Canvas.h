@@ -112,6 +112,9 @@ struct Canvas::Node {
     float opacity = 1.0f;
     bool interactable = true;
     bool hitsPass = false;  // a panel group above lets hits through
+    bool clipsBelow = false;  // carries a clip area
+    bool clipped = false;     // a clip area above: drawn and hit only inside `clip`
+    PixelRect clip;
     glm::vec2 minSize{0}, preferred{0}, flexible{0};
     bool driven = false;
     glm::vec2 drivenMin{0}, drivenSize{0};  // in the parent's rectangle, from its lower-left corner

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ChildLayout.h"
+#include "engine/ui/ClipArea.h"
 #include "engine/ui/LayoutHints.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/SizeFitter.h"
@@ -159,6 +160,7 @@ const ScreenRect::Parts& ScreenRect::parts() {
             else if (auto* h = dynamic_cast<LayoutHints*>(c); h && !parts_.hints) parts_.hints = h;
             else if (auto* f = dynamic_cast<SizeFitter*>(c); f && !parts_.fitter) parts_.fitter = f;
             else if (auto* pg = dynamic_cast<PanelGroup*>(c); pg && !parts_.group) parts_.group = pg;
+            else if (auto* clip = dynamic_cast<ClipArea*>(c); clip && !parts_.clip) parts_.clip = clip;
         }
     }
     return parts_;

@@ -120,6 +120,7 @@ private:
         class LayoutHints* hints = nullptr;
         class SizeFitter* fitter = nullptr;
         class PanelGroup* group = nullptr;
+        class ClipArea* clip = nullptr;
     };
     const Parts& parts();
     Parts parts_;

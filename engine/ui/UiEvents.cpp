@@ -61,6 +61,7 @@ std::vector<UiHit> UiEvents::RayCastAll(glm::vec2 p) {
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             const Canvas::Node& n = nodes[*it];
             if (n.hitsPass || !n.rect->screenRect().Contains(q) || !n.graphic->hitTarget()) continue;
+            if (n.clipped && !n.clip.Contains(q)) continue;
             if (!n.graphic->Hits(q)) continue;
             hits.push_back({n.graphic, &n.graphic->sceneObject(), c->sortOrder(), n.graphic->drawIndex()});
         }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/ClipArea.h"
 #include "engine/ui/ScrollBar.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/ValueSlider.h"
@@ -147,6 +148,26 @@ TEST_F(Scrolling, ElasticContentSpringsBackAndLetGoItGlidesAndSlowsDown) {
     StepSeconds(5.0f);
     EXPECT_EQ(view.velocity(), glm::vec2(0.0f));
     EXPECT_GE(view.VerticalPosition(), 0.0f);
+}
+
+TEST_F(Scrolling, RowsOutsideAClippedViewportAreNotHitUntilScrolledIn) {
+    ScreenRect& port = Element("viewport", nullptr, {0, 300}, {200, 200});
+    port.sceneObject().Add<ClipArea>();
+    auto& view = port.sceneObject().Add<ScrollView>();
+    auto& content = ScreenRect::Create("content", &port);
+    content.SetAnchors({0, 1}, {0, 1});
+    content.SetPivot({0, 1});
+    content.SetSizeDelta({200, 1000});
+    view.content = &content;
+    Image& row = Picture("row", &content, {0, 700}, {200, 50});  // 250 below the content's top
+    Step();
+    EXPECT_EQ(row.rect()->screenRect().min.y, 200.0f);
+    EXPECT_TRUE(UiEvents::RayCastAll({100, 225}).empty());
+    view.SetVerticalPosition(1.0f - 100.0f / 800.0f);
+    Step();
+    auto hits = UiEvents::RayCastAll({100, 325});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].object, &row.sceneObject());
 }
 
 TEST_F(Scrolling, SliderJumpsToAPressFollowsADragAndStepsWithKeys) {
