@@ -314,12 +314,11 @@ void Canvas::Solve() {
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         Node& n = nodes_[i];
         ScreenRect& r = *n.rect;
-        if (n.parent >= 0) {
-            // A move made through the transform since the last settle becomes a layout value.
-            const glm::vec2 at(r.LocalPosition()), scale(r.LocalScale());
-            if (at != r.writtenPosition_ && Finite2(at)) r.anchoredPosition_ += at - r.writtenPosition_;
-            if (scale != r.writtenScale_ && Finite2(scale)) r.scale_ = scale;
-        }
+        // A move made through the transform since the last settle becomes a layout value.
+        const glm::vec2 movedTo(r.LocalPosition());
+        const bool moved = n.parent >= 0 && movedTo != r.writtenPosition_ && Finite2(movedTo);
+        if (n.parent >= 0)
+            if (const glm::vec2 scale(r.LocalScale()); scale != r.writtenScale_ && Finite2(scale)) r.scale_ = scale;
         if (n.parent < 0) {
             if (mode == Mode::World) {
                 // Laid out in the canvas's own units around its pivot; the transform places it.
@@ -344,6 +343,8 @@ void Canvas::Solve() {
                 pivotFromCorner = n.drivenMin + r.pivot_ * r.size_;
             } else {
                 const glm::vec2 a0 = r.anchorMin_ * ps, a1 = r.anchorMax_ * ps;
+                // The anchored position that puts the pivot where the transform was moved to.
+                if (moved) r.anchoredPosition_ = movedTo + p.pivot_ * ps - a0 - (a1 - a0) * r.pivot_;
                 r.size_ = glm::max(a1 - a0 + r.sizeDelta_, glm::vec2(0.0f));
                 if (n.fitter) {
                     const glm::vec2 own = OwnSize(n);

@@ -34,6 +34,13 @@ TEST_F(Spaces, AnElementsTransformIsItsScreenRectangle) {
     ASSERT_NE(copied, nullptr);
     copied->LayoutNow();
     EXPECT_EQ(copied->screenRect(), box.screenRect());
+    // Copied under another parent and placed through its local position, it lands there.
+    ScreenRect& panel = Element("panel", nullptr, {300, 300}, {200, 100});
+    auto& placed = static_cast<ScreenRect&>(Copy(box.sceneObject(), &panel).transform());
+    placed.SetLocalPosition({10, 20, 0});
+    Step();
+    EXPECT_EQ(placed.LocalPosition(), glm::vec3(10, 20, 0));
+    EXPECT_EQ(placed.screenRect().min, glm::vec2(310, 320));
 }
 
 TEST_F(Spaces, AVerticalLayoutRecomputedAtOnceSettlesRowsAddedThisFrame) {
