@@ -29,7 +29,7 @@ ScreenRect* RectOf(SceneObject& o) { return dynamic_cast<ScreenRect*>(&o.transfo
 }  // namespace
 
 DropDownMenu::DropDownMenu(const DropDownMenu& other)
-    : Selectable(other), options(other.options), caption(other.caption), captionImage(other.captionImage),
+    : Selectable(other), options(other.options), caption(other.caption), captionPicture(other.captionPicture),
       listTemplate(other.listTemplate), rowToggle(other.rowToggle), rowLabel(other.rowLabel), rowImage(other.rowImage),
       value_(other.value_) {}
 
@@ -60,12 +60,12 @@ void DropDownMenu::AddOption(std::string text, graphics::SpritePtr image) {
     ShowChosen();
 }
 
-void DropDownMenu::AddOptions(const std::vector<std::string>& texts) {
+void DropDownMenu::AddTextOptions(const std::vector<std::string>& texts) {
     for (const std::string& t : texts) options.push_back({t, nullptr});
     ShowChosen();
 }
 
-void DropDownMenu::ClearOptions() {
+void DropDownMenu::RemoveAllOptions() {
     options.clear();
     value_ = 0;
     ShowChosen();
@@ -75,7 +75,7 @@ void DropDownMenu::ShowChosen() {
     value_ = Clamp(value_, false);
     const MenuOption* chosen = value_ < static_cast<int>(options.size()) ? &options[static_cast<std::size_t>(value_)] : nullptr;
     if (Label* l = caption.Get()) l->SetText(chosen ? chosen->text : std::string());
-    if (Image* im = captionImage.Get()) {
+    if (Image* im = captionPicture.Get()) {
         im->sprite = chosen ? chosen->image : nullptr;
         im->SetEnabled(im->sprite != nullptr);
     }

@@ -37,7 +37,7 @@ public:
 
     std::vector<MenuOption> options;
     Ref<Label> caption;        // shows the chosen option's text
-    Ref<Image> captionImage;   // shows its picture (hidden when it has none)
+    Ref<Image> captionPicture;   // shows its picture (hidden when it has none)
     Ref<SceneObject> listTemplate;
     Ref<Toggle> rowToggle;
     Ref<Label> rowLabel;
@@ -48,8 +48,8 @@ public:
     // Past the options (or below 0) the value is clamped, with a log line.
     void SetValue(int value, bool notify = true);
     void AddOption(std::string text, graphics::SpritePtr image = nullptr);
-    void AddOptions(const std::vector<std::string>& texts);
-    void ClearOptions();
+    void AddTextOptions(const std::vector<std::string>& texts);
+    void RemoveAllOptions();
     // Shows the chosen option in the caption again (after `options` was edited directly).
     void ShowChosen();
 

@@ -21,7 +21,7 @@ void ValueSlider::SetRange(float min, float max) {
     SetValue(value_);
 }
 
-void ValueSlider::SetWholeNumbers(bool on) {
+void ValueSlider::SetWholeNumbersOnly(bool on) {
     whole_ = on;
     SetValue(value_);
 }

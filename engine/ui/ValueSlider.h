@@ -22,12 +22,12 @@ public:
     SlideDirection direction = SlideDirection::LeftToRight;
     Event<float> valueChanged;
 
-    float minValue() const { return min_; }
-    float maxValue() const { return max_; }
+    float minimum() const { return min_; }
+    float maximum() const { return max_; }
     // A maximum below the minimum is refused, as is NaN; the value is clamped into the range.
     void SetRange(float min, float max);
-    bool wholeNumbers() const { return whole_; }
-    void SetWholeNumbers(bool on);
+    bool wholeNumbersOnly() const { return whole_; }
+    void SetWholeNumbersOnly(bool on);
 
     float value() const { return value_; }
     // Clamped into the range (and rounded with whole numbers); NaN is refused.

@@ -42,7 +42,7 @@ protected:
         menu.rowLabel = &text.sceneObject().Add<Label>();
         list.sceneObject().Activate(false);
         menu.listTemplate = &list.sceneObject();
-        menu.AddOptions({"Apple", "--------------", "Cherry"});
+        menu.AddTextOptions({"Apple", "--------------", "Cherry"});
         menu.valueChanged.Add([this](int v) { chosen.push_back(v); });
         return menu;
     }

@@ -186,7 +186,7 @@ TEST_F(Scrolling, SliderJumpsToAPressFollowsADragAndStepsWithKeys) {
     slider.fill = &fill;
     slider.handle = &handle;
     slider.SetRange(0, 10);
-    slider.SetWholeNumbers(true);
+    slider.SetWholeNumbersOnly(true);
     std::vector<float> seen;
     slider.valueChanged.Add([&](float v) { seen.push_back(v); });
     Step();
