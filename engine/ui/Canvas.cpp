@@ -73,7 +73,21 @@ Canvas::~Canvas() { std::erase(Registry(), this); }
 
 void Canvas::SetSortOrder(int order) {
     sortOrder_ = order;
+    MarkChanged();
+}
+
+void Canvas::MarkChanged(ScreenRect& rect) {
+    if (!dirty_) {
+        changed_.clear();
+        solveAll_ = false;
+    }
     dirty_ = true;
+    if (solveAll_) return;
+    if (changed_.size() >= 32) {
+        solveAll_ = true;  // many changes at once: one pass over everything is cheaper
+        return;
+    }
+    if (std::find(changed_.begin(), changed_.end(), &rect) == changed_.end()) changed_.push_back(&rect);
 }
 
 void Canvas::OnEnabled() {
@@ -110,9 +124,9 @@ void Canvas::LayoutAll() {
 }
 
 void Canvas::LayoutNow() {
-    if (mode != Mode::World && ScreenArea() != lastArea_) dirty_ = true;
+    if (mode != Mode::World && ScreenArea() != lastArea_) MarkChanged();
     if (mode == Mode::ScreenCamera)
-        if (camera::Camera* c = EventCamera(); c && c->transform().ChangeCount() != lastCameraPose_) dirty_ = true;
+        if (camera::Camera* c = EventCamera(); c && c->transform().ChangeCount() != lastCameraPose_) MarkChanged();
     if (dirty_) Settle();
 }
 
@@ -198,8 +212,16 @@ void Canvas::Settle() {
     }
     // Most changes are values (a size, a place, a text): the tree walked last time still
     // holds, and only the sizes and rectangles are worked out again.
-    if (treeDirty_) Walk();
-    Solve();
+    if (treeDirty_) {
+        Walk();
+        Solve(0, nodes_.size());
+    } else if (solveAll_) {
+        Solve(0, nodes_.size());
+    } else {
+        SolveChanged();
+    }
+    changed_.clear();
+    solveAll_ = false;
 }
 
 void Canvas::Walk() {
@@ -249,6 +271,7 @@ void Canvas::Walk() {
             n.hitsPass = n.hitsPass || !g->blocksHits();
         }
         const auto index = static_cast<std::int32_t>(nodes_.size());
+        rect->nodeIndex_ = static_cast<std::uint32_t>(index);
         if (n.graphic) {
             n.graphic->opacity_ = n.opacity;
             n.graphic->drawIndex_ = static_cast<int>(graphics_.size());
@@ -261,9 +284,9 @@ void Canvas::Walk() {
     }
 }
 
-void Canvas::Solve() {
+void Canvas::Solve(std::size_t from, std::size_t to) {
     // Sizes the content asks for, from the leaves up.
-    for (std::size_t i = nodes_.size(); i-- > 0;) {
+    for (std::size_t i = to; i-- > from;) {
         Node& n = nodes_[i];
         n.minSize = n.preferred = n.flexible = glm::vec2(0.0f);
         n.driven = false;
@@ -311,7 +334,7 @@ void Canvas::Solve() {
     }
 
     // Rectangles, from the root down; a layout group places its children as it is reached.
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         Node& n = nodes_[i];
         ScreenRect& r = *n.rect;
         // A move made through the transform since the last settle becomes a layout value.
@@ -456,7 +479,29 @@ void Canvas::Solve() {
         }
     }
     // Read the poses back once, so that the next move from outside is heard again.
-    for (const Node& n : nodes_) (void)n.rect->ChangeCount();
+    for (std::size_t i = from; i < to; ++i) (void)nodes_[i].rect->ChangeCount();
+}
+
+void Canvas::SolveChanged() {
+    // Each changed element is worked out again with the part of the tree it can move: up
+    // through every parent that lays out its children, and all below that.
+    std::vector<std::uint32_t>& tops = tops_;
+    tops.clear();
+    for (ScreenRect* r : changed_) {
+        const std::uint32_t k = r->nodeIndex_;
+        if (k >= nodes_.size() || nodes_[k].rect != r) continue;  // not in the tree walked (inactive)
+        std::uint32_t top = k;
+        while (nodes_[top].parent >= 0 && nodes_[static_cast<std::size_t>(nodes_[top].parent)].layout)
+            top = static_cast<std::uint32_t>(nodes_[top].parent);
+        tops.push_back(top);
+    }
+    std::sort(tops.begin(), tops.end());
+    std::uint32_t coveredTo = 0;
+    for (std::uint32_t top : tops) {
+        if (top < coveredTo) continue;  // inside a part already worked out
+        Solve(top, nodes_[top].end);
+        coveredTo = nodes_[top].end;
+    }
 }
 
 }  // namespace engine::ui

@@ -46,8 +46,11 @@ public:
 
     // Settles layout now if anything changed since the last time; cheap otherwise.
     void LayoutNow();
-    void MarkChanged() { dirty_ = true; }
-    void MarkTreeChanged() { dirty_ = treeDirty_ = true; }
+    // Everything is worked out again at the next settle.
+    void MarkChanged() { dirty_ = solveAll_ = true; }
+    // A value of this element changed: the next settle works out again only what it can move.
+    void MarkChanged(ScreenRect& rect);
+    void MarkTreeChanged() { dirty_ = treeDirty_ = solveAll_ = true; }
     bool NeedsLayout() const { return dirty_; }
     float scaleFactor() const { return scaleFactor_; }
     // Graphics in drawing order (back to front), as the renderer walks them.
@@ -75,7 +78,8 @@ private:
     friend class ScreenRect;
     void Settle();
     void Walk();
-    void Solve();
+    void Solve(std::size_t from, std::size_t to);
+    void SolveChanged();
     void WritePose(ScreenRect& rect, bool root);
     camera::Camera* EventCamera() const;
     PixelRect ScreenArea() const;
@@ -85,6 +89,9 @@ private:
     int sortOrder_ = 0;
     bool dirty_ = true;
     bool treeDirty_ = true;
+    bool solveAll_ = true;
+    std::vector<ScreenRect*> changed_;  // since the last settle, unless solveAll_
+    std::vector<std::uint32_t> tops_;
     float scaleFactor_ = 1.0f;
     PixelRect lastArea_{glm::vec2(-1.0f), glm::vec2(-1.0f)};
     std::uint64_t lastCameraPose_ = 0;

@@ -141,7 +141,7 @@ Canvas* ScreenRect::canvas() const {
 
 void ScreenRect::MarkChanged() {
     if (!IsAttached()) return;
-    if (Canvas* c = canvas()) c->MarkChanged();
+    if (Canvas* c = canvas()) c->MarkChanged(*this);
 }
 
 void ScreenRect::MarkTreeChanged() {

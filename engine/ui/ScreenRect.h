@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -134,6 +135,7 @@ private:
     glm::vec2 pixelScale_{1.0f};
     // What settling last wrote into the transform's local values; anything else came from outside.
     glm::vec2 writtenPosition_{0.0f}, writtenScale_{1.0f};
+    std::uint32_t nodeIndex_ = ~0u;  // place in its canvas's walked tree
 };
 
 }  // namespace engine::ui
