@@ -69,6 +69,26 @@ void LayoutAfterOneChange(benchmark::State& state) {
 }
 BENCHMARK(LayoutAfterOneChange)->Unit(benchmark::kMicrosecond);
 
+// The worst cases beside it: every element worked out again (the screen changed size), and
+// the tree walked again first (an element came or went).
+void LayoutOfEverything(benchmark::State& state) {
+    Tree tree;
+    for (auto _ : state) {
+        tree.canvas->MarkChanged();
+        tree.canvas->LayoutNow();
+    }
+}
+BENCHMARK(LayoutOfEverything)->Unit(benchmark::kMicrosecond);
+
+void LayoutAfterTheTreeChanged(benchmark::State& state) {
+    Tree tree;
+    for (auto _ : state) {
+        tree.canvas->MarkTreeChanged();
+        tree.canvas->LayoutNow();
+    }
+}
+BENCHMARK(LayoutAfterTheTreeChanged)->Unit(benchmark::kMicrosecond);
+
 void RayCastOverHitTargets(benchmark::State& state) {
     Tree tree;
     // The middle of a cell, not a gap between cells: every cast finds the cell and its column.
