@@ -124,6 +124,13 @@ void Canvas::LayoutAll() {
 }
 
 void Canvas::LayoutNow() {
+    // A canvas inside another is settled as part of the outermost one.
+    if (sceneObject().Parent())
+        if (auto* own = dynamic_cast<ScreenRect*>(&transform()))
+            if (Canvas* outer = own->canvas(); outer && outer != this) {
+                outer->LayoutNow();
+                return;
+            }
     if (mode != Mode::World && ScreenArea() != lastArea_) MarkChanged();
     if (mode == Mode::ScreenCamera)
         if (camera::Camera* c = EventCamera(); c && c->transform().ChangeCount() != lastCameraPose_) MarkChanged();
@@ -489,7 +496,11 @@ void Canvas::SolveChanged() {
     tops.clear();
     for (ScreenRect* r : changed_) {
         const std::uint32_t k = r->nodeIndex_;
-        if (k >= nodes_.size() || nodes_[k].rect != r) continue;  // not in the tree walked (inactive)
+        if (k >= nodes_.size() || nodes_[k].rect != r) {
+            // Not in the tree as walked (switched off, or walked by another canvas): settle all.
+            Solve(0, nodes_.size());
+            return;
+        }
         std::uint32_t top = k;
         while (nodes_[top].parent >= 0 && nodes_[static_cast<std::size_t>(nodes_[top].parent)].layout)
             top = static_cast<std::uint32_t>(nodes_[top].parent);

@@ -60,6 +60,18 @@ TEST_F(Spaces, AVerticalLayoutRecomputedAtOnceSettlesRowsAddedThisFrame) {
     EXPECT_EQ(canvas->layoutCount(), settles);  // nothing changed since: no more settling
 }
 
+TEST_F(Spaces, ACanvasInsideAnotherIsSettledAsPartOfIt) {
+    ScreenRect& panel = Element("panel", nullptr, {100, 100}, {200, 200});
+    auto& inner = panel.sceneObject().Add<Canvas>();
+    ScreenRect& box = Element("box", &panel, {10, 10}, {20, 20});
+    Step();
+    EXPECT_EQ(box.screenRect().min, glm::vec2(110, 110));
+    box.SetAnchoredPosition({50, 60});
+    inner.LayoutNow();
+    EXPECT_EQ(box.screenRect().min, glm::vec2(150, 160));
+    EXPECT_EQ(Canvas::All(), std::vector<Canvas*>{canvas});
+}
+
 TEST_F(Spaces, CameraAndWorldCanvasesAreHitThroughTheirCamera) {
     camera::Camera& cam = MakeCamera();
 
