@@ -49,10 +49,7 @@ engine::graphics::SpritePtr LoadPicture(const std::filesystem::path& file) {
     return sprite;
 }
 
-ScreenRect& Element(const std::string& name, engine::Transform& parent) {
-    Ref<SceneObject> o = SceneObject::Create(name, &parent);
-    return o->Add<ScreenRect>();
-}
+ScreenRect& Element(const std::string& name, engine::Transform& parent) { return ScreenRect::Create(name, &parent); }
 
 Label& Text(const std::string& name, engine::Transform& parent, const std::string& text, float size) {
     ScreenRect& rect = Element(name, parent);
@@ -68,8 +65,8 @@ Label& Text(const std::string& name, engine::Transform& parent, const std::strin
 // One card: the card object (what the game moves and flips) and its face, the image that is
 // hit by presses and shows the picture or the back.
 Ref<SceneObject> CardTemplate(const engine::graphics::SpritePtr& back) {
-    Ref<SceneObject> card = SceneObject::CreateTemplate("Card");
-    auto& rect = card->Add<ScreenRect>();
+    Ref<SceneObject> card = SceneObject::CreateTemplateWith<ScreenRect>("Card");
+    auto& rect = static_cast<ScreenRect&>(card->transform());
     rect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     rect.SetSizeDelta({MemoryCardsScreen::kCardSize, MemoryCardsScreen::kCardSize});
     ScreenRect& face = Element("Face", card->transform());
@@ -89,8 +86,7 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
     auto graph = engine::fsm::GraphFile::Load(flow);
     if (!graph) return engine::Fail("memory cards: " + graph.error());
 
-    Ref<SceneObject> root = SceneObject::Create("Memory Cards");
-    root->Add<ScreenRect>();
+    Ref<SceneObject> root = &ScreenRect::Create("Memory Cards").sceneObject();
     auto& scaler = root->Add<engine::ui::ScreenScaler>();
     scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;
     scaler.referenceResolution = {1280, 720};

@@ -46,25 +46,24 @@ protected:
         engine::input::Input::UseDevice(device);
         device->SetScreen({1280, 720});
         Step();
-        root = SceneObject::Create("canvas");
-        root->Add<ScreenRect>();
+        root = &ScreenRect::Create("canvas").sceneObject();
         root->Add<engine::ui::Canvas>();
         SceneObject::Create("events")->Add<engine::ui::UiEvents>();
         back = Picture("back");
     }
 
     MemoryGameScript& Game(int startSets, int finalSets, int pictures = 6) {
-        Ref<SceneObject> panel = SceneObject::Create("panel", &root->transform());
-        panel->Add<ScreenRect>().Fill();
-        Ref<SceneObject> cards = SceneObject::Create("cards", &panel->transform());
-        cards->Add<ScreenRect>().Fill();
+        Ref<SceneObject> panel = &ScreenRect::Create("panel", &root->transform()).sceneObject();
+        static_cast<ScreenRect&>(panel->transform()).Fill();
+        Ref<SceneObject> cards = &ScreenRect::Create("cards", &panel->transform()).sceneObject();
+        static_cast<ScreenRect&>(cards->transform()).Fill();
 
-        Ref<SceneObject> card = SceneObject::CreateTemplate("card");
-        auto& rect = card->Add<ScreenRect>();
+        Ref<SceneObject> card = SceneObject::CreateTemplateWith<ScreenRect>("card");
+        auto& rect = static_cast<ScreenRect&>(card->transform());
         rect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
         rect.SetSizeDelta({100, 100});
-        Ref<SceneObject> face = SceneObject::Create("face", &card->transform());
-        face->Add<ScreenRect>().Fill();
+        Ref<SceneObject> face = &ScreenRect::Create("face", &card->transform()).sceneObject();
+        static_cast<ScreenRect&>(face->transform()).Fill();
         auto& image = face->Add<Image>();
         image.sprite = back;
         card->Add<CardScript>().childImage = &image;
