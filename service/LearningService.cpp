@@ -37,13 +37,14 @@ namespace learning {
 namespace {
 
 constexpr std::size_t kMaxBody = 1024 * 1024;
-// A progress upload travels in the query string, so a request line holds as much as a body.
-constexpr std::size_t kMaxRequestLine = 1024 * 1024;
-constexpr std::size_t kMaxHeader = 8 * 1024;
-constexpr std::size_t kMaxHeaderBlock = 32 * 1024;
-// What one connection may hold: its request line and header block, and the reply's header.
-// The pages are only touched as bytes arrive, so an idle or trickling connection costs little.
-constexpr std::size_t kConnectionMemory = kMaxRequestLine + kMaxHeaderBlock + 64 * 1024;
+// A progress upload travels in the query string. The library zeroes each connection's whole
+// memory, so every open connection costs all of it: 44 KiB keeps 11,000 open connections within
+// half a GiB, and leaves a request line four times what the client's largest course needs.
+constexpr std::size_t kMaxRequestLine = 32 * 1024;
+constexpr std::size_t kMaxHeader = 4 * 1024;
+constexpr std::size_t kMaxHeaderBlock = 8 * 1024;
+// The request line and header block, and room for the reply's header.
+constexpr std::size_t kConnectionMemory = kMaxRequestLine + kMaxHeaderBlock + 4 * 1024;
 constexpr std::size_t kDiscardedBody = 8 * kMaxBody;
 constexpr std::size_t kMaxQueuedPasswordWork = 256;
 constexpr const char* kSecretVariable = "SCHOOL_LEADERBOARD_SECRET";
@@ -309,8 +310,8 @@ struct LearningService::Impl {
                 return MHD_YES;
             },
             &sizes);
-        if (sizes.tooLong) return Reply::Text("error: a request header is longer than 8 KiB", 431);
-        if (sizes.total > kMaxHeaderBlock) return Reply::Text("error: the request headers are longer than 32 KiB", 431);
+        if (sizes.tooLong) return Reply::Text("error: a request header is longer than 4 KiB", 431);
+        if (sizes.total > kMaxHeaderBlock) return Reply::Text("error: the request headers are longer than 8 KiB", 431);
         return std::nullopt;
     }
 
@@ -336,7 +337,7 @@ struct LearningService::Impl {
             exchange->started = true;
             exchange->method = method;
             if (exchange->requestLine > kMaxRequestLine)
-                return Send(connection, *exchange, Reply::Text("error: the request line is longer than 1 MiB", 414));
+                return Send(connection, *exchange, Reply::Text("error: the request line is longer than 32 KiB", 414));
             if (auto problem = HeaderProblem(connection)) return Send(connection, *exchange, *problem);
             // A body a little over the limit is read and dropped, so that the client, still
             // sending, gets to read the refusal; a far larger one is refused before a byte of
