@@ -30,6 +30,7 @@
 #include "service/MailQueue.h"
 #include "service/Outbox.h"
 #include "service/PasswordHasher.h"
+#include "service/PostgresStorage.h"
 #include "service/SqliteStorage.h"
 #include "service/TaskPool.h"
 
@@ -158,7 +159,7 @@ struct LearningService::Impl {
     int listenFd = -1;
     int lockFd = -1;
 
-    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<Storage> storage;
     std::unique_ptr<PasswordHasher> hasher;
     std::unique_ptr<Outbox> outbox;
     std::unique_ptr<MailQueue> mails;
@@ -177,6 +178,9 @@ struct LearningService::Impl {
     std::condition_variable suspendDone;
     int suspended = 0;
     bool stopping = false;
+    // Once stopping, new connections are closed as they are accepted. (The library's own
+    // way to stop accepting races with its event threads and can abort the process.)
+    std::atomic<bool> accepting{true};
 
     std::mutex connectionsMutex;
     std::unordered_set<ConnectionState*> connections;
@@ -461,8 +465,11 @@ struct LearningService::Impl {
                 *socketContext = nullptr;
             }
         };
+        auto admit = [](void* cls, const sockaddr*, socklen_t) {
+            return static_cast<Impl*>(cls)->accepting.load() ? MHD_YES : MHD_NO;
+        };
         daemon = MHD_start_daemon(
-            flags, 0, nullptr, nullptr, +answer, this,
+            flags, 0, +admit, this, +answer, this,
             MHD_OPTION_LISTEN_SOCKET, listenFd,
             MHD_OPTION_THREAD_POOL_SIZE, threads,
             MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections),
@@ -488,7 +495,7 @@ struct LearningService::Impl {
             std::lock_guard lock(suspendMutex);
             stopping = true;
         }
-        if (int fd = MHD_quiesce_daemon(daemon); fd >= 0) close(fd);
+        accepting = false;
         // What waits for a password thread is answered 503 at once; what runs, finishes.
         passwordPool->Stop();
         {
@@ -548,25 +555,44 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
         started.error = "cannot listen on " + o.bind + ":" + std::to_string(o.port) + ": " + error;
         return started;
     }
-    // Each service keeps leaderboard orders in memory in step with its own writes only, so
-    // a second one on the same file would serve stale pages.
-    const std::string lockPath = o.db + ".lock";
-    impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (impl->lockFd < 0) {
-        started.error = "cannot open the database " + o.db + ": " + std::strerror(errno);
-        return started;
+    if (PostgresStorage::IsAddress(o.db)) {
+        // Many processes share a server database; nothing of it is kept in this one's memory.
+        PostgresSettings settings;
+        settings.url = o.db;
+        settings.redisUrl = o.redis;
+        settings.redisPrefix = o.redisPrefix;
+        settings.fault = o.faultPoint;
+        impl->storage = PostgresStorage::Open(settings, error);
+        if (!impl->storage) {
+            started.error = "cannot open the database " + PostgresStorage::Redacted(o.db) + ": " + error;
+            return started;
+        }
+    } else {
+        if (!o.redis.empty()) {
+            started.error = "leaderboards in Redis need a PostgreSQL database (--db postgresql://...)";
+            return started;
+        }
+        // Each service keeps leaderboard orders in memory in step with its own writes only, so
+        // a second one on the same file would serve stale pages.
+        const std::string lockPath = o.db + ".lock";
+        impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (impl->lockFd < 0) {
+            started.error = "cannot open the database " + o.db + ": " + std::strerror(errno);
+            return started;
+        }
+        if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0) {
+            started.error = errno == EWOULDBLOCK ? "another service is using the database " + o.db
+                                                 : "cannot lock the database " + o.db + ": " + std::strerror(errno);
+            return started;
+        }
+        auto sqlite = SqliteStorage::Open(o.db, error);
+        if (!sqlite) {
+            started.error = "cannot open the database " + o.db + ": " + error;
+            return started;
+        }
+        if (o.faultPoint) sqlite->SetFaultPoint(o.faultPoint);
+        impl->storage = std::move(sqlite);
     }
-    if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0) {
-        started.error = errno == EWOULDBLOCK ? "another service is using the database " + o.db
-                                             : "cannot lock the database " + o.db + ": " + std::strerror(errno);
-        return started;
-    }
-    impl->storage = SqliteStorage::Open(o.db, error);
-    if (!impl->storage) {
-        started.error = "cannot open the database " + o.db + ": " + error;
-        return started;
-    }
-    if (o.faultPoint) impl->storage->SetFaultPoint(o.faultPoint);
     const std::string host = ipv6 ? "[" + o.bind + "]" : o.bind;
     impl->baseUrl = "http://" + host + ":" + std::to_string(impl->port) + impl->basePrefix + "/";
 

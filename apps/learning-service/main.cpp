@@ -33,7 +33,15 @@ int main(int argc, char** argv) {
                  "learning-service"};
     app.set_version_flag("--version",
                          "learning-service 1.0 (database schema " + std::to_string(learning::SqliteStorage::SchemaVersion()) + ")");
-    app.add_option("--db", options.db, "database file (SQLite), created when missing")->required();
+    app.add_option("--db", options.db,
+                   "database: a SQLite file, created when missing, or a PostgreSQL address (postgresql://...) that "
+                   "several services share; give its password in PGPASSWORD or a password file, not in the address")
+        ->required();
+    app.add_option("--redis", options.redis,
+                   "Redis server holding the leaderboard orders for every service on a PostgreSQL database "
+                   "(redis://HOST:PORT[/DB])");
+    app.add_option("--redis-prefix", options.redisPrefix, "prefix of this service's keys in Redis")
+        ->capture_default_str();
     app.add_option("--port", options.port, "port to listen on; 0 picks a free one")
         ->required()
         ->check(CLI::Range(0, 65535));
