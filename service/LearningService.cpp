@@ -38,14 +38,18 @@ namespace learning {
 namespace {
 
 constexpr std::size_t kMaxBody = 1024 * 1024;
-// A progress upload travels in the query string. The library zeroes each connection's whole
-// memory, so every open connection costs all of it: 44 KiB keeps 11,000 open connections within
-// half a GiB, and leaves a request line four times what the client's largest course needs.
-constexpr std::size_t kMaxRequestLine = 32 * 1024;
+// A progress upload travels in the query string. The library clears each connection's whole
+// memory, so every open connection costs all of it; and memory over 32 KiB it maps anew for
+// each connection, which waits for the process's address-space lock behind password hashing
+// (argon2id maps and unmaps 64 MiB per hash), so that a login flood slowed every new
+// connection by tens of milliseconds. 32 KiB keeps 10,000 open connections near 330 MiB and
+// leaves a request line three times what the client's largest course needs.
+constexpr std::size_t kConnectionMemory = 32 * 1024;
+constexpr std::size_t kMaxRequestLine = 24 * 1024;
 constexpr std::size_t kMaxHeader = 4 * 1024;
-constexpr std::size_t kMaxHeaderBlock = 8 * 1024;
-// The request line and header block, and room for the reply's header.
-constexpr std::size_t kConnectionMemory = kMaxRequestLine + kMaxHeaderBlock + 4 * 1024;
+constexpr std::size_t kMaxHeaderBlock = 6 * 1024;
+// The rest holds the reply's header.
+static_assert(kMaxRequestLine + kMaxHeaderBlock + 2 * 1024 <= kConnectionMemory);
 constexpr std::size_t kDiscardedBody = 8 * kMaxBody;
 constexpr std::size_t kMaxQueuedPasswordWork = 256;
 constexpr const char* kSecretVariable = "SCHOOL_LEADERBOARD_SECRET";
@@ -315,7 +319,7 @@ struct LearningService::Impl {
             },
             &sizes);
         if (sizes.tooLong) return Reply::Text("error: a request header is longer than 4 KiB", 431);
-        if (sizes.total > kMaxHeaderBlock) return Reply::Text("error: the request headers are longer than 8 KiB", 431);
+        if (sizes.total > kMaxHeaderBlock) return Reply::Text("error: the request headers are longer than 6 KiB", 431);
         return std::nullopt;
     }
 
@@ -341,7 +345,7 @@ struct LearningService::Impl {
             exchange->started = true;
             exchange->method = method;
             if (exchange->requestLine > kMaxRequestLine)
-                return Send(connection, *exchange, Reply::Text("error: the request line is longer than 32 KiB", 414));
+                return Send(connection, *exchange, Reply::Text("error: the request line is longer than 24 KiB", 414));
             if (auto problem = HeaderProblem(connection)) return Send(connection, *exchange, *problem);
             // A body a little over the limit is read and dropped, so that the client, still
             // sending, gets to read the refusal; a far larger one is refused before a byte of

@@ -1,6 +1,8 @@
 // The reference learning service as a program: flags to options, a signal to a clean stop.
 #include <sys/resource.h>
 
+#include <malloc.h>
+
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,16 @@ void RaiseOpenFileLimit() {
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Each password hash maps and fills 64 MiB while holding the process's address-space lock for
+// reading; meanwhile any thread that maps, grows or trims memory waits. So the request threads'
+// allocator keeps what it took instead of handing it back and taking it again for every
+// connection, and maps nothing anew below a few mebibytes.
+void KeepAllocatedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
 }
 
 }  // namespace
@@ -93,6 +105,7 @@ int main(int argc, char** argv) {
         std::fwrite(whole.data(), 1, whole.size(), stderr);
     };
     RaiseOpenFileLimit();
+    KeepAllocatedMemory();
 
     // The signals are taken by sigwait below instead of a handler, so shutting down runs
     // as ordinary code on the main thread. Blocked before any thread starts, so that every

@@ -25,7 +25,7 @@ using engine::fsm::Var;
 using engine::fsm::VariablesFile;
 
 // The service refuses request lines (address and query string) over this.
-constexpr std::size_t kRequestLineLimit = 32 * 1024;
+constexpr std::size_t kRequestLineLimit = 24 * 1024;
 
 class ProgressUploadTest : public test::ProgressTest {
 protected:

@@ -62,12 +62,12 @@ TEST_F(ServiceHttp, OversizedRequestsAreRefused) {
     std::string manyLines;
     for (int i = 0; i < 100000; ++i) manyLines += "X-" + std::to_string(i) + ": 1\r\n";
     std::string block;
-    for (int i = 0; i < 3; ++i) block += "X-Part" + std::to_string(i) + ": " + std::string(3000, 'b') + "\r\n";
+    for (int i = 0; i < 3; ++i) block += "X-Part" + std::to_string(i) + ": " + std::string(2500, 'b') + "\r\n";
     const std::string path = Prefix() + kPage.substr(1);
     for (const Case& c : std::vector<Case>{
              {"one header over 4 KiB", "GET " + path + " HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(5000, 'a') + "\r\n\r\n", 431},
-             {"a header block over 8 KiB", "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + block + "\r\n", 431},
-             {"a request line over 32 KiB", "GET " + path + "&x=" + std::string(32 * 1024 + 1, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+             {"a header block over 6 KiB", "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + block + "\r\n", 431},
+             {"a request line over 24 KiB", "GET " + path + "&x=" + std::string(24 * 1024 + 1, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
              {"a body declared far over 1 MiB", "POST //checklogin.php HTTP/1.1\r\nHost: x\r\nContent-Length: 300000000\r\n\r\n", 413},
          }) {
         RawConnection connection(service_->Port());
