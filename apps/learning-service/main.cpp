@@ -11,6 +11,7 @@
 #include <string>
 
 #include "service/LearningService.h"
+#include "service/PostgresStorage.h"
 #include "service/SqliteStorage.h"
 
 namespace {
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
                  "client, over HTTP, on one database file.",
                  "learning-service"};
     app.set_version_flag("--version",
-                         "learning-service 1.0 (database schema " + std::to_string(learning::SqliteStorage::SchemaVersion()) + ")");
+                         "learning-service 1.0 (database schema " + std::to_string(learning::SqliteStorage::SchemaVersion()) +
+                             ", PostgreSQL schema " + std::to_string(learning::PostgresStorage::SchemaVersion()) + ")");
     app.add_option("--db", options.db,
                    "database: a SQLite file, created when missing, or a PostgreSQL address (postgresql://...) that "
                    "several services share; give its password in PGPASSWORD or a password file, not in the address")
