@@ -110,6 +110,7 @@ bool Server::Start(ServerSettings settings) {
 
 void Server::Stop() {
     if (!IsRunning()) return;
+    LeaveLocal();
     // Objects owned by connections go with them; the rest stay on the server, unspawned.
     std::vector<Ref<Networked>> owned;
     for (auto& [id, ref] : objects_)
@@ -172,6 +173,26 @@ Link& Server::AttachLocal(Client& client) {
     return link;
 }
 
+void Server::ArriveLocal() {
+    if (!local_) return;
+    std::vector<Ref<Networked>> all;
+    for (auto& [id, ref] : objects_)
+        if (ref) all.push_back(ref);
+    for (auto& ref : all)
+        if (ref && ref->server_ == this)
+            for (NetComponent* part : ref->Parts()) part->OnArrived();
+}
+
+void Server::LeaveLocal() {
+    if (!local_) return;
+    std::vector<Ref<Networked>> all;
+    for (auto& [id, ref] : objects_)
+        if (ref) all.push_back(ref);
+    for (auto& ref : all)
+        if (ref && ref->server_ == this)
+            for (NetComponent* part : ref->Parts()) part->OnLeaving();
+}
+
 void Server::RemoveLink(Link& link, bool destroyObjects) {
     if (link.closing_) return;
     link.closing_ = true;
@@ -198,6 +219,7 @@ void Server::RemoveLink(Link& link, bool destroyObjects) {
 void Server::Drop(Link& link) {
     if (link.closing_) return;
     if (link.local_) {
+        LeaveLocal();
         Client* local = local_;
         local_ = nullptr;
         RemoveLink(link, true);
@@ -340,8 +362,12 @@ void Server::OnCommand(Link& link, Decoder& d) {
     ResolveContext context{this, &link};
     d.SetResolver(&ResolveForLink, &context);
     const uint32_t linkId = link.linkId_;
-    if (!parts[part]->RunCommand(index, d, link) && FindLink(linkId))
-        Refuse(link, Refusal::Malformed, "arguments of " + parts[part]->Commands()[index].name);
+    if (!parts[part]->RunCommand(index, d, link) && FindLink(linkId)) {
+        if (d.Unresolved())
+            Refuse(link, Refusal::HiddenObject, "an argument of " + parts[part]->Commands()[index].name);
+        else
+            Refuse(link, Refusal::Malformed, "arguments of " + parts[part]->Commands()[index].name);
+    }
 }
 
 bool Server::RunLocalCommand(Networked& object, uint8_t part, std::size_t command, const Encoder& args) {
@@ -423,6 +449,11 @@ bool Server::Spawn(SceneObject& object, Link* owner) {
     objects_.emplace(n->netId_, Ref<Networked>(n));
     for (Link* link : Links())
         if (ShouldSee(*link, *n)) SpawnOn(*link, *n);
+    if (local_) {
+        Ref<Networked> ref(n);
+        for (NetComponent* part : n->Parts())
+            if (ref) part->OnArrived();
+    }
     return true;
 }
 
@@ -450,6 +481,8 @@ void Server::RefreshInterest(Link& link) {
 void Server::Despawn(SceneObject& object) {
     Networked* n = object.Find<Networked>();
     if (!n || n->server_ != this || n->netId_ == 0) return;
+    if (local_)
+        for (NetComponent* part : n->Parts()) part->OnLeaving();
     Forget(*n);
     n->netId_ = 0;
     n->server_ = nullptr;

@@ -106,6 +106,10 @@ public:
 
     // ---- used by the host's own client, networked components and the fuzz target ----
     Link& AttachLocal(Client& client);
+    // The host's own client has every spawned object (it shares the server's copies): tells
+    // their parts they arrived, or that they are leaving it.
+    void ArriveLocal();
+    void LeaveLocal();
     Client* LocalClient() const { return local_; }
     Link* LocalLink() const { return localLink_.Get(); }
     // Runs one packet as if it had come from the link.

@@ -54,6 +54,17 @@ public:
         rot = q;
     }
     void Hear(std::string text) { heard.push_back(std::move(text)); }
+
+    // Arrivals and leavings of every walker in the process, as "arrived Mira on the server".
+    static std::vector<std::string>& Journal() {
+        static std::vector<std::string> journal;
+        return journal;
+    }
+
+protected:
+    void OnArrived() override { Journal().push_back("arrived " + label + Where()); }
+    void OnLeaving() override { Journal().push_back("leaving " + label + Where()); }
+    std::string Where() const { return IsServer() ? " on the server" : " on a client"; }
 };
 
 struct JoinRequest {

@@ -1,5 +1,7 @@
 // A real server and real clients over loopback in one process.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Scenes.h"
@@ -173,6 +175,57 @@ TEST_F(NetWorld, CommandsRunOnlyForTheOwner) {
     EXPECT_EQ(t.commandsRun, 0);
     EXPECT_EQ(t.score, 0);
     EXPECT_TRUE(Logged(LogLevel::Warning, "command for an object it does not own"));
+}
+
+TEST_F(NetWorld, ACommandReferringToAnObjectTheClientCannotSeeIsRefused) {
+    StartServer();
+    Client& mira = Join("mira");
+    Join("tomas");
+    Walker& m = SeatWalker(ServerLinkOf("mira"), "Mira", "Hall");
+    Walker& t = SeatWalker(ServerLinkOf("tomas"), "Tomas", "Yard");
+    ASSERT_TRUE(Run([&] { return WalkerOf(mira, m.NetId()) != nullptr; }));
+    // Say(text, to) naming Tomas, who is in another sub-scene and was never spawned on Mira.
+    Encoder forged;
+    forged.U8(static_cast<uint8_t>(Tag::Command));
+    forged.Varint(m.NetId());
+    forged.U8(0);
+    forged.U8(1);
+    forged.Text("psst");
+    forged.Varint(t.NetId());
+    ASSERT_TRUE(mira.SendRaw(Delivery::Reliable, forged));
+    Link& miraLink = ServerLinkOf("mira");
+    ASSERT_TRUE(Run([&] { return miraLink.RefusalCount() == 1; }));
+    EXPECT_EQ(miraLink.RefusalCount(Refusal::HiddenObject), 1u);
+    EXPECT_EQ(m.commandsRun, 0);
+}
+
+TEST_F(NetWorld, PartsHearWhenTheyArriveOnAndLeaveAClientOnAHostToo) {
+    auto& journal = Walker::Journal();
+    journal.clear();
+    StartServer();
+    Client host;
+    host.ConnectLocal(server);
+    Client& tomas = Join("tomas");
+    Walker& t = SeatWalker(ServerLinkOf("tomas"), "Tomas", "Hall");
+    Walker& h = SeatWalker(*server.LocalLink(), "Host", "Hall");
+    ASSERT_TRUE(Run([&] { return WalkerOf(tomas, h.NetId()) && WalkerOf(tomas, t.NetId()); }));
+    const auto sorted = [&] {
+        auto copy = journal;
+        std::sort(copy.begin(), copy.end());
+        journal.clear();
+        return copy;
+    };
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"arrived Host on a client", "arrived Host on the server",
+                                                  "arrived Tomas on a client", "arrived Tomas on the server"}));
+    // The host's client leaves: the server's copies leave it, the host's own player goes.
+    const uint32_t hostPlayer = h.NetId();
+    host.Disconnect();
+    ASSERT_TRUE(Run([&] { return WalkerOf(tomas, hostPlayer) == nullptr; }));
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"leaving Host on a client", "leaving Host on the server",
+                                                  "leaving Tomas on the server"}));
+    // A client that goes tells its copies.
+    tomas.Disconnect();
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"leaving Tomas on a client"}));
 }
 
 TEST_F(NetWorld, AConnectionThatKeepsSendingBadPacketsIsDropped) {
