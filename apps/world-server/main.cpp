@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     double syncHz = 20;
     int maxClients = 4000;
     bool stats = false;
+    bool allAtOnce = false;
     double warmup = 0;
     std::string bind;
     auto* newKeys = app.add_flag_callback(
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     app.add_option("--fps", fps, "frames per second")->check(CLI::Range(1.0, 1000.0));
     app.add_option("--sync-hz", syncHz, "shared-state syncs per second")->check(CLI::Range(1.0, 200.0));
     app.add_flag("--stats", stats, "print frame times and traffic when stopping");
+    app.add_flag("--send-all-at-once", allAtOnce,
+                 "send a sync tick to every client on one frame instead of spreading the sends until the next");
     app.add_option("--warmup", warmup, "seconds after the first client before frames are counted (joining)")
         ->check(CLI::NonNegativeNumber);
     try {
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
     settings.ticketKey = ticketKey;
     settings.syncInterval = static_cast<float>(1.0 / syncHz);
     settings.maxLinks = static_cast<std::size_t>(maxClients);
+    settings.spreadSends = !allAtOnce;
     engine::net::StrollWorld::Serve(server, subScenes);
     if (!server.Start(settings)) {
         std::fprintf(stderr, "world-server: cannot serve on port %d\n", port);
