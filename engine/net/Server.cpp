@@ -389,6 +389,10 @@ void Server::AddHandler(uint32_t kind, Dispatch dispatch) { handlers_[kind] = st
 
 void Server::SendRaw(Link& link, Delivery delivery, const Encoder& packet) {
     if (link.closing_ || packet.size() == 0) return;
+    // A reliable packet never overtakes the shared state that was due before it: a despawn
+    // after the object's last delta, a call after the change that led to it.
+    if (delivery == Delivery::Reliable && !sendingBatch_ && (!link.stateBatch_.empty() || !link.poseBatch_.empty()))
+        SendBatches(link);
     if (link.local_) {
         if (local_ && static_cast<Tag>(packet.bytes()[0]) == Tag::Message) local_->Deliver(packet.bytes());
         return;
@@ -689,27 +693,48 @@ void Server::ShareChanges(float elapsed) {
     }
 }
 
+void Server::SendBatches(Link& link) {
+    if (link.stateBatch_.empty() && link.poseBatch_.empty()) return;
+    for (int kind = 0; kind < 2; ++kind) {
+        auto& batch = kind == 0 ? link.stateBatch_ : link.poseBatch_;
+        if (batch.empty()) continue;
+        Encoder e;
+        e.bytes().reserve(batch.size() + 8);
+        e.U8(static_cast<uint8_t>(kind == 0 ? Tag::State : Tag::Poses));
+        e.Varint(batchTick_);
+        e.Raw(batch);
+        batch.clear();
+        sendingBatch_ = true;
+        SendRaw(link, kind == 0 ? Delivery::Reliable : Delivery::Unreliable, e);
+        sendingBatch_ = false;
+    }
+}
+
 void Server::Flush(float deltaSeconds) {
     if (!IsRunning()) return;
-    sinceTick_ += std::max(0.0f, deltaSeconds);
-    if (sinceTick_ + 1e-4f < settings_.syncInterval) return;
-    const float elapsed = sinceTick_;
-    sinceTick_ = 0;
-    ++tick_;
-    ++figures_.ticks;
-    UpdateInterest();
-    ShareChanges(elapsed);
-    for (Link* link : Links()) {
-        for (int kind = 0; kind < 2; ++kind) {
-            auto& batch = kind == 0 ? link->stateBatch_ : link->poseBatch_;
-            if (batch.empty()) continue;
-            Encoder e;
-            e.U8(static_cast<uint8_t>(kind == 0 ? Tag::State : Tag::Poses));
-            e.Varint(tick_);
-            e.Raw(batch);
-            batch.clear();
-            SendRaw(*link, kind == 0 ? Delivery::Reliable : Delivery::Unreliable, e);
-        }
+    const float delta = std::max(0.0f, deltaSeconds);
+    sinceTick_ += delta;
+    if (sinceTick_ + 1e-4f >= settings_.syncInterval) {
+        // What the last tick left unsent goes first, so that no connection falls behind.
+        for (Link* link : Links()) SendBatches(*link);
+        const float elapsed = sinceTick_;
+        sinceTick_ = 0;
+        ++tick_;
+        ++figures_.ticks;
+        batchTick_ = tick_;
+        // The connections take turns over the frames until the next tick, so that no frame
+        // pays for sending to all of them: a tick every third frame sends to a third of them
+        // on each frame.
+        spread_ = delta > 0 ? std::clamp(static_cast<int>(std::lround(settings_.syncInterval / delta)), 1, 8) : 1;
+        if (!settings_.spreadSends) spread_ = 1;
+        frameInTick_ = 0;
+        UpdateInterest();
+        ShareChanges(elapsed);
+    }
+    if (frameInTick_ < spread_) {
+        for (Link* link : Links())
+            if (static_cast<int>(link->linkId_ % static_cast<uint32_t>(spread_)) == frameInTick_) SendBatches(*link);
+        ++frameInTick_;
     }
     if (host_) enet_host_flush(host_);
 }

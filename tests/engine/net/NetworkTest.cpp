@@ -273,6 +273,25 @@ TEST_F(NetWorld, CallsGoToAllOrToOne) {
     EXPECT_EQ(WalkerOf(mira, m.NetId())->heard.size(), 1u);
 }
 
+TEST_F(NetWorld, ACallNeverOvertakesTheStateThatWasDueBeforeIt) {
+    StartServer();
+    Client& mira = Join("mira");
+    Client& tomas = Join("tomas");
+    Walker& m = SeatWalker(ServerLinkOf("mira"), "Mira", "Hall");
+    SeatWalker(ServerLinkOf("tomas"), "Tomas", "Hall");
+    ASSERT_TRUE(Run([&] { return WalkerOf(mira, m.NetId()) && WalkerOf(tomas, m.NetId()); }));
+    m.score = 9;
+    // The tick that carries the change; the sends to the connections are spread over the
+    // frames after it, and the call comes before their turn.
+    const uint64_t ticks = server.figures().ticks;
+    ASSERT_TRUE(Run([&] { return server.figures().ticks > ticks; }));
+    m.CallAll("Hear", std::string("after"));
+    for (Client* client : {&mira, &tomas}) {
+        ASSERT_TRUE(Run([&] { return !WalkerOf(*client, m.NetId())->heard.empty(); }));
+        EXPECT_EQ(WalkerOf(*client, m.NetId())->scoreWhenHeard, std::vector<int32_t>{9});
+    }
+}
+
 TEST_F(NetWorld, InterestFollowsTheSubScene) {
     StartServer();
     Client& mira = Join("mira");
