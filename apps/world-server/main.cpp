@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     bool stats = false;
     bool allAtOnce = false;
     double warmup = 0;
+    std::size_t expect = 0;
     std::string bind;
     auto* newKeys = app.add_flag_callback(
         "--new-ticket-keys",
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
                  "send a sync tick to every client on one frame instead of spreading the sends until the next");
     app.add_option("--warmup", warmup, "seconds after the first client before frames are counted (joining)")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--expect", expect,
+                   "clients that will join: frames are counted from --warmup seconds after the last of them "
+                   "(the walk, not the joining)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -129,7 +133,8 @@ int main(int argc, char** argv) {
     double cpuAtStart = 0, cpuAtEnd = 0;
     std::size_t mostClients = 0;
     uint64_t bytesAtFirstClient = 0;
-    Clock::time_point firstClient{}, countingFrom{}, countedUntil{};
+    Clock::time_point firstClient{}, countingFrom{}, countedUntil{}, lastJoin{};
+    std::size_t joinedSoFar = 0;
     while (!stopping) {
         const auto now = Clock::now();
         if (seconds > 0 && std::chrono::duration<double>(now - begin).count() >= seconds) break;
@@ -139,8 +144,15 @@ int main(int argc, char** argv) {
         const auto done = Clock::now();
         const double cpuAfter = ThreadCpuMs();
         if (server.LinkCount() > 0) {
-            if (firstClient == Clock::time_point{}) firstClient = now;
-            if (std::chrono::duration<double>(now - firstClient).count() >= warmup) {
+            if (server.LinkCount() > joinedSoFar) {
+                joinedSoFar = server.LinkCount();
+                lastJoin = now;
+            }
+            // Counting starts once every expected client is in, or when joining has stalled.
+            const bool allIn = server.LinkCount() >= std::max<std::size_t>(1, expect);
+            if (firstClient == Clock::time_point{} && (allIn || std::chrono::duration<double>(now - lastJoin).count() >= 10))
+                firstClient = now;
+            if (firstClient != Clock::time_point{} && std::chrono::duration<double>(now - firstClient).count() >= warmup) {
                 if (frameMs.empty()) {
                     countingFrom = now;
                     bytesAtFirstClient = server.figures().bytesSent;

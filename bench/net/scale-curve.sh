@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 
 build=build
 walk=15
-warmup=5  # seconds of joining left out of the server frame figures
+warmup=2  # seconds after the last client joined before server frames are counted
 counts=()
 server_flags=()
 while [ $# -gt 0 ]; do
@@ -42,7 +42,7 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 for n in "${counts[@]}"; do
-  "$server_bin" --port 0 --ticket-key "$public" --stats --warmup "$warmup" --max-clients 4000 ${server_flags[@]+"${server_flags[@]}"} \
+  "$server_bin" --port 0 --ticket-key "$public" --stats --warmup "$warmup" --expect "$n" --max-clients 4000 ${server_flags[@]+"${server_flags[@]}"} \
     >"$work/server.out" 2>"$work/server.err" &
   server=$!
   taskset -pc "$server_core" "$server" >/dev/null 2>&1 || true

@@ -98,6 +98,8 @@ bool Server::Start(ServerSettings settings) {
     }
     // ENet would otherwise reassemble up to 32 MB from a peer before we see a byte of it.
     host_->maximumPacketSize = settings_.maxPacket * 4;
+    // The system may grant less than asked (its own ceiling); what it grants is what we get.
+    if (settings_.receiveBuffer > 0) enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, settings_.receiveBuffer);
     ENetAddress actual{};
     enet_socket_get_address(host_->socket, &actual);
     port_ = actual.port;

@@ -38,6 +38,9 @@ struct ServerSettings {
     // Spread the sends of a sync tick over the frames until the next one (each connection
     // still gets one packet per tick), instead of sending to every connection on one frame.
     bool spreadSends = true;
+    // The socket's receive buffer. Between two polls a full school sends thousands of pose
+    // datagrams; the system's default buffer drops most of them, joins included.
+    int receiveBuffer = 4 * 1024 * 1024;
     // False: no socket at all; packets come only through Receive (fuzzing).
     bool transport = true;
 };
