@@ -324,15 +324,17 @@ void Client::OnState(Decoder& d, bool poses) {
         const auto& parts = n->Parts();
         for (;;) {
             const uint8_t head = d.U8();
-            const std::size_t p = head & 0x7f;
-            const uint64_t mask = d.Varint();
+            const uint8_t part = head & BatchHead::kPartFollows;
+            const std::size_t p = part == BatchHead::kPartFollows ? d.U8() : part;
+            const uint64_t headMask = (head >> 3) & BatchHead::kMaxHeadMask;
+            const uint64_t mask = headMask != 0 ? headMask : d.Varint();
             if (!d.Ok() || p >= parts.size()) return;
             SharedFields r(SharedFields::Mode::Read, mask);
             r.in = &d;
             r.skipPoses = stale;
             parts[p]->ShareFields(r);
             hadPose = hadPose || (mask & r.PoseMask());
-            if (head & 0x80) break;
+            if (head & BatchHead::kLast) break;
         }
         if (hadPose && !stale) {
             n->poseTick_ = tick;

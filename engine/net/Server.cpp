@@ -623,7 +623,6 @@ void Server::ShareChanges(float elapsed) {
     std::unordered_map<const void*, std::vector<Chunk>> byScene;
     std::vector<Chunk> global;
     std::vector<std::pair<Networked*, Chunk>> ownerOnly;  // owned objects outside the owner's scene
-    Encoder entry;
     const auto writeChunk = [&](Networked& n, const std::vector<std::pair<std::size_t, uint64_t>>& masks, bool pose) {
         if (masks.empty()) return;
         const std::size_t begin = buffer.size();
@@ -631,8 +630,12 @@ void Server::ShareChanges(float elapsed) {
         const auto& parts = n.Parts();
         for (std::size_t i = 0; i < masks.size(); ++i) {
             const auto [p, mask] = masks[i];
-            buffer.U8(static_cast<uint8_t>(p | (i + 1 == masks.size() ? 0x80 : 0)));
-            buffer.Varint(mask);
+            const bool maskInHead = mask <= BatchHead::kMaxHeadMask;
+            const uint8_t part = p < BatchHead::kPartFollows ? static_cast<uint8_t>(p) : BatchHead::kPartFollows;
+            buffer.U8(static_cast<uint8_t>((i + 1 == masks.size() ? BatchHead::kLast : 0) |
+                                           (maskInHead ? mask << 3 : 0) | part));
+            if (part == BatchHead::kPartFollows) buffer.U8(static_cast<uint8_t>(p));
+            if (!maskInHead) buffer.Varint(mask);
             SharedFields w(SharedFields::Mode::Write, mask);
             w.out = &buffer;
             parts[p]->ShareFields(w);

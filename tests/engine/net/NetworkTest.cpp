@@ -1,6 +1,7 @@
 // A real server and real clients over loopback in one process.
 
 #include <algorithm>
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,37 @@ TEST(SharedFieldsTest, DirtyBitsFollowDeclarationOrder) {
         c.change();
         EXPECT_EQ(dirty(), c.bits);
     }
+}
+
+// Many shared fields on many parts: the batch heads that do not fit in a byte.
+class Tally : public NetComponent {
+public:
+    std::array<int32_t, 6> counts{};
+    void ShareFields(SharedFields& f) override {
+        for (int32_t& c : counts) f.Field("count", c);
+    }
+};
+
+TEST_F(NetWorld, DeltasReachPartsBeyondTheSeventhAndFieldsBeyondTheFourth) {
+    auto tallies = SceneObject::CreateTemplate("Tallies");
+    tallies->Add<Networked>().kind = "Tallies";
+    for (int i = 0; i < 9; ++i) tallies->Add<Tally>();
+    StartServer();
+    Client& mira = Join("mira");
+    mira.RegisterTemplate(*tallies);
+    SeatWalker(ServerLinkOf("mira"), "Mira", "Hall");
+    SceneObject& board = Copy(*tallies);
+    Scenes::Move(board, *Scenes::Find("Hall"));
+    ASSERT_TRUE(server.Spawn(board));
+    const uint32_t id = board.Find<Networked>()->NetId();
+    ASSERT_TRUE(Run([&] { return mira.Find(id) != nullptr; }));
+    auto parts = board.FindAll<Tally>();
+    parts[8]->counts[5] = 41;  // part 8, mask 1 << 5
+    parts[2]->counts[1] = 7;   // part 2, mask 1 << 1
+    const auto seen = [&] { return mira.Find(id)->sceneObject().FindAll<Tally>(); };
+    ASSERT_TRUE(Run([&] { return seen()[8]->counts[5] == 41; }));
+    EXPECT_EQ(seen()[2]->counts[1], 7);
+    EXPECT_EQ(seen()[8]->counts[4], 0);
 }
 
 TEST_F(NetWorld, DeltasAndPosesReachEveryClientInTheScene) {
