@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Random.h"
+#include "engine/core/Scenes.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/input/ScriptedDevice.h"
@@ -262,6 +263,87 @@ TEST_F(Board, MixShufflesWithTheEngineSourceAndReverseReverses) {
     EXPECT_EQ(list, (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(WordSearch::Reverse("stressed"), "desserts");
     EXPECT_EQ(WordSearch::Reverse(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The app opens the screen by its scene name.
+TEST_F(Board, TheScreenOpensAsTheSceneWordSearch) {
+    WordSearchScreen::Register();
+    ASSERT_NE(engine::Scenes::Load("WordSearch"), nullptr);
+    StepFrames(2);
+    WordSearch* b = WordSearch::instance.Get();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->gridX, 10);
+    EXPECT_EQ(b->spawnedTiles[9][9]->sceneObject().name(), "tile-9-9");
+    EXPECT_GE(b->totalWords, 1);
+    EXPECT_EQ(b->hintsRef.size(), static_cast<size_t>(b->totalWords));
+}
+
+// A tile is hit only inside its touch area, which the sensitivity scales.
+TEST_F(Board, ATileIsHitOnlyInsideItsTouchArea) {
+    engine::Random::Seed(2);
+    WordSearchScreen::Settings s = With(6, 6, {"cat"});
+    WordSearch& b = WordSearchScreen::Build(s);
+    b.sensitivity = 0.5f;
+    StepFrames(2);
+    auto* tileRect = b.spawnedTiles[2][2]->Find<engine::ui::ScreenRect>();
+    const engine::ui::PixelRect r = tileRect->screenRect();
+    const glm::vec2 nearCorner = r.min + r.size * 0.1f;
+    device->Now().TouchPath(1, {nearCorner});
+    StepFrames(2);
+    EXPECT_FALSE(b.current);
+    device->Now().TouchPath(1, {r.centre()});
+    StepFrames(1);
+    EXPECT_EQ(b.selectedString, b.matrix[2][2]);
+}
+
+// The 3D presentation lays its tiles under a copy of the background at the board's position,
+// each with a material of its own; its hit test waits for the engine's 3D physics.
+TEST_F(Board, TheThreeDimensionalPresentationBuildsItsGrid) {
+    engine::Ref<engine::SceneObject> tile = engine::SceneObject::CreateTemplate("Tile3D");
+    tile->transform().SetLocalScale({2, 2, 2});
+    auto& renderer = tile->Add<engine::camera::SpriteRenderer>();
+    renderer.material = std::make_shared<engine::camera::Material>();
+    tile->Add<Letters>().uiBase = false;
+    engine::SceneObject::Create("Letter", &tile->transform())->Add<engine::camera::WorldText>();
+    engine::Ref<engine::SceneObject> bg = engine::SceneObject::CreateTemplate("Background");
+
+    engine::Ref<engine::SceneObject> o = engine::SceneObject::Create("Board3D");
+    o->Activate(false);
+    auto& b = o->Add<WordSearch>();
+    b.uiBase = false;
+    b.gridX = 4;
+    b.gridY = 3;
+    b.spacing = 1.5f;
+    b.tileScale = 0.5f;
+    b.sensitivity = 3.0f;  // clamped to 1
+    b.wordsPositions = {10, 0, 5};
+    b.words = {"ox"};
+    b.maxWordLetters = 4;
+    b.tile = tile;
+    b.background = bg;
+    b.defaultTint = {0.2f, 0.3f, 0.4f, 1};
+    o->Activate(true);
+    Step();
+
+    EXPECT_EQ(b.sensitivity, 1.0f);
+    ASSERT_TRUE(b.backgroundObject);
+    EXPECT_EQ(b.backgroundObject->transform().Position(), glm::vec3(10, 0, 5));
+    Letters& corner = *b.spawnedTiles[3][2];
+    EXPECT_EQ(corner.sceneObject().Parent(), b.backgroundObject.Get());
+    // p = spacing × scale × index − (grid div 2), then × tileScale.
+    EXPECT_EQ(corner.transform().LocalPosition(), glm::vec3((1.5f * 2 * 3 - 2) * 0.5f, (1.5f * 2 * 2 - 1) * 0.5f, 0));
+    EXPECT_EQ(corner.transform().LocalScale(), glm::vec3(0.5f));
+    EXPECT_EQ(corner.letter->text, b.matrix[3][2]);
+    EXPECT_NE(b.spawnedTiles[0][0]->rend->material, corner.rend->material);
+    EXPECT_TRUE(Same(corner.Tint(), b.defaultTint));
+    EXPECT_EQ(b.totalWords, 1);
+    device->Now().TouchPath(1, {{400, 300}});
+    StepFrames(3);
+    EXPECT_EQ(b.identified, 0);
 }
 
 }  // namespace
