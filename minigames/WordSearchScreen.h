@@ -28,8 +28,8 @@ public:
     };
 
     static constexpr const char* kScenePath = "Scenes/Minigames/WordSearch";
-    // The pool the scene opens with, a content resource.
-    static constexpr const char* kDefaultPool = "Words/ages-4-6/animals.txt";
+    // The pool the scene opens with: a file under content/, found once the app mounts that folder.
+    static constexpr const char* kDefaultPool = "words/ages-4-6/animals.txt";
 
     // Builds the screen into the active scene; the board sets itself up before its first frame.
     static WordSearch& Build(const Settings& settings);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Random.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Scenes.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -269,8 +270,10 @@ TEST_F(Board, MixShufflesWithTheEngineSourceAndReverseReverses) {
 
 namespace {
 
-// The app opens the screen by its scene name.
+// The app opens the screen by its scene name; its words come from the pool under content/.
 TEST_F(Board, TheScreenOpensAsTheSceneWordSearch) {
+    engine::Resources::Mount(std::string(SCHOOL_SOURCE_DIR) + "/content");
+    const std::string pool = *engine::Resources::LoadText(WordSearchScreen::kDefaultPool);
     WordSearchScreen::Register();
     ASSERT_NE(engine::Scenes::Load("WordSearch"), nullptr);
     StepFrames(2);
@@ -280,6 +283,7 @@ TEST_F(Board, TheScreenOpensAsTheSceneWordSearch) {
     EXPECT_EQ(b->spawnedTiles[9][9]->sceneObject().name(), "tile-9-9");
     EXPECT_GE(b->totalWords, 1);
     EXPECT_EQ(b->hintsRef.size(), static_cast<size_t>(b->totalWords));
+    for (const auto& p : b->placements) EXPECT_NE(pool.find(p.word), std::string::npos) << p.word;
 }
 
 // A tile is hit only inside its touch area, which the sensitivity scales.
