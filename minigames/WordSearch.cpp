@@ -148,8 +148,8 @@ glm::vec2 WordSearch::TileSize() const {
 
 void WordSearch::InstantiateBG() {
     if (uiBase) {
-        engine::Ref<engine::SceneObject> bg = engine::SceneObject::Create("BG", &transform());
-        auto& rect = bg->Add<engine::ui::ScreenRect>();
+        engine::Ref<engine::SceneObject> bg = engine::SceneObject::CreateWith<engine::ui::ScreenRect>("BG", &transform());
+        auto& rect = *bg->Find<engine::ui::ScreenRect>();
         const glm::vec2 size = TileSize();
         rect.SetSizeDelta({tileScale * spacing * size.x * static_cast<float>(gridX),
                            tileScale * spacing * size.y * static_cast<float>(gridY)});

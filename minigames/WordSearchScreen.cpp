@@ -22,8 +22,13 @@ namespace ui = engine::ui;
 constexpr float kSpacing = 1.1f;
 constexpr float kBackgroundScale = 1.5f;  // the board scales its background so
 
+// A UI element: a scene object whose transform is a screen rectangle.
+Ref<SceneObject> Element(const std::string& name, SceneObject& parent) {
+    return SceneObject::CreateWith<ui::ScreenRect>(name, &parent.transform());
+}
+
 ui::ScreenRect& Rect(SceneObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 position, glm::vec2 size) {
-    auto& r = o.Add<ui::ScreenRect>();
+    auto& r = *o.Find<ui::ScreenRect>();
     r.SetAnchors(anchorMin, anchorMax);
     r.SetAnchoredPosition(position);
     r.SetSizeDelta(size);
@@ -31,8 +36,8 @@ ui::ScreenRect& Rect(SceneObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, g
 }
 
 ui::Label& Text(SceneObject& parent, const std::string& name, float fontSize) {
-    Ref<SceneObject> o = SceneObject::Create(name, &parent.transform());
-    o->Add<ui::ScreenRect>().Fill();
+    Ref<SceneObject> o = Element(name, parent);
+    o->Find<ui::ScreenRect>()->Fill();
     auto& label = o->Add<ui::Label>();
     label.SetFontSize(fontSize);
     label.alignment = ui::Label::Anchor::Centre;
@@ -43,11 +48,11 @@ ui::Label& Text(SceneObject& parent, const std::string& name, float fontSize) {
 // A tile: its image (tinted, not hit), a touch area over it (the hit target, scaled by the
 // board's sensitivity) and its letter.
 Ref<SceneObject> TileTemplate(float size) {
-    Ref<SceneObject> t = SceneObject::CreateTemplate("Tile");
+    Ref<SceneObject> t = SceneObject::CreateTemplateWith<ui::ScreenRect>("Tile");
     Rect(*t, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {size, size});
     t->Add<ui::Image>().SetHitTarget(false);
-    Ref<SceneObject> area = SceneObject::Create("TouchArea", &t->transform());
-    area->Add<ui::ScreenRect>().Fill();
+    Ref<SceneObject> area = Element("TouchArea", *t);
+    area->Find<ui::ScreenRect>()->Fill();
     area->Add<ui::Image>().SetColor(Color::Clear());
     auto& letters = t->Add<Letters>();
     letters.uiBase = true;
@@ -58,11 +63,10 @@ Ref<SceneObject> TileTemplate(float size) {
 
 // A hint: the word, and a line through it as its first child.
 Ref<SceneObject> HintTemplate() {
-    Ref<SceneObject> h = SceneObject::CreateTemplate("Hint");
-    h->Add<ui::ScreenRect>();
+    Ref<SceneObject> h = SceneObject::CreateTemplateWith<ui::ScreenRect>("Hint");
     auto& hints = h->Add<ui::LayoutHints>();
     hints.preferredHeight = 30;
-    Ref<SceneObject> strike = SceneObject::Create("Strike", &h->transform());
+    Ref<SceneObject> strike = Element("Strike", *h);
     Rect(*strike, {0.1f, 0.5f}, {0.9f, 0.5f}, {0, 0}, {0, 3});
     strike->Add<ui::Image>().SetColor({0.75f, 0.2f, 0.2f, 1});
     strike->Find<ui::Image>()->SetHitTarget(false);
@@ -80,8 +84,7 @@ Ref<SceneObject> HintTemplate() {
 WordSearch& WordSearchScreen::Build(const Settings& s) {
     if (!ui::UiEvents::Current()) SceneObject::Create("EventSystem")->Add<ui::UiEvents>();
 
-    Ref<SceneObject> root = SceneObject::Create("WordSearchScreen");
-    root->Add<ui::ScreenRect>();
+    Ref<SceneObject> root = SceneObject::CreateWith<ui::ScreenRect>("WordSearchScreen");
     auto& scaler = root->Add<ui::ScreenScaler>();
     scaler.mode = ui::ScreenScaler::Mode::WithScreenSize;
     scaler.referenceResolution = glm::vec2(s.screen);
@@ -94,23 +97,23 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
     const float tileSize =
         std::clamp(std::min(area.x, area.y) / (longest * kSpacing * kBackgroundScale), 4.0f, 48.0f);
 
-    Ref<SceneObject> hints = SceneObject::Create("Hints", &root->transform());
+    Ref<SceneObject> hints = Element("Hints", *root);
     Rect(*hints, {0.7f, 0.15f}, {0.97f, 0.95f}, {0, 0}, {0, 0});
     auto& stack = hints->Add<ui::VerticalLayout>();
     stack.spacing = 4;
     stack.expandChildHeight = false;
     stack.childAlignment = ui::ChildLayout::Align::Top;
 
-    Ref<SceneObject> replay = SceneObject::Create("Replay", &root->transform());
+    Ref<SceneObject> replay = Element("Replay", *root);
     Rect(*replay, {0.835f, 0.06f}, {0.835f, 0.06f}, {0, 0}, {180, 50});
     replay->Add<ui::Image>().SetColor({0.3f, 0.65f, 0.35f, 1});
     auto& button = replay->Add<ui::Button>();
     button.targetGraphic = Ref<ui::UiGraphic>(replay->Find<ui::Image>());
     Text(*replay, "Label", 22).SetText("Play again");
 
-    Ref<SceneObject> boardObject = SceneObject::Create("WordSearch", &root->transform());
+    Ref<SceneObject> boardObject = Element("WordSearch", *root);
     boardObject->Activate(false);  // set up as a whole before it wakes
-    boardObject->Add<ui::ScreenRect>().Fill();
+    boardObject->Find<ui::ScreenRect>()->Fill();
     auto& board = boardObject->Add<WordSearch>();
     board.uiBase = true;
     board.gridX = s.cols;

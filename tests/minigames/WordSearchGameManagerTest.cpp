@@ -18,15 +18,14 @@ using engine::SceneObject;
 class Grid : public engine::test::EngineTest {
 protected:
     WordSearchGameManager& Make(std::vector<std::string> words, int numWords, int width = 10, int height = 8) {
-        Ref<SceneObject> root = SceneObject::Create("canvas");
-        root->Add<engine::ui::ScreenRect>();
+        Ref<SceneObject> root = SceneObject::CreateWith<engine::ui::ScreenRect>("canvas");
         root->Add<engine::ui::Canvas>();
-        Ref<SceneObject> o = SceneObject::Create("grid", &root->transform());
+        Ref<SceneObject> o = SceneObject::CreateWith<engine::ui::ScreenRect>("grid", &root->transform());
         o->Activate(false);
-        auto& rect = o->Add<engine::ui::ScreenRect>();
+        auto& rect = *o->Find<engine::ui::ScreenRect>();
         rect.SetSizeDelta({500, 400});
-        Ref<SceneObject> letter = SceneObject::CreateTemplate("Letter");
-        auto& r = letter->Add<engine::ui::ScreenRect>();
+        Ref<SceneObject> letter = SceneObject::CreateTemplateWith<engine::ui::ScreenRect>("Letter");
+        auto& r = *letter->Find<engine::ui::ScreenRect>();
         r.SetAnchors({0, 0}, {0, 0});
         r.SetPivot({0, 0});
         auto& manager = o->Add<WordSearchGameManager>();
