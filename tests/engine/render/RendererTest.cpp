@@ -1,0 +1,121 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/SceneObject.h"
+#include "engine/graphics/Sprite.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedDevice.h"
+#include "engine/render/OffscreenTarget.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ScreenRect.h"
+#include "tests/support/Harness.h"
+
+namespace engine::render {
+namespace {
+
+using graphics::Color;
+using graphics::Color32;
+
+class RendererTest : public test::EngineTest {
+protected:
+    void Open(glm::ivec2 size) {
+        device = std::make_shared<input::ScriptedDevice>();
+        device->SetScreen(size);
+        input::Input::UseDevice(device);
+        auto t = OffscreenTarget::Create(size);
+        ASSERT_TRUE(t) << t.error();
+        target = std::move(*t);
+        auto r = Renderer::Create(*target);
+        ASSERT_TRUE(r) << r.error();
+        renderer = std::move(*r);
+        renderer->clearColor = Color::White();
+        renderer->AttachToFrameLoop();
+        canvasObject = SceneObject::Create("canvas");
+        canvasObject->Add<ui::ScreenRect>();
+        canvasObject->Add<ui::Canvas>();
+    }
+    ui::ScreenRect& Element(const char* name, glm::vec2 at, glm::vec2 size) {
+        auto o = SceneObject::Create(name, &canvasObject->transform());
+        auto& r = o->Add<ui::ScreenRect>();
+        r.SetAnchors({0, 0}, {0, 0});
+        r.SetPivot({0, 0});
+        r.SetAnchoredPosition(at);
+        r.SetSizeDelta(size);
+        return r;
+    }
+    std::shared_ptr<graphics::Texture> Shot() {
+        Step();
+        EXPECT_EQ(renderer->lastError(), std::nullopt);
+        auto p = renderer->ReadPixels();
+        EXPECT_TRUE(p) << p.error();
+        return p ? *p : nullptr;
+    }
+    // Pixel of the screenshot at a point counted from the screen's bottom-left, as UI rectangles are.
+    static Color32 At(const graphics::Texture& t, int x, int yUp) { return t.GetPixel(x, t.height() - 1 - yUp); }
+
+    std::shared_ptr<input::ScriptedDevice> device;
+    std::unique_ptr<OffscreenTarget> target;
+    std::unique_ptr<Renderer> renderer;
+    Ref<SceneObject> canvasObject;
+};
+
+TEST_F(RendererTest, PanelsTintedPicturesAndBatches) {
+    Open({320, 200});
+    Element("panel", {20, 20}, {100, 60}).sceneObject().Add<ui::Image>().SetColor(Color(1, 0, 0, 1));
+    auto picture = std::make_shared<graphics::Texture>(2, 2);
+    picture->Fill({0, 0, 255, 255});
+    auto& tinted = Element("picture", {200, 100}, {50, 50}).sceneObject().Add<ui::Image>();
+    tinted.sprite = graphics::Sprite::Create(picture);
+    tinted.SetColor(Color(1, 1, 1, 0.5f));
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(At(*shot, 70, 50), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(At(*shot, 10, 10), (Color32{255, 255, 255, 255}));
+    const Color32 half = At(*shot, 225, 125);  // half blue over white
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_EQ(half.b, 255);
+    // The solid panel shares the atlas batch; the picture needs a second one.
+    EXPECT_EQ(renderer->lastFrame().batches().size(), 2u);
+}
+
+TEST_F(RendererTest, LabelGlyphsLandInsideTheirRectangle) {
+    for (glm::ivec2 size : {glm::ivec2{400, 300}, glm::ivec2{900, 500}}) {
+        Open(size);
+        const glm::vec2 at{40, 60}, box{260, 90};
+        auto& label = Element("label", at, box).sceneObject().Add<ui::Label>();
+        label.SetText("Word search and memory cards");
+        label.SetFontSize(28);
+        label.alignment = ui::Label::Anchor::Centre;
+        label.SetColor(Color::Black());
+        auto shot = Shot();
+        ASSERT_TRUE(shot);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < shot->height(); ++y)
+            for (int x = 0; x < shot->width(); ++x) {
+                const Color32 c = At(*shot, x, y);
+                if (c.r > 200) continue;  // background
+                const bool in = x >= at.x && x < at.x + box.x && y >= at.y && y < at.y + box.y;
+                (in ? inside : outside)++;
+            }
+        EXPECT_GT(inside, 200) << "the text was not drawn at " << size.x << "x" << size.y;
+        EXPECT_EQ(outside, 0);
+        // Wrapped onto two lines: ink in the upper and the lower half of the box.
+        int upper = 0, lower = 0;
+        for (int y = static_cast<int>(at.y); y < at.y + box.y; ++y)
+            for (int x = static_cast<int>(at.x); x < at.x + box.x; ++x)
+                if (At(*shot, x, y).r < 128) (y > at.y + box.y / 2 ? upper : lower)++;
+        EXPECT_GT(upper, 50);
+        EXPECT_GT(lower, 50);
+        renderer.reset();
+        target.reset();
+        Destroy(*canvasObject);
+        Step();
+    }
+}
+
+}  // namespace
+}  // namespace engine::render
