@@ -100,7 +100,7 @@ void RegisterGameStandIn(const char* name, const char* title, Color colour) {
         Look::Backdrop(root);
         ScreenRect& band = Look::Element(root, "band", {0, 1}, {1, 1}, {0, -160}, {0, 0});
         Look::Panel(band, colour, false);
-        Look::Text(band, title, TextSizes::Title, Color::White());
+        Look::Text(Look::Element(band, "title", {0, 0}, {1, 1}), title, TextSizes::Title, Color::White());
         Look::Text(Look::Element(root, "soon", {0, 0.3f}, {1, 0.7f}), "This game is on its way.", TextSizes::Heading,
                    Palette::SoftInk);
         ScreenRect& back = Look::Box(root, "back", {0.5f, 0}, {280, 84}, {0, 120});

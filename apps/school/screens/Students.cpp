@@ -126,7 +126,7 @@ void StudentPicker::Build() {
     ScreenRect& shade = Look::Element(root, "editor", {0, 0}, {1, 1});
     editor = engine::Ref<engine::SceneObject>(&shade.sceneObject());
     Look::Panel(shade, Palette::Shade, false);  // also keeps taps off the cards below
-    ScreenRect& panel = Look::Box(shade, "panel", {0.5f, 0.5f}, {960, 600});
+    ScreenRect& panel = Look::Box(shade, "panel", {0.5f, 0.5f}, {960, 660});
     Look::Panel(panel, Palette::Card);
     editorTitle = &Look::Text(Look::Element(panel, "title", {0, 1}, {1, 1}, {40, -96}, {-40, -24}), "New student",
                               TextSizes::Heading);
@@ -145,7 +145,7 @@ void StudentPicker::Build() {
     nameInput->placeholder = engine::Ref<engine::ui::Label>(hint);
 
     for (int layer = 0; layer < 5; ++layer) {
-        const float top = -196.0f - 66.0f * static_cast<float>(layer);
+        const float top = -186.0f - 62.0f * static_cast<float>(layer);
         Look::Text(Look::Element(panel, kLayerNames[layer], {0, 1}, {0, 1}, {48, top - 56}, {220, top}),
                    kLayerNames[layer], TextSizes::Body, Palette::Ink, engine::ui::Label::Anchor::Left);
         ScreenRect& less = Look::Element(panel, "less", {0, 1}, {0, 1}, {220, top - 58}, {282, top - 2});
