@@ -20,7 +20,8 @@ using engine::graphics::Color;
 using engine::ui::ScreenRect;
 
 engine::ui::TextInput& Field(ScreenRect& panel, const char* name, const char* caption, float top, bool secret) {
-    Look::Text(Look::Element(panel, name, {0, 1}, {0, 1}, {60, top - 60}, {300, top}), caption, TextSizes::Body,
+    Look::Text(Look::Element(panel, std::string(name) + " caption", {0, 1}, {0, 1}, {60, top - 60}, {300, top}), caption,
+               TextSizes::Body,
                Palette::Ink, engine::ui::Label::Anchor::Left);
     ScreenRect& box = Look::Element(panel, name, {0, 1}, {1, 1}, {300, top - 66}, {-60, top + 4});
     Look::Panel(box, Color(0.94f, 0.95f, 0.96f));
