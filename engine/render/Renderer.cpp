@@ -201,31 +201,33 @@ void DrawRawImage(DrawList& out, const ui::RawImage& im, const ui::ScreenRect& r
     else out.AddRect(Flip(c[1], height), Flip(c[3], height), col);
 }
 
+// One styled stretch of a line: text shaped with its run's weight and size, in its colour.
+struct Segment {
+    const ShapedLine* shaped;
+    Color32 colour;
+};
+
 void DrawLabel(DrawList& out, TextShaper& text, const ui::Label& l, const ui::ScreenRect& r, float height) {
     if (l.text().empty()) return;
-    graphics::Color colour = l.drawColor();
-    bool bold = false;
-    if (l.richText) {
-        // One style across the whole text is drawn with it; mixed styles draw plain.
-        const auto& runs = l.runs();
-        if (!runs.empty()) {
-            bold = std::all_of(runs.begin(), runs.end(), [](const ui::TextRun& t) { return t.bold || t.text.empty(); });
-            const auto& first = runs.front().color;
-            if (first && std::all_of(runs.begin(), runs.end(), [&](const ui::TextRun& t) { return t.color == first; }))
-                colour = {first->r, first->g, first->b, first->a * colour.a};
-        }
-    }
-    const Color32 col = ToBytes(colour);
-    if (col.a == 0) return;
+    const graphics::Color base = l.drawColor();
+    if (ToBytes(base).a == 0) return;
+    // The label's own alpha and its panel groups' opacity carry over to coloured runs.
+    const float fade = l.color().a > 0 ? base.a / l.color().a : 0.0f;
+    static const std::vector<ui::TextRun> kNoRuns;
+    const std::vector<ui::TextRun>& runs = l.richText ? l.runs() : kNoRuns;
+    const std::string plain = l.richText ? ui::TextRun::Plain(l.text()) : l.text();
     const glm::vec2 scale = r.pixelScale();
     const float shown = l.ShownFontSize();
-    const int px = std::clamp(static_cast<int>(std::lround(shown * scale.y)), 1, TextShaper::kMaxPixelSize);
+    auto pixels = [&](float size) {
+        return std::clamp(static_cast<int>(std::lround(size * scale.y)), 1, TextShaper::kMaxPixelSize);
+    };
+    const int px = pixels(shown);
     const auto c = r.WorldCorners();
     const glm::vec2 topLeft = Flip(c[1], height);
     const glm::vec2 box = c[2] - c[0];
     const std::vector<std::string> lines = l.Lines(r.size().x, shown);
-    const float lineHeight = text.LineHeight(px, bold) * l.lineSpacing;
-    const float ascender = text.Ascender(px, bold);
+    const float lineHeight = text.LineHeight(px, false) * l.lineSpacing;
+    const float ascender = text.Ascender(px, false);
     const float total = lineHeight * static_cast<float>(lines.size());
     using A = ui::Label::Anchor;
     const A a = l.alignment;
@@ -234,22 +236,62 @@ void DrawLabel(DrawList& out, TextShaper& text, const ui::Label& l, const ui::Sc
     else if (a == A::BottomLeft || a == A::Bottom || a == A::BottomRight) y += box.y - total;
     const float bottom = topLeft.y + box.y;
     const float k = 1.0f / static_cast<float>(GlyphAtlas::kSize);
+    std::vector<Segment> segments;
+    std::size_t cursor = 0;  // where the next line starts in the plain text
     for (const std::string& line : lines) {
         if (l.clipVertical && y + lineHeight > bottom + 0.5f) break;
-        const ShapedLine& shaped = text.Shape(line, static_cast<float>(px), bold);
+        // The line's place in the plain text tells which runs style it.
+        const std::size_t at = plain.find(line, cursor);
+        segments.clear();
+        ui::TextAlign align = a == A::Top || a == A::Centre || a == A::Bottom            ? ui::TextAlign::Centre
+                              : a == A::TopRight || a == A::Right || a == A::BottomRight ? ui::TextAlign::Right
+                                                                                         : ui::TextAlign::Left;
+        if (runs.size() <= 1 || at == std::string::npos) {
+            const bool bold = runs.size() == 1 && runs[0].bold;
+            Color32 col = ToBytes(base);
+            if (runs.size() == 1 && runs[0].color)
+                col = ToBytes({runs[0].color->r, runs[0].color->g, runs[0].color->b, runs[0].color->a * fade});
+            if (runs.size() == 1 && runs[0].align) align = *runs[0].align;
+            const int size = runs.size() == 1 && runs[0].size ? pixels(*runs[0].size) : px;
+            segments.push_back({&text.Shape(line, static_cast<float>(size), bold), col});
+        } else {
+            cursor = at + line.size();
+            std::size_t runStart = 0;
+            bool first = true;
+            for (const ui::TextRun& run : runs) {
+                const std::size_t runEnd = runStart + run.text.size();
+                const std::size_t from = std::max(runStart, at), to = std::min(runEnd, at + line.size());
+                if (from < to) {
+                    if (first && run.align) align = *run.align;
+                    first = false;
+                    Color32 col = ToBytes(base);
+                    if (run.color) col = ToBytes({run.color->r, run.color->g, run.color->b, run.color->a * fade});
+                    const int size = run.size ? pixels(*run.size) : px;
+                    segments.push_back({&text.Shape(std::string_view(plain).substr(from, to - from),
+                                                    static_cast<float>(size), run.bold),
+                                        col});
+                }
+                runStart = runEnd;
+            }
+        }
+        float width = 0;
+        for (const Segment& seg : segments) width += seg.shaped->width;
         float x = topLeft.x;
-        if (a == A::Top || a == A::Centre || a == A::Bottom) x += (box.x - shaped.width) * 0.5f;
-        else if (a == A::TopRight || a == A::Right || a == A::BottomRight) x += box.x - shaped.width;
+        if (align == ui::TextAlign::Centre) x += (box.x - width) * 0.5f;
+        else if (align == ui::TextAlign::Right) x += box.x - width;
         const float baseline = std::round(y + ascender);
         x = std::round(x);
-        for (const ShapedLine::Glyph& g : shaped.glyphs) {
-            const GlyphSlot* slot = text.Glyph(g.index, px, bold);
-            if (!slot) continue;
-            const glm::vec2 at{std::round(x + g.x) + static_cast<float>(slot->bearing.x),
-                               std::round(baseline - g.y) - static_cast<float>(slot->bearing.y)};
-            const glm::vec2 uv0 = glm::vec2(slot->atlasAt) * k;
-            const glm::vec2 uv1 = glm::vec2(slot->atlasAt + slot->size) * k;
-            out.AddImage(nullptr, at, at + glm::vec2(slot->size), uv0, uv1, col);
+        for (const Segment& seg : segments) {
+            for (const ShapedLine::Glyph& g : seg.shaped->glyphs) {
+                const GlyphSlot* slot = text.Glyph(g.index, seg.shaped->pixelSize, seg.shaped->bold);
+                if (!slot) continue;
+                const glm::vec2 p{std::round(x + g.x) + static_cast<float>(slot->bearing.x),
+                                  std::round(baseline - g.y) - static_cast<float>(slot->bearing.y)};
+                const glm::vec2 uv0 = glm::vec2(slot->atlasAt) * k;
+                const glm::vec2 uv1 = glm::vec2(slot->atlasAt + slot->size) * k;
+                out.AddImage(nullptr, p, p + glm::vec2(slot->size), uv0, uv1, seg.colour);
+            }
+            x += seg.shaped->width;
         }
         y += lineHeight;
     }

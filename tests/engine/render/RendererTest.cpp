@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/camera/Camera.h"
+#include "engine/camera/LineRenderer.h"
+#include "engine/camera/SpriteRenderer.h"
 #include "engine/core/SceneObject.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/input/Input.h"
@@ -22,11 +25,11 @@ using graphics::Color32;
 
 class RendererTest : public test::EngineTest {
 protected:
-    void Open(glm::ivec2 size) {
+    void Open(glm::ivec2 size, GlFlavour flavour = GlFlavour::DesktopCore) {
         device = std::make_shared<input::ScriptedDevice>();
         device->SetScreen(size);
         input::Input::UseDevice(device);
-        auto t = OffscreenTarget::Create(size);
+        auto t = OffscreenTarget::Create(size, flavour);
         ASSERT_TRUE(t) << t.error();
         target = std::move(*t);
         auto r = Renderer::Create(*target);
@@ -63,8 +66,11 @@ protected:
     Ref<SceneObject> canvasObject;
 };
 
-TEST_F(RendererTest, PanelsTintedPicturesAndBatches) {
-    Open({320, 200});
+class EveryGl : public RendererTest, public ::testing::WithParamInterface<GlFlavour> {};
+
+// The same drawing on the desktop's GL and on the phones' GL ES.
+TEST_P(EveryGl, PanelsTintedPicturesAndBatches) {
+    Open({320, 200}, GetParam());
     Element("panel", {20, 20}, {100, 60}).sceneObject().Add<ui::Image>().SetColor(Color(1, 0, 0, 1));
     auto picture = std::make_shared<graphics::Texture>(2, 2);
     picture->Fill({0, 0, 255, 255});
@@ -81,6 +87,9 @@ TEST_F(RendererTest, PanelsTintedPicturesAndBatches) {
     // The solid panel shares the atlas batch; the picture needs a second one.
     EXPECT_EQ(renderer->lastFrame().batches().size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flavours, EveryGl, ::testing::Values(GlFlavour::DesktopCore, GlFlavour::Embedded),
+                         [](const auto& test) { return test.param == GlFlavour::DesktopCore ? "Desktop" : "Embedded"; });
 
 TEST_F(RendererTest, LabelGlyphsLandInsideTheirRectangle) {
     for (glm::ivec2 size : {glm::ivec2{400, 300}, glm::ivec2{900, 500}}) {
@@ -115,6 +124,60 @@ TEST_F(RendererTest, LabelGlyphsLandInsideTheirRectangle) {
         Destroy(*canvasObject);
         Step();
     }
+}
+
+TEST_F(RendererTest, TheStageDrawsSpritesAndLinesThroughThePrimaryCamera) {
+    Open({640, 360});
+    camera::Camera::SetScreenSize(640, 360);
+    auto cam = SceneObject::Create("camera");
+    cam->SetTag("MainCamera");
+    cam->transform().SetPosition({0, 0, -10});
+    auto& c = cam->Add<camera::Camera>();
+    c.projection = camera::Projection::Orthographic;
+    c.halfHeight = 5;  // 36 pixels a unit
+    auto picture = std::make_shared<graphics::Texture>(100, 100);  // one unit square
+    picture->Fill({0, 160, 0, 255});
+    auto sprite = SceneObject::Create("sprite");
+    sprite->transform().SetPosition({2, 0, 0});
+    sprite->Add<camera::SpriteRenderer>().sprite = graphics::Sprite::Create(picture);
+    auto line = SceneObject::Create("line");
+    auto& l = line->Add<camera::LineRenderer>();
+    l.SetAllPoints({{-6, -3, 0}, {-2, -3, 0}});
+    l.widthAtStart = l.widthAtEnd = 0.5f;
+    l.SetColor(Color(0, 0, 1, 1));
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(At(*shot, 320 + 72, 180), (Color32{0, 160, 0, 255}));      // the sprite's middle
+    EXPECT_EQ(At(*shot, 320 + 72 + 25, 180), (Color32{255, 255, 255, 255}));  // past its edge
+    EXPECT_EQ(At(*shot, 320 - 4 * 36, 180 - 3 * 36), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(At(*shot, 320 - 4 * 36, 180 - 3 * 36 + 14), (Color32{255, 255, 255, 255}));
+    // A canvas over the stage is drawn after it.
+    Element("cover", {320 + 60, 170}, {30, 20}).sceneObject().Add<ui::Image>().SetColor(Color(1, 0, 0, 1));
+    shot = Shot();
+    EXPECT_EQ(At(*shot, 320 + 72, 180), (Color32{255, 0, 0, 255}));
+}
+
+TEST_F(RendererTest, RichTextRunsKeepTheirColours) {
+    Open({400, 120});
+    auto& label = Element("label", {10, 10}, {380, 100}).sceneObject().Add<ui::Label>();
+    label.SetText("Find <color=#ff0000>RED</color> <b>words</b>");
+    label.SetFontSize(40);
+    label.SetColor(Color::Black());
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    int red = 0, black = 0;
+    float redLeft = 1e9f, blackRight = 0;
+    for (int y = 0; y < shot->height(); ++y)
+        for (int x = 0; x < shot->width(); ++x) {
+            const Color32 c = shot->GetPixel(x, y);
+            if (c.r > 200 && c.g < 60 && c.b < 60) ++red, redLeft = std::min(redLeft, static_cast<float>(x));
+            if (c.r < 60 && c.g < 60 && c.b < 60) ++black, blackRight = std::max(blackRight, static_cast<float>(x));
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(black, 200);
+    // "Find" in the label's colour before the red word, "words" after it.
+    EXPECT_GT(redLeft, 60);
+    EXPECT_GT(blackRight, redLeft + 80);
 }
 
 }  // namespace
