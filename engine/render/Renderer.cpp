@@ -283,7 +283,7 @@ void DrawLabel(DrawList& out, TextShaper& text, const ui::Label& l, const ui::Sc
         x = std::round(x);
         for (const Segment& seg : segments) {
             for (const ShapedLine::Glyph& g : seg.shaped->glyphs) {
-                const GlyphSlot* slot = text.Glyph(g.index, seg.shaped->pixelSize, seg.shaped->bold);
+                const GlyphSlot* slot = text.Glyph(g.index, seg.shaped->pixelSize, seg.shaped->bold, seg.shaped->fallback);
                 if (!slot) continue;
                 const glm::vec2 p{std::round(x + g.x) + static_cast<float>(slot->bearing.x),
                                   std::round(baseline - g.y) - static_cast<float>(slot->bearing.y)};

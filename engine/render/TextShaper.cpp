@@ -39,8 +39,9 @@ std::string FindFont(const char* pattern) {
     return file;
 }
 
-std::uint64_t GlyphKey(std::uint32_t index, int size, bool bold) {
-    return (static_cast<std::uint64_t>(index) << 24) | (static_cast<std::uint64_t>(size) << 1) | (bold ? 1u : 0u);
+std::uint64_t GlyphKey(std::uint32_t index, int size, bool bold, bool fallback = false) {
+    return (static_cast<std::uint64_t>(index) << 24) | (static_cast<std::uint64_t>(size) << 2) | (fallback ? 2u : 0u) |
+           (bold ? 1u : 0u);
 }
 
 int PixelSize(float size) { return std::clamp(static_cast<int>(std::lround(size)), 1, TextShaper::kMaxPixelSize); }
@@ -66,10 +67,7 @@ struct TextShaper::Face {
 Result<std::unique_ptr<TextShaper>> TextShaper::Create() {
     std::unique_ptr<TextShaper> t(new TextShaper());
     FcInit();
-    for (bool bold : {false, true}) {
-        std::string file = FindFont(bold ? "Andika:bold" : "Andika");
-        if (file.empty()) file = FindFont(bold ? "DejaVu Sans:bold" : "DejaVu Sans");
-        if (file.empty()) return Fail("neither the reading font (Andika) nor DejaVu Sans is installed");
+    auto open = [](const std::string& file, bool bold) -> Result<std::unique_ptr<Face>> {
         auto f = std::make_unique<Face>();
         f->file = file;
         f->bold = bold;
@@ -77,7 +75,22 @@ Result<std::unique_ptr<TextShaper>> TextShaper::Create() {
         if (FT_New_Face(f->library, file.c_str(), 0, &f->face) != 0) return Fail("cannot read the font " + file);
         f->font = hb_ft_font_create_referenced(f->face);
         f->buffer = hb_buffer_create();
-        (bold ? t->bold_ : t->regular_) = std::move(f);
+        return f;
+    };
+    for (bool bold : {false, true}) {
+        const std::string reading = FindFont(bold ? "Andika:bold" : "Andika");
+        const std::string other = FindFont(bold ? "DejaVu Sans:bold" : "DejaVu Sans");
+        const std::string& first = reading.empty() ? other : reading;
+        if (first.empty()) return Fail("neither the reading font (Andika) nor DejaVu Sans is installed");
+        auto f = open(first, bold);
+        if (!f) return f.failure();
+        (bold ? t->bold_ : t->regular_) = std::move(*f);
+        // Letters and signs the reading font lacks come from the fallback.
+        if (!reading.empty() && !other.empty()) {
+            auto g = open(other, bold);
+            if (!g) return g.failure();
+            (bold ? t->fallbackBold_ : t->fallbackRegular_) = std::move(*g);
+        }
     }
     return t;
 }
@@ -86,7 +99,24 @@ TextShaper::~TextShaper() = default;
 
 const std::string& TextShaper::fontFile(bool bold) const { return (bold ? bold_ : regular_)->file; }
 
-TextShaper::Face& TextShaper::FaceFor(bool bold) { return bold ? *bold_ : *regular_; }
+TextShaper::Face& TextShaper::FaceFor(bool bold, bool fallback) {
+    if (fallback && fallbackRegular_) return bold ? *fallbackBold_ : *fallbackRegular_;
+    return bold ? *bold_ : *regular_;
+}
+
+int TextShaper::Missing(Face& f, std::string_view text, int px) {
+    SetSize(f, px);
+    hb_buffer_reset(f.buffer);
+    hb_buffer_add_utf8(f.buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(f.buffer);
+    hb_shape(f.font, f.buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(f.buffer, &count);
+    int missing = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (info[i].codepoint == 0) ++missing;
+    return missing;
+}
 
 void TextShaper::SetSize(Face& f, int pixelSize) {
     if (f.size == pixelSize) return;
@@ -105,18 +135,18 @@ const ShapedLine& TextShaper::Shape(std::string_view text, float size, bool bold
     if (auto it = lines_.find(key); it != lines_.end()) return it->second;
     if (lines_.size() >= kMaxCachedLines) lines_.clear();
 
-    Face& f = FaceFor(bold);
-    SetSize(f, px);
-    hb_buffer_reset(f.buffer);
-    hb_buffer_add_utf8(f.buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_guess_segment_properties(f.buffer);
-    hb_shape(f.font, f.buffer, nullptr, 0);
+    // The whole line in the fallback font when the reading font lacks letters it has.
+    bool fallback = false;
+    if (Missing(FaceFor(bold), text, px) > 0 && fallbackRegular_ && Missing(FaceFor(bold, true), text, px) == 0)
+        fallback = true;
+    Face& f = FaceFor(bold, fallback);  // its buffer holds the line as that face shaped it
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(f.buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(f.buffer, &count);
     ShapedLine line;
     line.pixelSize = px;
     line.bold = bold;
+    line.fallback = fallback;
     line.glyphs.reserve(count);
     float pen = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -128,14 +158,14 @@ const ShapedLine& TextShaper::Shape(std::string_view text, float size, bool bold
     return lines_.emplace(std::move(key), std::move(line)).first->second;
 }
 
-const GlyphSlot* TextShaper::Glyph(std::uint32_t index, int pixelSize, bool bold) {
+const GlyphSlot* TextShaper::Glyph(std::uint32_t index, int pixelSize, bool bold, bool fallback) {
     if (atlasGeneration_ != atlas_.generation()) {
         glyphs_.clear();
         atlasGeneration_ = atlas_.generation();
     }
-    const std::uint64_t key = GlyphKey(index, pixelSize, bold);
+    const std::uint64_t key = GlyphKey(index, pixelSize, bold, fallback);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second.size.x > 0 ? &it->second : nullptr;
-    Face& f = FaceFor(bold);
+    Face& f = FaceFor(bold, fallback);
     SetSize(f, pixelSize);
     GlyphSlot slot;
     if (FT_Load_Glyph(f.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {

@@ -32,6 +32,7 @@ struct ShapedLine {
     float width = 0;
     int pixelSize = 0;
     bool bold = false;
+    bool fallback = false;  // shaped with the fallback font: the reading font lacks some of its letters
 };
 
 // Text through HarfBuzz and FreeType with the reading font (Andika; DejaVu Sans where it is
@@ -50,7 +51,7 @@ public:
     static constexpr int kMaxPixelSize = 512;
     const ShapedLine& Shape(std::string_view text, float pixelSize, bool bold);
     // Nothing for glyphs without a bitmap (a space) or when the atlas cannot take it.
-    const GlyphSlot* Glyph(std::uint32_t index, int pixelSize, bool bold);
+    const GlyphSlot* Glyph(std::uint32_t index, int pixelSize, bool bold, bool fallback = false);
 
     // Line metrics of the font at a size, in pixels.
     float Ascender(int pixelSize, bool bold);
@@ -66,10 +67,13 @@ public:
 private:
     TextShaper() = default;
     struct Face;
-    Face& FaceFor(bool bold);
+    Face& FaceFor(bool bold, bool fallback = false);
+    // Shapes the text into the face's own buffer; the count of letters the face lacks.
+    int Missing(Face& face, std::string_view text, int pixelSize);
     void SetSize(Face& face, int pixelSize);
 
     std::unique_ptr<Face> regular_, bold_;
+    std::unique_ptr<Face> fallbackRegular_, fallbackBold_;  // DejaVu beside Andika; null when the same
     GlyphAtlas atlas_;
     std::uint64_t atlasGeneration_ = 0;
     std::unordered_map<std::string, ShapedLine> lines_;

@@ -119,6 +119,9 @@ TEST_F(RendererTest, LabelGlyphsLandInsideTheirRectangle) {
                 if (At(*shot, x, y).r < 128) (y > at.y + box.y / 2 ? upper : lower)++;
         EXPECT_GT(upper, 50);
         EXPECT_GT(lower, 50);
+        // Signs the reading font lacks come from the fallback font, letters from the reading font.
+        EXPECT_TRUE(renderer->text().Shape("\u2605 \u25B6", 30, false).fallback);
+        EXPECT_FALSE(renderer->text().Shape("Ada", 30, false).fallback);
         renderer.reset();
         target.reset();
         Destroy(*canvasObject);
