@@ -9,8 +9,7 @@
 namespace engine::render {
 
 namespace {
-// One EGL display for the process: terminating it while another target still uses it would
-// pull that target's context away, so it is counted and ended with the last user.
+// One EGL display for the process, shared by every target and kept until the process ends.
 struct SharedDisplay {
     EGLDisplay display = EGL_NO_DISPLAY;
     bool surfaceless = false;
@@ -29,7 +28,7 @@ std::string EglError(const char* what) {
 
 Result<EGLDisplay> AcquireDisplay() {
     SharedDisplay& s = Shared();
-    if (s.users > 0) {
+    if (s.display != EGL_NO_DISPLAY) {
         ++s.users;
         return s.display;
     }
@@ -52,9 +51,9 @@ Result<EGLDisplay> AcquireDisplay() {
 void ReleaseDisplay() {
     SharedDisplay& s = Shared();
     if (s.users == 0 || --s.users > 0) return;
+    // The display stays initialised for the rest of the process: terminating it would unload
+    // the GL driver, and the next target would load it again.
     eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglTerminate(s.display);
-    s.display = EGL_NO_DISPLAY;
 }
 }  // namespace
 

@@ -66,7 +66,11 @@ struct TextShaper::Face {
 
 Result<std::unique_ptr<TextShaper>> TextShaper::Create() {
     std::unique_ptr<TextShaper> t(new TextShaper());
+    // fontconfig only finds the files; its caches are let go once it has.
     FcInit();
+    struct Done {
+        ~Done() { FcFini(); }
+    } done;
     auto open = [](const std::string& file, bool bold) -> Result<std::unique_ptr<Face>> {
         auto f = std::make_unique<Face>();
         f->file = file;
