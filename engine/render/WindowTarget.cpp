@@ -6,7 +6,10 @@
 namespace engine::render {
 
 Result<std::unique_ptr<WindowTarget>> WindowTarget::Create(const Options& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(std::string("no video: ") + SDL_GetError());
+    // Video and the GL driver stay up once started: windows come and go, the driver is loaded
+    // once per process.
+    static const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!videoUp) return Fail(std::string("no video: ") + SDL_GetError());
     std::unique_ptr<WindowTarget> t(new WindowTarget());
     t->flavour_ = options.flavour;
     const bool desktop = options.flavour == GlFlavour::DesktopCore;
@@ -22,11 +25,7 @@ Result<std::unique_ptr<WindowTarget>> WindowTarget::Create(const Options& option
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     t->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   std::max(options.size.x, 1), std::max(options.size.y, 1), flags);
-    if (!t->window_) {
-        std::string why = std::string("no window: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return Fail(why);
-    }
+    if (!t->window_) return Fail(std::string("no window: ") + SDL_GetError());
     t->context_ = SDL_GL_CreateContext(t->window_);
     if (!t->context_) return Fail(std::string("no GL context for the window: ") + SDL_GetError());
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
@@ -35,10 +34,7 @@ Result<std::unique_ptr<WindowTarget>> WindowTarget::Create(const Options& option
 
 WindowTarget::~WindowTarget() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    if (window_) {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    if (window_) SDL_DestroyWindow(window_);
 }
 
 Status WindowTarget::Bind() {
