@@ -231,7 +231,7 @@ AvatarIcon AvatarIcon::Make(engine::ui::ScreenRect& rect) {
     return icon;
 }
 
-void AvatarIcon::SetCode(std::string_view code) {
+std::optional<std::array<int, 5>> AvatarPictures::Fields(std::string_view code) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (true) {
@@ -240,14 +240,24 @@ void AvatarIcon::SetCode(std::string_view code) {
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
-    if (parts.size() < 5) return;
-    for (int layer = 0; layer < 5; ++layer) {
-        std::string_view f = parts[static_cast<std::size_t>(layer)];
+    if (parts.size() < 5) return std::nullopt;
+    std::array<int, 5> out{};
+    for (std::size_t i = 0; i < 5; ++i) {
+        std::string_view f = parts[i];
         while (!f.empty() && std::isspace(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
         while (!f.empty() && std::isspace(static_cast<unsigned char>(f.back()))) f.remove_suffix(1);
-        const std::string_view name = AvatarPictures::NameFor(layer, f);
-        if (name.empty() || !layers[static_cast<std::size_t>(layer)]) continue;
-        layers[static_cast<std::size_t>(layer)]->sprite = AvatarPictures::Picture(name);
+        out[i] = f.size() == 1 && f[0] >= '1' && f[0] <= '6' ? f[0] - '0' : 0;
+    }
+    return out;
+}
+
+void AvatarIcon::SetCode(std::string_view code) {
+    const auto fields = AvatarPictures::Fields(code);
+    if (!fields) return;
+    for (int layer = 0; layer < 5; ++layer) {
+        const int v = (*fields)[static_cast<std::size_t>(layer)];
+        if (v == 0 || !layers[static_cast<std::size_t>(layer)]) continue;
+        layers[static_cast<std::size_t>(layer)]->sprite = AvatarPictures::Picture(kNames[layer][v - 1]);
     }
 }
 

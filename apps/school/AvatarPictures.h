@@ -4,6 +4,7 @@
 // and the icon that stacks them for an avatar code.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ public:
     // The picture names of a layer (0 background … 4 extra) for a field "1" … "6"; empty for
     // any other value (the layer keeps what it shows).
     static std::string_view NameFor(int layer, std::string_view field);
+    // The five fields of an avatar code as numbers 1..6, 0 for a field that chooses nothing;
+    // none at all when the code has fewer than five fields.
+    static std::optional<std::array<int, 5>> Fields(std::string_view code);
     // The registered picture, decoded once; null when it is not among the resources.
     static engine::graphics::SpritePtr Picture(std::string_view name);
 };

@@ -209,8 +209,12 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.timeout);
     while (school::SchoolApp::ShownScreen() != wanted) {
         if (std::chrono::steady_clock::now() > deadline) {
-            const std::string state = (*app)->flow() ? std::string((*app)->flow()->ActiveStateName()) : "";
-            return Failed("the screen \"" + wanted + "\" did not open within " + std::to_string(o.timeout) +
+            auto* flow = (*app)->flow();
+            const std::string state = flow ? std::string(flow->ActiveStateName()) : "";
+            const std::string said = flow ? flow->Variables().GetText("message").value_or("") : "";
+            if (state == "Login" && !said.empty())
+                return Failed("the demo family could not sign in: " + said);
+            return Failed("the screen \"" + wanted + "\" did not open within " + std::to_string(static_cast<int>(o.timeout)) +
                           " s (the flow waits in \"" + state + "\"; is the learning service answering?)");
         }
         pacer.Frame();

@@ -175,13 +175,9 @@ void StudentPicker::OpenEditor(int slot) {
     const bool used = SlotUsed(slot);
     editorTitle->SetText(used ? "Change " + Session::Field(SlotField("student", slot)) + "'s look" : "New student");
     nameInput->SetText(used ? Session::Field(SlotField("student", slot)) : "");
-    const std::string code = Session::Field(SlotField("avatar", slot));
-    for (int i = 0; i < 5; ++i) {
-        // A code's digit where it has one; the first picture for "0" and anything else.
-        const std::size_t at = static_cast<std::size_t>(i) * 2;
-        const char c = at < code.size() ? code[at] : '1';
-        layerChoice[static_cast<std::size_t>(i)] = c >= '1' && c <= '6' ? c - '0' : 1;
-    }
+    // The code's pictures where it chooses one; the first picture where it does not.
+    const auto fields = AvatarPictures::Fields(Session::Field(SlotField("avatar", slot)));
+    for (std::size_t i = 0; i < 5; ++i) layerChoice[i] = fields && (*fields)[i] > 0 ? (*fields)[i] : 1;
     message->SetText("");
     ShowChoice();
     editor->Activate(true);
