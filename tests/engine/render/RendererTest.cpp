@@ -15,6 +15,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ScreenRect.h"
+#include "engine/ui/immediate/ImmediatePanel.h"
+#include "engine/ui/immediate/ImmediateUi.h"
 #include "tests/support/Harness.h"
 
 namespace engine::render {
@@ -158,6 +160,29 @@ TEST_F(RendererTest, TheStageDrawsSpritesAndLinesThroughThePrimaryCamera) {
     Element("cover", {320 + 60, 170}, {30, 20}).sceneObject().Add<ui::Image>().SetColor(Color(1, 0, 0, 1));
     shot = Shot();
     EXPECT_EQ(At(*shot, 320 + 72, 180), (Color32{255, 0, 0, 255}));
+}
+
+class DebugPanel : public ui::ImmediatePanel {
+protected:
+    void OnPanel() override {
+        if (ui::immediate::BeginWindow("debug", {20, 20}, {200, 120})) ui::immediate::Button("a button", 150);
+        ui::immediate::EndWindow();
+    }
+};
+
+TEST_F(RendererTest, ImmediatePanelsAreDrawnOverTheUi) {
+    Open({400, 300});
+    Element("panel", {0, 0}, {400, 300}).sceneObject().Add<ui::Image>().SetColor(Color(1, 1, 0, 1));
+    SceneObject::Create("debug")->Add<DebugPanel>();
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    // The window's frame and button cover the yellow inside their place, and only there.
+    int covered = 0;
+    for (int y = 20; y < 140; ++y)
+        for (int x = 20; x < 220; ++x)
+            if (shot->GetPixel(x, y) != Color32{255, 255, 0, 255}) ++covered;
+    EXPECT_GT(covered, 200 * 120 * 3 / 4);
+    EXPECT_EQ(shot->GetPixel(300, 250), (Color32{255, 255, 0, 255}));
 }
 
 TEST_F(RendererTest, RichTextRunsKeepTheirColours) {
