@@ -103,7 +103,10 @@ void RegisterHomeScreen() {
         ScreenRect& bar = Look::Element(root, "top bar", {0, 1}, {1, 1}, {24, -140}, {-24, -20});
         Look::Panel(bar, Palette::Card);
         ScreenRect& ring = Look::Box(bar, "avatar back", {0, 0.5f}, {108, 108}, {70, 0});
-        Look::Panel(ring, Palette::Sun).sprite = Look::Circle();
+        auto& disc = ring.sceneObject().Add<engine::ui::Image>();
+        disc.sprite = Look::Circle();
+        disc.SetColor(Palette::Sun);
+        disc.SetHitTarget(false);
         ScreenRect& icon = Look::Box(bar, "avatar", {0, 0.5f}, {92, 92}, {70, 0});
         AvatarIcon::Make(icon).SetCode(s.avatarCode);
         const std::string hello = s.studentName.empty() ? "Hello!" : "Hi, " + s.studentName + "!";
