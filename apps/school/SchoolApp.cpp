@@ -11,10 +11,29 @@
 #include "apps/school/screens/AppScreens.h"
 #include "engine/core/SceneObject.h"
 #include "engine/fsm/GraphFile.h"
+#include "engine/input/Input.h"
+#include "engine/ui/TextInput.h"
 #include "engine/ui/UiEvents.h"
 #include "progress/LeaderboardController.h"
 
 namespace school {
+
+namespace {
+// The device's back key (Escape on a desktop) tells the flow "BACK"; where the flow's state
+// has no way back, nothing happens. Keys that go to a text being typed are the text's.
+class BackKey : public engine::Component {
+public:
+    engine::Ref<engine::fsm::StateMachine> flow;
+
+protected:
+    void OnFrame() override {
+        if (!flow || !engine::input::Input::Pressed(engine::input::Key::Back)) return;
+        for (auto* input : engine::FindAllInScenes<engine::ui::TextInput>())
+            if (input->editing()) return;
+        flow->SendEvent("BACK");
+    }
+};
+}  // namespace
 
 const std::vector<std::string>& SchoolApp::ScreenNames() {
     static const std::vector<std::string> names = {"login", "students", "home", "leaderboard", "wordsearch",
@@ -57,7 +76,8 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
     pellowen::LeaderboardController::Setup(settings.secret, base);
 
     auto events = engine::SceneObject::Create("ui events");
-    events->Add<engine::ui::UiEvents>();
+    events->Add<engine::ui::UiEvents>().tabNavigates = true;  // from field to field, as forms do
+    auto& back = events->Add<BackKey>();
     app->owner_ = engine::SceneObject::Create("school flow");
     auto& machine = app->owner_->Add<engine::fsm::StateMachine>();
     if (auto used = machine.Use(*graph); !used) return used.failure();
@@ -67,6 +87,7 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
     v.SetText("password", settings.password);
     if (settings.screen && *settings.screen != "login") v.SetText("openScreen", *settings.screen);
     app->flow_ = engine::Ref<engine::fsm::StateMachine>(machine);
+    back.flow = app->flow_;
     return app;
 }
 

@@ -192,6 +192,18 @@ TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
     EXPECT_GT(Near(*shot, name->Find<engine::ui::ScreenRect>()->screenRect(), Palette::Ink.ToColor32()), 10);
 }
 
+TEST_F(SchoolAppTest, TheBackKeyLeadsWhereTheFlowSaysAndOnlyThere) {
+    Open("tracing", {1280, 720});
+    device->Now().Tap(engine::input::Key::Back);
+    ASSERT_TRUE(WaitFor("tracing-menu"));
+    device->Now().Tap(engine::input::Key::Back);
+    ASSERT_TRUE(WaitFor("home"));
+    // Home has no way back: the key changes nothing.
+    device->Now().Tap(engine::input::Key::Back);
+    StepFrames(5, 1.0f / 60.0f);
+    EXPECT_EQ(SchoolApp::ShownScreen(), "home");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreen,
                          ::testing::Combine(::testing::ValuesIn(SchoolApp::ScreenNames()),
                                             ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{800, 600})),
