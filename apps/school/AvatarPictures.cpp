@@ -220,10 +220,9 @@ engine::graphics::SpritePtr AvatarPictures::Picture(std::string_view name) {
 AvatarIcon AvatarIcon::Make(engine::ui::ScreenRect& rect) {
     AvatarIcon icon;
     for (int layer = 0; layer < 5; ++layer) {
-        auto o = engine::SceneObject::Create(std::string("layer ") + std::to_string(layer), &rect.transform());
-        auto& r = o->Add<engine::ui::ScreenRect>();
+        auto& r = engine::ui::ScreenRect::Create(std::string("layer ") + std::to_string(layer), &rect);
         r.Fill();
-        auto& im = o->Add<engine::ui::Image>();
+        auto& im = r.sceneObject().Add<engine::ui::Image>();
         im.SetHitTarget(false);
         im.sprite = AvatarPictures::Picture(kNames[layer][0]);
         icon.layers[static_cast<std::size_t>(layer)] = &im;

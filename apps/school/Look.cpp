@@ -65,8 +65,7 @@ engine::graphics::SpritePtr Look::PlaySign() {
 
 engine::ui::ScreenRect& Look::Element(engine::ui::ScreenRect& parent, std::string name, glm::vec2 anchorMin,
                                       glm::vec2 anchorMax, glm::vec2 offsetMin, glm::vec2 offsetMax) {
-    auto o = engine::SceneObject::Create(std::move(name), &parent.transform());
-    auto& r = o->Add<engine::ui::ScreenRect>();
+    auto& r = engine::ui::ScreenRect::Create(std::move(name), &parent);
     r.SetAnchors(anchorMin, anchorMax);
     r.SetPivot({0.5f, 0.5f});
     r.SetOffsets(offsetMin, offsetMax);
@@ -75,8 +74,7 @@ engine::ui::ScreenRect& Look::Element(engine::ui::ScreenRect& parent, std::strin
 
 engine::ui::ScreenRect& Look::Box(engine::ui::ScreenRect& parent, std::string name, glm::vec2 anchor, glm::vec2 size,
                                   glm::vec2 offset) {
-    auto o = engine::SceneObject::Create(std::move(name), &parent.transform());
-    auto& r = o->Add<engine::ui::ScreenRect>();
+    auto& r = engine::ui::ScreenRect::Create(std::move(name), &parent);
     r.SetAnchors(anchor, anchor);
     r.SetPivot({0.5f, 0.5f});
     r.SetSizeDelta(size);

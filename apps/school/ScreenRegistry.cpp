@@ -75,8 +75,8 @@ bool ScreenRegistry::Show(std::string_view name, engine::fsm::StateMachine* flow
         engine::Log::Error("no screen is registered as \"" + std::string(name) + "\"");
         return false;
     }
-    auto object = engine::SceneObject::Create("screen " + std::string(name));
-    auto& rect = object->Add<engine::ui::ScreenRect>();
+    auto& rect = engine::ui::ScreenRect::Create("screen " + std::string(name));
+    engine::Ref<engine::SceneObject> object(rect.sceneObject());
     auto& scaler = object->Add<engine::ui::ScreenScaler>();
     // Laid out for a 1280 × 720 landscape tablet; other windows scale it between width and height.
     scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;

@@ -495,14 +495,31 @@ void Renderer::CollectUi(DrawList& out, glm::ivec2 size) {
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         ui::Canvas* canvas = *it;
         if (canvas->mode == ui::Canvas::Mode::World) continue;  // world canvases come with the 3D scenes
-        for (ui::UiGraphic* g : canvas->DrawList()) {
+        canvas->LayoutNow();
+        const auto& nodes = canvas->nodes();
+        // Graphics below a clip area (a scroll view's viewport) are cut to it.
+        std::optional<ui::PixelRect> clip;
+        for (std::uint32_t index : canvas->graphicNodes()) {
+            const ui::Canvas::Node& node = nodes[index];
+            ui::UiGraphic* g = node.graphic;
             if (!g || !g->IsRunning()) continue;
             const ui::ScreenRect* r = g->rect();
             if (!r) continue;
+            const std::optional<ui::PixelRect> wanted = node.clipped ? std::optional(node.clip) : std::nullopt;
+            if (wanted != clip) {
+                if (clip) out.PopClip();
+                if (wanted) {
+                    const glm::vec2 lo = glm::floor(wanted->min), hi = glm::ceil(wanted->max());
+                    out.PushClip({static_cast<std::int32_t>(lo.x), static_cast<std::int32_t>(height - hi.y),
+                                  static_cast<std::int32_t>(hi.x - lo.x), static_cast<std::int32_t>(hi.y - lo.y)});
+                }
+                clip = wanted;
+            }
             if (auto* im = dynamic_cast<const ui::Image*>(g)) DrawImage(out, *im, *r, height);
             else if (auto* label = dynamic_cast<const ui::Label*>(g)) DrawLabel(out, *text_, *label, *r, height);
             else if (auto* raw = dynamic_cast<const ui::RawImage*>(g)) DrawRawImage(out, *raw, *r, height);
         }
+        if (clip) out.PopClip();
     }
 }
 

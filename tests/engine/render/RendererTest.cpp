@@ -12,6 +12,7 @@
 #include "engine/render/OffscreenTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ClipArea.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ScreenRect.h"
@@ -39,13 +40,11 @@ protected:
         renderer = std::move(*r);
         renderer->clearColor = Color::White();
         renderer->AttachToFrameLoop();
-        canvasObject = SceneObject::Create("canvas");
-        canvasObject->Add<ui::ScreenRect>();
+        canvasObject = Ref<SceneObject>(ui::ScreenRect::Create("canvas").sceneObject());
         canvasObject->Add<ui::Canvas>();
     }
     ui::ScreenRect& Element(const char* name, glm::vec2 at, glm::vec2 size) {
-        auto o = SceneObject::Create(name, &canvasObject->transform());
-        auto& r = o->Add<ui::ScreenRect>();
+        auto& r = ui::ScreenRect::Create(name, &canvasObject->transform());
         r.SetAnchors({0, 0}, {0, 0});
         r.SetPivot({0, 0});
         r.SetAnchoredPosition(at);
@@ -162,6 +161,23 @@ TEST_F(RendererTest, TheStageDrawsSpritesAndLinesThroughThePrimaryCamera) {
     EXPECT_EQ(At(*shot, 320 + 72, 180), (Color32{255, 0, 0, 255}));
 }
 
+TEST_F(RendererTest, AClipAreaCutsWhatLiesBelowIt) {
+    Open({300, 200});
+    auto& viewport = Element("viewport", {50, 50}, {100, 60});
+    viewport.sceneObject().Add<ui::ClipArea>();
+    auto& row = ui::ScreenRect::Create("row", &viewport);
+    row.SetAnchors({0, 0}, {0, 0});
+    row.SetPivot({0, 0});
+    row.SetAnchoredPosition({-30, -30});
+    row.SetSizeDelta({200, 200});
+    row.sceneObject().Add<ui::Image>().SetColor(Color(0, 0, 1, 1));
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(At(*shot, 100, 80), (Color32{0, 0, 255, 255}));   // inside the viewport
+    EXPECT_EQ(At(*shot, 30, 30), (Color32{255, 255, 255, 255}));  // the row, but outside it
+    EXPECT_EQ(At(*shot, 160, 80), (Color32{255, 255, 255, 255}));
+}
+
 class DebugPanel : public ui::ImmediatePanel {
 protected:
     void OnPanel() override {
@@ -183,6 +199,8 @@ TEST_F(RendererTest, ImmediatePanelsAreDrawnOverTheUi) {
             if (shot->GetPixel(x, y) != Color32{255, 255, 0, 255}) ++covered;
     EXPECT_GT(covered, 200 * 120 * 3 / 4);
     EXPECT_EQ(shot->GetPixel(300, 250), (Color32{255, 255, 0, 255}));
+    // The panel layer's context outlives the world; the next test of this process starts clean.
+    ui::ImmediateUi::Shutdown();
 }
 
 TEST_F(RendererTest, RichTextRunsKeepTheirColours) {
