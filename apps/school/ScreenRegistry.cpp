@@ -57,6 +57,8 @@ engine::fsm::Variables* ScreenContext::variables() const { return flow_ ? &flow_
 
 Session& ScreenContext::session() const { return Session::Current(); }
 
+void ScreenContext::Keep(engine::SceneObject& object) { kept_.emplace_back(object); }
+
 void ScreenRegistry::Register(std::string name, ScreenFactory factory) { R().factories[std::move(name)] = std::move(factory); }
 
 bool ScreenRegistry::Has(std::string_view name) { return R().factories.find(name) != R().factories.end(); }
@@ -95,6 +97,9 @@ bool ScreenRegistry::Show(std::string_view name, engine::fsm::StateMachine* flow
 void ScreenRegistry::Hide(std::string_view name) {
     Registry& r = R();
     if (!name.empty() && name != r.shown) return;
+    if (r.context)
+        for (const auto& o : r.context->kept())
+            if (o) engine::DestroyNow(*o);
     if (r.root) engine::DestroyNow(*r.root);
     r.root = {};
     r.shown.clear();

@@ -43,12 +43,17 @@ public:
     engine::fsm::Variables* variables() const;
     // Who is signed in and which student plays.
     Session& session() const;
+    // A root object the screen built beside its own root (a game that makes its own canvas):
+    // it goes when the screen goes.
+    void Keep(engine::SceneObject& object);
+    const std::vector<engine::Ref<engine::SceneObject>>& kept() const { return kept_; }
 
 private:
     std::string name_;
     engine::Ref<engine::SceneObject> rootObject_;
     engine::ui::ScreenRect* root_;
     engine::Ref<engine::fsm::StateMachine> flow_;
+    std::vector<engine::Ref<engine::SceneObject>> kept_;
 };
 
 using ScreenFactory = std::function<void(ScreenContext&)>;

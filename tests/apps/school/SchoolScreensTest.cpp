@@ -204,6 +204,25 @@ TEST_F(SchoolAppTest, TheBackKeyLeadsWhereTheFlowSaysAndOnlyThere) {
     EXPECT_EQ(SchoolApp::ShownScreen(), "home");
 }
 
+class ScreenRegistryTest : public engine::test::EngineTest {};
+
+TEST_F(ScreenRegistryTest, AScreenTakesWhatItKeptWithItAndARegistrationReplacesTheLast) {
+    engine::Ref<engine::SceneObject> beside;
+    ScreenRegistry::Register("extra", [](ScreenContext&) {});
+    ScreenRegistry::Register("extra", [&beside](ScreenContext& screen) {
+        beside = engine::SceneObject::Create("game canvas");
+        screen.Keep(*beside);
+        Look::Text(Look::Element(screen.root(), "title", {0, 0}, {1, 1}), "Extra", TextSizes::Title);
+    });
+    ASSERT_TRUE(ScreenRegistry::Show("extra", nullptr));
+    EXPECT_EQ(ScreenRegistry::Shown(), "extra");
+    ASSERT_TRUE(beside);
+    EXPECT_NE(ScreenRegistry::ShownRoot()->FindBelow<engine::ui::Label>(), nullptr);
+    EXPECT_FALSE(ScreenRegistry::Show("nowhere", nullptr));  // the old screen is gone all the same
+    EXPECT_FALSE(beside);
+    EXPECT_EQ(ScreenRegistry::Shown(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreen,
                          ::testing::Combine(::testing::ValuesIn(SchoolApp::ScreenNames()),
                                             ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{800, 600})),
