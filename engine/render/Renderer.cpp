@@ -14,11 +14,13 @@
 #include "engine/camera/SpriteRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/ScreenRect.h"
+#include "engine/ui/TextInput.h"
 #include "engine/ui/immediate/ImmediateUi.h"
 
 namespace engine::render {
@@ -297,6 +299,39 @@ void DrawLabel(DrawList& out, TextShaper& text, const ui::Label& l, const ui::Sc
     }
 }
 
+// The caret of a text field being typed in: a bar after the characters before it, shown half
+// of each second. Fields are one line, so the line's start follows the label's alignment.
+void DrawCaret(DrawList& out, TextShaper& text, const ui::Label& l, const ui::ScreenRect& r, float height) {
+    const ui::TextInput* input = l.sceneObject().FindAbove<ui::TextInput>();
+    if (!input || !input->editing() || input->textLabel.Get() != &l) return;
+    if (std::fmod(Time::UnscaledTime(), 1.0f) >= 0.5f) return;
+    const std::string shown = input->DisplayText();
+    // Characters to bytes: the caret counts characters.
+    std::size_t bytes = 0;
+    for (int n = 0; bytes < shown.size() && n < input->caret(); ++n) {
+        ++bytes;
+        while (bytes < shown.size() && (static_cast<unsigned char>(shown[bytes]) & 0xC0) == 0x80) ++bytes;
+    }
+    const glm::vec2 scale = r.pixelScale();
+    const int px = std::clamp(static_cast<int>(std::lround(l.ShownFontSize() * scale.y)), 1, TextShaper::kMaxPixelSize);
+    const float before = text.Shape(std::string_view(shown).substr(0, bytes), static_cast<float>(px), false).width;
+    const float whole = text.Shape(shown, static_cast<float>(px), false).width;
+    const auto c = r.WorldCorners();
+    const glm::vec2 topLeft = Flip(c[1], height);
+    const glm::vec2 box = c[2] - c[0];
+    using A = ui::Label::Anchor;
+    float x = topLeft.x;
+    if (l.alignment == A::Top || l.alignment == A::Centre || l.alignment == A::Bottom) x += (box.x - whole) * 0.5f;
+    else if (l.alignment == A::TopRight || l.alignment == A::Right || l.alignment == A::BottomRight) x += box.x - whole;
+    const float lineHeight = text.LineHeight(px, false);
+    float y = topLeft.y;
+    if (l.alignment == A::Left || l.alignment == A::Centre || l.alignment == A::Right) y += (box.y - lineHeight) * 0.5f;
+    else if (l.alignment == A::BottomLeft || l.alignment == A::Bottom || l.alignment == A::BottomRight) y += box.y - lineHeight;
+    const float w = std::max(2.0f, static_cast<float>(px) / 14.0f);
+    x = std::round(x + before);
+    out.AddRect({x, y}, {x + w, y + lineHeight}, ToBytes(l.drawColor()));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Renderer>> Renderer::Create(DrawTarget& target) {
@@ -516,8 +551,10 @@ void Renderer::CollectUi(DrawList& out, glm::ivec2 size) {
                 clip = wanted;
             }
             if (auto* im = dynamic_cast<const ui::Image*>(g)) DrawImage(out, *im, *r, height);
-            else if (auto* label = dynamic_cast<const ui::Label*>(g)) DrawLabel(out, *text_, *label, *r, height);
-            else if (auto* raw = dynamic_cast<const ui::RawImage*>(g)) DrawRawImage(out, *raw, *r, height);
+            else if (auto* label = dynamic_cast<const ui::Label*>(g)) {
+                DrawLabel(out, *text_, *label, *r, height);
+                DrawCaret(out, *text_, *label, *r, height);
+            } else if (auto* raw = dynamic_cast<const ui::RawImage*>(g)) DrawRawImage(out, *raw, *r, height);
         }
         if (clip) out.PopClip();
     }
