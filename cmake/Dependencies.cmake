@@ -23,6 +23,8 @@ school_pkg(sndfile sndfile)
 school_pkg(ffmpeg libavformat libavcodec libavutil libswscale libswresample)
 school_pkg(enet libenet)
 school_pkg(microhttpd libmicrohttpd)
+school_pkg(pq libpq)
+school_pkg(hiredis hiredis)
 
 find_package(nlohmann_json 3 REQUIRED)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)

@@ -67,6 +67,17 @@ Ref<SceneObject> SceneObject::CreateWithTransform(std::string name, Transform* p
     return Ref<SceneObject>(ref);
 }
 
+Ref<SceneObject> SceneObject::CreateTemplateWithTransform(std::string name, std::unique_ptr<Transform> t,
+                                                          detail::ComponentCloner cloner, uint8_t callbacks, int32_t order) {
+    detail::ComponentAccess::SetCloner(*t, cloner);
+    ComponentAccess::Callbacks(*t) = callbacks;
+    ComponentAccess::Order(*t) = order;
+    auto go = SceneObjectAccess::Make(std::move(name), std::move(t));
+    SceneObject& ref = *go;
+    SceneObjectAccess::Attach(std::move(go), nullptr, TheWorld().templates.get());
+    return Ref<SceneObject>(ref);
+}
+
 Ref<SceneObject> SceneObject::CreateTemplate(std::string name) {
     auto go = SceneObjectAccess::Make(std::move(name));
     SceneObject& ref = *go;
@@ -179,6 +190,7 @@ std::unique_ptr<SceneObject> SceneObjectAccess::Detach(SceneObject& g) {
 
 void SceneObjectAccess::Attach(std::unique_ptr<SceneObject> g, SceneObject* parent, Scene* scene) {
     SceneObject& ref = *g;
+    Scene* const from = ref.scene_;  // a detached object still names the scene it was in
     if (parent) {
         ref.parent_ = parent;
         SetSceneRecursive(ref, parent->scene_);
@@ -188,7 +200,17 @@ void SceneObjectAccess::Attach(std::unique_ptr<SceneObject> g, SceneObject* pare
         SetSceneRecursive(ref, scene);
         SceneAccess::Roots(*scene).push_back(std::move(g));
     }
+    Scene* const to = ref.scene_;
+    // Templates are kept out of scenes: becoming one, or a copy leaving the store, is no move.
+    if (!from || from == to || SceneAccess::Kind(*from) == detail::kTemplateStore ||
+        SceneAccess::Kind(*to) == detail::kTemplateStore) {
+        RefreshActive(ref);
+        return;
+    }
+    const Ref<SceneObject> alive(ref);
+    const Ref<Scene> fromAlive(*from), toAlive(*to);
     RefreshActive(ref);
+    if (alive && fromAlive && toAlive && alive->scene_ == to) TheWorld().objectMoved.Invoke(ref, *from, *to);
 }
 
 namespace {

@@ -82,6 +82,10 @@ public:
     static Ref<SceneObject> CreateWith(std::string name, Transform* parent = nullptr);
     // A template: kept outside every scene and never active; copied with Copy.
     static Ref<SceneObject> CreateTemplate(std::string name);
+    // The same with a transform of a subtype.
+    template <class T>
+        requires std::is_base_of_v<Transform, T>
+    static Ref<SceneObject> CreateTemplateWith(std::string name);
 
     // First active object with this name in a loaded scene (or kept across loads);
     // "a/b" walks from a root named a.
@@ -136,6 +140,8 @@ private:
     SceneObject(std::string name, std::unique_ptr<Transform> transform);
     static Ref<SceneObject> CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
                                                 detail::ComponentCloner cloner, uint8_t callbacks, int32_t order);
+    static Ref<SceneObject> CreateTemplateWithTransform(std::string name, std::unique_ptr<Transform> transform,
+                                                        detail::ComponentCloner cloner, uint8_t callbacks, int32_t order);
     void AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner, uint8_t callbacks,
                          int32_t order);
     template <class T>
@@ -181,7 +187,8 @@ Component* CopyCounterpart(const SceneObject& original, const Component& compone
 template <class T, class... Args>
 T& SceneObject::Add(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
-    static_assert(!std::is_same_v<T, Transform>, "every scene object already has its transform");
+    static_assert(!std::is_base_of_v<Transform, T>,
+                  "every scene object already has its transform; make one with a subtype by CreateWith<T>");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& result = *component;
     detail::ComponentCloner cloner = nullptr;
@@ -197,6 +204,15 @@ Ref<SceneObject> SceneObject::CreateWith(std::string name, Transform* parent) {
     if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
     return CreateWithTransform(std::move(name), parent, std::make_unique<T>(), cloner, detail::CallbacksOf<T>(),
                                detail::ExecutionOrderOf<T>());
+}
+
+template <class T>
+    requires std::is_base_of_v<Transform, T>
+Ref<SceneObject> SceneObject::CreateTemplateWith(std::string name) {
+    detail::ComponentCloner cloner = nullptr;
+    if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
+    return CreateTemplateWithTransform(std::move(name), std::make_unique<T>(), cloner, detail::CallbacksOf<T>(),
+                                       detail::ExecutionOrderOf<T>());
 }
 
 template <class T>
