@@ -16,7 +16,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/input/ScriptedDevice.h"
 
 namespace school {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/render/DrawTarget.h"

@@ -2,7 +2,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 
 namespace engine::render {
 

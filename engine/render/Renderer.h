@@ -8,7 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Systems.h"
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/graphics/Color.h"
 #include "engine/graphics/Texture.h"
 #include "engine/render/DrawList.h"

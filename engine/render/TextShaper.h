@@ -9,7 +9,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/render/GlyphAtlas.h"
 
 namespace engine::render {

@@ -108,10 +108,6 @@ Shape Either(Shape a, Shape b) {
     return [=](P p) { return std::min(a(p), b(p)); };
 }
 
-Shape Without(Shape a, Shape b) {
-    return [=](P p) { return std::max(a(p), -b(p)); };
-}
-
 // The half plane below the line y (greater y, further down the picture).
 Shape Below(float y) {
     return [=](P p) { return y - p.y; };
