@@ -127,9 +127,9 @@ protected:
     // is named once:
     //   ENGINE_FIELDS(LoginAction, email, password, message, accountId, isError);
     //   LoginAction::LoginAction() { BindFields(*this); }
-    // Enumerations take the names declared with ENGINE_ENUM_NAMES.
+    // Enumerations take the names declared with ENGINE_ENUM_NAMES. (The list may follow the
+    // class, so it is looked up only where this is instantiated.)
     template <class T>
-        requires engine::HasFields<T>
     void BindFields(T& self) {
         engine::ForEachField(self, [this](std::string_view name, auto& field) { BindDeclared(std::string(name), field); });
     }
