@@ -169,7 +169,7 @@ struct Probed {
 struct PartE : engine::Component, Probed { int value = 0; };
 
 // Looking up the last of five components on an object (goal: 10 ns). A chain of casts took
-// 78-87 ns here; registry indices with the answers kept per type pair take 8.8 ns.
+// 78-87 ns here; registry indices with the answers kept per type pair take 8.4 ns.
 void BM_ComponentLookup(benchmark::State& state) {
     Fresh();
     auto o = engine::SceneObject::Create("o");
@@ -183,7 +183,8 @@ void BM_ComponentLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_ComponentLookup);
 
-// The same through an interface that no component type derives from directly.
+// The same through an interface that no component type derives from directly (9.5 ns: the
+// interface's place in the type is learnt once, so no cast runs per lookup).
 void BM_InterfaceLookup(benchmark::State& state) {
     Fresh();
     auto o = engine::SceneObject::Create("o");

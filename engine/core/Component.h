@@ -157,12 +157,12 @@ constexpr int32_t ExecutionOrderOf() {
 }
 
 template <class T>
-bool IsKindOf(const Component& c) {
+const void* IsKindOf(const Component& c) {
     if constexpr (std::is_base_of_v<T, Component>)
-        return true;
+        return static_cast<const T*>(&c);
     else {
         static_assert(std::is_polymorphic_v<T>, "look up components by a component type or an interface with virtual functions");
-        return dynamic_cast<const T*>(&c) != nullptr;
+        return dynamic_cast<const T*>(&c);
     }
 }
 
@@ -172,13 +172,14 @@ uint32_t KeyOf() {
     return key;
 }
 
-// The component as T, once the registry said it is one.
+// The component as T, once the registry said it is one (key is T's lookup key). An interface
+// part is found at the offset the registry learnt for the component's type.
 template <class T>
-T* ComponentAs(Component* c) {
+T* ComponentAs(Component* c, uint32_t key) {
     if constexpr (std::is_base_of_v<Component, T>)
         return static_cast<T*>(c);
     else
-        return dynamic_cast<T*>(c);
+        return static_cast<T*>(static_cast<void*>(reinterpret_cast<char*>(c) + c->Type().OffsetOf(key)));
 }
 
 // Shared records that hold handles are not shared by a copy: it gets its own record, made
@@ -212,6 +213,7 @@ const ComponentType& MakeComponentType() {
     } else {
         init.name = ReadableTypeName(typeid(T));
     }
+    init.cppType = &typeid(T);
     init.key = KeyOf<T>();
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         init.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };

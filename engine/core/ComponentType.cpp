@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -16,6 +18,7 @@ struct Registry {
     std::vector<detail::IsKind> keys;
     std::vector<std::unique_ptr<ComponentType>> types;
     std::map<std::string, const ComponentType*, std::less<>> byName;
+    std::unordered_map<std::type_index, const ComponentType*> byCppType;
 };
 Registry& TheRegistry() {
     static Registry registry;
@@ -42,8 +45,10 @@ std::string detail::ReadableTypeName(const std::type_info& type) {
 const ComponentType& detail::AddComponentType(ComponentTypeInit init) {
     auto& r = TheRegistry();
     const bool named = init.named;
+    const std::type_index cppType(*init.cppType);
     r.types.push_back(std::unique_ptr<ComponentType>(new ComponentType(std::move(init))));
     ComponentType& type = *r.types.back();
+    r.byCppType.emplace(cppType, &type);
     // A declared name is the one files use, so two types may not share it; made-up names
     // (from the C++ type) are only for messages.
     if (named) {
@@ -70,6 +75,12 @@ const ComponentType* ComponentType::Find(std::string_view name) {
     return it == r.byName.end() ? nullptr : it->second;
 }
 
+const ComponentType* ComponentType::ForObjectType(const std::type_info& type) {
+    auto& r = TheRegistry();
+    auto it = r.byCppType.find(std::type_index(type));
+    return it == r.byCppType.end() ? nullptr : it->second;
+}
+
 std::vector<const ComponentType*> ComponentType::All() {
     std::vector<const ComponentType*> out;
     for (const auto& t : TheRegistry().types) out.push_back(t.get());
@@ -83,10 +94,11 @@ const Field* ComponentType::FindField(std::string_view name) const {
 }
 
 bool ComponentType::Learn(uint32_t key, const Component& c) const {
-    const bool yes = detail::LookupTest(key)(c);
-    if (answers_.size() <= key) answers_.resize(key + 1, kUnknown);
-    answers_[key] = yes ? kYes : kNo;
-    return yes;
+    const void* part = detail::LookupTest(key)(c);
+    if (answers_.size() <= key) answers_.resize(key + 1);
+    answers_[key].state = part ? kYes : kNo;
+    if (part) answers_[key].offset = static_cast<const char*>(part) - reinterpret_cast<const char*>(&c);
+    return part != nullptr;
 }
 
 }  // namespace engine

@@ -10,12 +10,14 @@
 // Lookups by type (Find<T>) compare registry indices: the answer for each pair of a concrete
 // type and a looked-up type is worked out once and kept.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Fields.h"
@@ -36,7 +38,8 @@ enum CallbackBits : uint8_t {
     kCallsAll = kCallsEveryFrame | kCallsFirstFrame,
 };
 
-using IsKind = bool (*)(const Component&);
+// The component as the looked-up type (as an untyped address), or null when it is not one.
+using IsKind = const void* (*)(const Component&);
 
 // Every type ever looked up (components and interfaces alike) has a dense index.
 uint32_t NewLookupKey(IsKind test);
@@ -52,6 +55,7 @@ struct LookupKey {
 
 struct ComponentTypeInit {
     std::string name;
+    const std::type_info* cppType;
     uint32_t key;
     std::unique_ptr<Component> (*create)();
     std::unique_ptr<Component> (*copy)(const Component&);
@@ -81,6 +85,8 @@ public:
     }
     // A type registered under this name, or null.
     static const ComponentType* Find(std::string_view name);
+    // The registered type of an object whose C++ type is `type` (typeid of the object), or null.
+    static const ComponentType* ForObjectType(const std::type_info& type);
     static std::vector<const ComponentType*> All();
 
     const std::string& Name() const { return name_; }
@@ -115,9 +121,12 @@ public:
     // Whether a component of this type is a `key` (its own type, a base or an interface).
     bool Is(uint32_t key, const Component& c) const {
         if (key == key_) return true;
-        if (key < answers_.size() && answers_[key] != kUnknown) return answers_[key] == kYes;
+        if (key < answers_.size() && answers_[key].state != kUnknown) return answers_[key].state == kYes;
         return Learn(key, c);
     }
+    // Where the looked-up part starts, from the component's own address; only after Is(key)
+    // said yes. Fixed for a type, since the type is the component's most derived one.
+    std::ptrdiff_t OffsetOf(uint32_t key) const { return key == key_ ? 0 : answers_[key].offset; }
 
 private:
     friend const ComponentType& detail::AddComponentType(detail::ComponentTypeInit init);
@@ -125,6 +134,10 @@ private:
     bool Learn(uint32_t key, const Component& c) const;
 
     static constexpr int8_t kUnknown = 0, kYes = 1, kNo = 2;
+    struct Answer {
+        int8_t state = kUnknown;
+        std::ptrdiff_t offset = 0;
+    };
 
     std::string name_;
     uint32_t key_;
@@ -134,7 +147,7 @@ private:
     std::span<const Field> fields_;
     uint8_t callbacks_;
     int32_t order_;
-    mutable std::vector<int8_t> answers_;  // by lookup key
+    mutable std::vector<Answer> answers_;  // by lookup key
 };
 
 }  // namespace engine

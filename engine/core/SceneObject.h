@@ -153,7 +153,7 @@ T* SceneObject::Find() const {
     const uint32_t key = detail::KeyOf<T>();
     for (const auto& c : components_) {
         Component* p = c.get();
-        if (p->Type().Is(key, *p) && !p->IsDestroyed()) return detail::ComponentAs<T>(p);
+        if (p->Type().Is(key, *p) && !p->IsDestroyed()) return detail::ComponentAs<T>(p, key);
     }
     return nullptr;
 }
@@ -164,7 +164,7 @@ std::vector<T*> SceneObject::FindAll() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
         Component* p = c.get();
-        if (p->Type().Is(key, *p) && !p->IsDestroyed()) out.push_back(detail::ComponentAs<T>(p));
+        if (p->Type().Is(key, *p) && !p->IsDestroyed()) out.push_back(detail::ComponentAs<T>(p, key));
     }
     return out;
 }
@@ -176,7 +176,7 @@ void SceneObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, 
     for (const auto& c : components_) {
         Component* p = c.get();
         if (p->Type().Is(key, *p) && !p->IsDestroyed()) {
-            out.push_back(detail::ComponentAs<T>(p));
+            out.push_back(detail::ComponentAs<T>(p, key));
             if (firstOnly) return;
         }
     }

@@ -47,6 +47,18 @@ public:
 };
 ENGINE_COMPONENT(Launcher, aim, note);
 
+// Copies itself in its own way, as a state machine does.
+class Rebuilt : public engine::Component, public Damageable {
+public:
+    int n = 0;
+    void Hit(int amount) override { n -= amount; }
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<Rebuilt>();
+        copy->n = n;
+        return copy;
+    }
+};
+
 class Watcher : public engine::Component {
 public:
     int seen = 0;
@@ -135,6 +147,8 @@ TEST_F(Registry, CopiesComeFromTheRegisteredCopierAndOwnSharedRecordsThatHoldHan
     launcher.aim = std::make_shared<Aim>(Aim{barrel, 2});
     launcher.note = std::make_shared<std::string>("shared");
     tpl->Add<Watcher>();
+    auto part = SceneObject::Create("part", &tpl->transform());
+    part->Add<Rebuilt>().n = 5;
 
     SceneObject& copy = Copy(*tpl);
     auto* cc = copy.Find<Crate>();
@@ -143,6 +157,10 @@ TEST_F(Registry, CopiesComeFromTheRegisteredCopierAndOwnSharedRecordsThatHoldHan
     EXPECT_EQ(cc->label, "heavy");
     EXPECT_EQ(&cc->Type(), &ComponentType::Of<Crate>());
     EXPECT_EQ(copy.Find<Watcher>(), nullptr) << "a type without a copy constructor is left out";
+    SceneObject& copiedPart = copy.transform().FindChild("part")->sceneObject();
+    ASSERT_NE(copiedPart.Find<Rebuilt>(), nullptr);
+    EXPECT_EQ(copiedPart.Find<Rebuilt>()->n, 5);
+    EXPECT_EQ(copiedPart.Find<Damageable>(), static_cast<Damageable*>(copiedPart.Find<Rebuilt>()));
 
     auto* cl = copy.Find<Launcher>();
     ASSERT_NE(cl, nullptr);
