@@ -131,7 +131,7 @@ protected:
     // class, so it is looked up only where this is instantiated.)
     template <class T>
     void BindFields(T& self) {
-        engine::ForEachField(self, [this](std::string_view name, auto& field) { BindDeclared(std::string(name), field); });
+        engine::ForEachField(self, [this](std::string_view name, auto& field) { this->BindDeclared(std::string(name), field); });
     }
 
     // Asks for OnUpdate() every frame while the state is active.
