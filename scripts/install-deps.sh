@@ -14,6 +14,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   libharfbuzz-dev libfreetype-dev libfontconfig-dev fonts-sil-andika fonts-dejavu-core
+  hershey-fonts-data
 )
 
 missing=()

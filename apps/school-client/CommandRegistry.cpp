@@ -13,6 +13,10 @@ std::vector<std::unique_ptr<Command>>& Commands() {
 }
 
 void Line(std::string_view kind, std::string_view text) {
+    // The account routines hand back texts that carry their own "Error: " for the screens;
+    // on the command line the kind already says it.
+    for (std::string_view own : {"Error: ", "error: "})
+        if (text.substr(0, own.size()) == own) text.remove_prefix(own.size());
     std::fprintf(stderr, "school-client: %.*s: %.*s\n", int(kind.size()), kind.data(), int(text.size()), text.data());
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/audio/SoundSource.h"
+#include "engine/audio/SoundStream.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
@@ -32,6 +33,7 @@ struct Voice {
 struct State {
     std::mutex mutex;  // voices are shared with the output's thread
     std::vector<Voice> voices;
+    std::vector<std::pair<const SoundStream*, std::weak_ptr<SoundStream>>> streams;
     std::uint64_t lastId = 0;
     std::unique_ptr<SoundOutput> output;
     std::vector<PlayedSound> history;  // main thread only
@@ -78,6 +80,10 @@ void Poll() {
             if (v.finished && v.source) ended.emplace_back(const_cast<SoundSource*>(v.source), !v.once);
         }
         std::erase_if(s.voices, [](const Voice& v) { return v.ended; });
+        std::erase_if(s.streams, [](const auto& entry) { return entry.second.expired(); });
+        if (!s.output)
+            for (auto& [raw, weak] : s.streams)
+                if (auto stream = weak.lock()) stream->Skip(Time::UnscaledDeltaTime());
     }
     for (auto& [source, main] : ended)
         if (source && main) source->finished(*source);
@@ -152,6 +158,8 @@ void Mixer::Render(float* out, std::size_t frames, int channels, int sampleRate)
             MoveOn(v, step);
         }
     }
+    for (auto& [raw, weak] : s.streams)
+        if (auto stream = weak.lock()) stream->MixInto(out, frames, channels, sampleRate);
     for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
@@ -225,6 +233,19 @@ void Mixer::Access::SetPosition(std::uint64_t voice, double seconds) {
     Voice* v = Find(s, voice);
     if (!v || !v->clip || !std::isfinite(seconds)) return;
     v->frame = std::clamp(seconds, 0.0, v->clip->Length()) * v->clip->sampleRate();
+}
+
+void Mixer::Access::AddStream(const std::shared_ptr<SoundStream>& stream) {
+    Hook();
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    s.streams.emplace_back(stream.get(), stream);
+}
+
+void Mixer::Access::RemoveStream(const SoundStream& stream) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    std::erase_if(s.streams, [&](const auto& entry) { return entry.first == &stream; });
 }
 
 }  // namespace engine::audio

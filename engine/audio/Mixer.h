@@ -15,6 +15,7 @@
 namespace engine::audio {
 
 class SoundSource;
+class SoundStream;
 
 // One sound that was started, for tests and diagnostics.
 struct PlayedSound {
@@ -49,6 +50,8 @@ struct Mixer::Access {
     static bool Sounding(std::uint64_t voice);
     static double Position(std::uint64_t voice);
     static void SetPosition(std::uint64_t voice, double seconds);
+    static void AddStream(const std::shared_ptr<SoundStream>& stream);
+    static void RemoveStream(const SoundStream& stream);
 };
 
 }  // namespace engine::audio

@@ -66,6 +66,15 @@ Ref<SceneObject> SceneObject::CreateWithTransform(std::string name, Transform* p
     return Ref<SceneObject>(ref);
 }
 
+Ref<SceneObject> SceneObject::CreateTemplateWithTransform(std::string name, std::unique_ptr<Transform> t,
+                                                          const ComponentType& type) {
+    ComponentAccess::SetType(*t, type);
+    auto go = SceneObjectAccess::Make(std::move(name), std::move(t));
+    SceneObject& ref = *go;
+    SceneObjectAccess::Attach(std::move(go), nullptr, TheWorld().templates.get());
+    return Ref<SceneObject>(ref);
+}
+
 Ref<SceneObject> SceneObject::CreateTemplate(std::string name) {
     auto go = SceneObjectAccess::Make(std::move(name));
     SceneObject& ref = *go;

@@ -37,6 +37,10 @@ public:
     static Ref<SceneObject> CreateWith(std::string name, Transform* parent = nullptr);
     // A template: kept outside every scene and never active; copied with Copy.
     static Ref<SceneObject> CreateTemplate(std::string name);
+    // The same with a transform of a subtype.
+    template <class T>
+        requires std::is_base_of_v<Transform, T>
+    static Ref<SceneObject> CreateTemplateWith(std::string name);
 
     // First active object with this name in a loaded scene (or kept across loads);
     // "a/b" walks from a root named a.
@@ -91,6 +95,8 @@ private:
     SceneObject(std::string name, std::unique_ptr<Transform> transform);
     static Ref<SceneObject> CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
                                                 const ComponentType& type);
+    static Ref<SceneObject> CreateTemplateWithTransform(std::string name, std::unique_ptr<Transform> transform,
+                                                        const ComponentType& type);
     void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
@@ -135,7 +141,8 @@ Component* CopyCounterpart(const SceneObject& original, const Component& compone
 template <class T, class... Args>
 T& SceneObject::Add(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
-    static_assert(!std::is_same_v<T, Transform>, "every scene object already has its transform");
+    static_assert(!std::is_base_of_v<Transform, T>,
+                  "every scene object already has its transform; make one with a subtype by CreateWith<T>");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& result = *component;
     AttachComponent(std::move(component), ComponentType::Of<T>());
@@ -146,6 +153,12 @@ template <class T>
     requires std::is_base_of_v<Transform, T>
 Ref<SceneObject> SceneObject::CreateWith(std::string name, Transform* parent) {
     return CreateWithTransform(std::move(name), parent, std::make_unique<T>(), ComponentType::Of<T>());
+}
+
+template <class T>
+    requires std::is_base_of_v<Transform, T>
+Ref<SceneObject> SceneObject::CreateTemplateWith(std::string name) {
+    return CreateTemplateWithTransform(std::move(name), std::make_unique<T>(), ComponentType::Of<T>());
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/graphics/Texture.h"
 
@@ -23,6 +24,10 @@ struct Pivot {
 
 class Sprite {
 public:
+    // What the picture is called (its file name without the extension, for pictures loaded
+    // from files); games compare pictures by it.
+    std::string name;
+
     Sprite() = default;
     Sprite(std::shared_ptr<Texture> texture, Rect rect, Pivot pivot = {})
         : texture_(std::move(texture)), rect_(rect), pivot_(pivot) {}

@@ -233,6 +233,7 @@ Status Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     width_ = (*loaded)->width_;
     height_ = (*loaded)->height_;
     pixels_ = std::move((*loaded)->pixels_);
+    ++version_;
     return Ok();
 }
 
@@ -282,14 +283,19 @@ Color32 Texture::GetPixel(std::int32_t x, std::int32_t y) const {
 void Texture::SetPixel(std::int32_t x, std::int32_t y, Color32 color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = color;
+    ++version_;
 }
 
 bool Texture::SetPixels(std::span<const Color32> pixels) {
     if (pixels.size() != pixels_.size()) return false;
     std::copy(pixels.begin(), pixels.end(), pixels_.begin());
+    ++version_;
     return true;
 }
 
-void Texture::Fill(Color32 color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+void Texture::Fill(Color32 color) {
+    std::fill(pixels_.begin(), pixels_.end(), color);
+    ++version_;
+}
 
 }  // namespace engine::graphics

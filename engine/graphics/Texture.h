@@ -58,12 +58,18 @@ public:
     // Fills the whole picture with one colour.
     void Fill(Color32 color);
 
+    // Counts the changes to the pixels made through this class, so a copy kept elsewhere (a
+    // GPU's) can tell it is stale. Code that writes through Pixels() calls MarkChanged().
+    std::uint64_t version() const { return version_; }
+    void MarkChanged() { ++version_; }
+
 private:
     Texture() = default;
 
     std::int32_t width_ = 1;
     std::int32_t height_ = 1;
     bool readable_ = true;
+    std::uint64_t version_ = 0;
     std::vector<Color32> pixels_;
 };
 

@@ -54,7 +54,9 @@ void ChainCore::Render(double from, double to, bool ahead, bool silent) {
         }
         MotionCore& m = *e.motion;
         if (!m.alive || m.OwnerGone()) return;
-        const double local = std::clamp(to - e.at, 0.0, m.Total());
+        // The chain's length is kept as a float, which may fall a hair short of a part's end
+        // held in double: at the chain's end every part is at its own end.
+        const double local = ahead && to >= duration ? m.Total() : std::clamp(to - e.at, 0.0, m.Total());
         if (local != m.playhead) m.MoveTo(local, silent);
     };
     if (ahead)

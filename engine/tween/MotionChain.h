@@ -72,6 +72,8 @@ public:
     MotionChain& BindTo(Object& owner) { Motion::BindTo(owner); return *this; }
     MotionChain& WhenDone(std::function<void()> fn) { Motion::WhenDone(std::move(fn)); return *this; }
     MotionChain& WhenRewound(std::function<void()> fn) { Motion::WhenRewound(std::move(fn)); return *this; }
+    MotionChain& WhenDone(Object& owner, std::function<void()> fn) { Motion::WhenDone(owner, std::move(fn)); return *this; }
+    MotionChain& WhenRewound(Object& owner, std::function<void()> fn) { Motion::WhenRewound(owner, std::move(fn)); return *this; }
 
 private:
     detail::ChainCore& chain() const { return static_cast<detail::ChainCore&>(*core_); }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
+#include "engine/core/Systems.h"
 #include "engine/input/Input.h"
 #include "engine/ui/ChildLayout.h"
 #include "engine/ui/GridLayout.h"
@@ -26,6 +28,8 @@ T* Enabled(SceneObject& o) {
     T* t = o.Find<T>();
     return t && t->enabled() ? t : nullptr;
 }
+
+bool Finite2(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 bool Counts(const Canvas::Node& n) { return !(n.hints && n.hints->ignoreLayout); }
 
@@ -69,17 +73,36 @@ Canvas::~Canvas() { std::erase(Registry(), this); }
 
 void Canvas::SetSortOrder(int order) {
     sortOrder_ = order;
+    MarkChanged();
+}
+
+void Canvas::MarkChanged(ScreenRect& rect) {
+    if (!dirty_) {
+        changed_.clear();
+        solveAll_ = false;
+    }
     dirty_ = true;
+    if (solveAll_) return;
+    if (changed_.size() >= 32) {
+        solveAll_ = true;  // many changes at once: one pass over everything is cheaper
+        return;
+    }
+    if (std::find(changed_.begin(), changed_.end(), &rect) == changed_.end()) changed_.push_back(&rect);
 }
 
 void Canvas::OnEnabled() {
+    static const SystemId settling = Systems::Add(Phase::Layout, kLayoutSettleOrder, [] { Canvas::LayoutAll(); });
+    static const SystemId resettling = Systems::Add(Phase::Layout, kLayoutResettleOrder, [] { Canvas::LayoutAll(); });
+    (void)settling;
+    (void)resettling;
     if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
-    dirty_ = true;
+    MarkTreeChanged();
 }
 void Canvas::OnDisabled() {
     std::erase(Registry(), this);
     nodes_.clear();
     graphics_.clear();
+    treeDirty_ = true;
 }
 
 std::vector<Canvas*> Canvas::All() {
@@ -101,8 +124,31 @@ void Canvas::LayoutAll() {
 }
 
 void Canvas::LayoutNow() {
-    if (input::Input::ScreenSize() != lastScreen_) dirty_ = true;
+    // A canvas inside another is settled as part of the outermost one.
+    if (sceneObject().Parent())
+        if (auto* own = dynamic_cast<ScreenRect*>(&transform()))
+            if (Canvas* outer = own->canvas(); outer && outer != this) {
+                outer->LayoutNow();
+                return;
+            }
+    if (mode != Mode::World && ScreenArea() != lastArea_) MarkChanged();
+    if (mode == Mode::ScreenCamera)
+        if (camera::Camera* c = EventCamera(); c && c->transform().ChangeCount() != lastCameraPose_) MarkChanged();
     if (dirty_) Settle();
+}
+
+std::optional<glm::vec2> Canvas::LayoutPoint(glm::vec2 p) const {
+    if (mode != Mode::World) return p;
+    camera::Camera* c = EventCamera();
+    if (!c) return std::nullopt;
+    const camera::Ray ray = c->RayFromScreen(p);
+    const Transform& t = transform();
+    const glm::vec3 normal = t.Forward(), origin = t.Position();
+    const float facing = glm::dot(ray.direction, normal);
+    if (std::abs(facing) < 1e-6f) return std::nullopt;
+    const float distance = glm::dot(origin - ray.origin, normal) / facing;
+    if (distance < 0) return std::nullopt;
+    return glm::vec2(t.PointToLocal(ray.At(distance)));
 }
 
 std::vector<UiGraphic*> Canvas::DrawList() {
@@ -113,18 +159,82 @@ std::vector<UiGraphic*> Canvas::DrawList() {
     return out;
 }
 
+camera::Camera* Canvas::EventCamera() const {
+    if (mode == Mode::ScreenOverlay) return nullptr;
+    if (camera::Camera* c = camera.Get(); c && c->IsRunning()) return c;
+    return mode == Mode::World ? camera::Camera::Primary() : nullptr;
+}
+
+PixelRect Canvas::ScreenArea() const {
+    if (mode == Mode::ScreenCamera)
+        if (camera::Camera* c = EventCamera()) {
+            const glm::vec2 screen(camera::Camera::ScreenSize());
+            const camera::ViewportRect& v = c->viewport;
+            return {glm::vec2(v.x, v.y) * screen, glm::vec2(v.width, v.height) * screen};
+        }
+    return {glm::vec2(0.0f), glm::vec2(input::Input::ScreenSize())};
+}
+
+void Canvas::WritePose(ScreenRect& r, bool root) {
+    const glm::vec3 p = r.LocalPosition(), s = r.LocalScale();
+    glm::vec3 at(root ? r.pivotScreen_ : r.localPivot_, p.z);
+    glm::vec3 scale(root ? r.pixelScale_ : r.scale_, s.z);
+    settling_ = true;
+    if (camera::Camera* c = root && mode == Mode::ScreenCamera ? EventCamera() : nullptr) {
+        // In front of the camera at planeDistance, one local unit covering scaleFactor pixels.
+        const float d = std::max(planeDistance, c->nearDistance);
+        const glm::vec3 centre = c->WorldFromScreen({r.pivotScreen_, d});
+        const glm::vec3 right = c->WorldFromScreen({r.pivotScreen_ + glm::vec2(1, 0), d});
+        const float perPixel = glm::length(right - centre);
+        r.SetPosition(centre);
+        r.SetRotation(c->transform().Rotation());
+        r.SetLocalScale(glm::vec3(perPixel * scaleFactor_));
+    } else {
+        if (glm::vec3(p) != at) r.SetLocalPosition(at);
+        if (glm::vec3(s) != scale) r.SetLocalScale(scale);
+    }
+    settling_ = false;
+    at = glm::vec3(root ? r.pivotScreen_ : r.localPivot_, 0.0f);
+    scale = glm::vec3(root ? r.pixelScale_ : r.scale_, 0.0f);
+    r.writtenPosition_ = glm::vec2(at);
+    r.writtenScale_ = glm::vec2(scale);
+}
+
 void Canvas::Settle() {
     dirty_ = false;
     ++layoutCount_;
-    lastScreen_ = input::Input::ScreenSize();
-    const glm::vec2 screen(lastScreen_);
+    lastArea_ = mode == Mode::World ? PixelRect{} : ScreenArea();
+    camera::Camera* cam = mode == Mode::ScreenCamera ? EventCamera() : nullptr;
+    lastCameraPose_ = cam ? cam->transform().ChangeCount() : 0;
+    const glm::vec2 screen = mode == Mode::World ? glm::vec2(input::Input::ScreenSize()) : lastArea_.size;
     ScreenScaler* scaler = Enabled<ScreenScaler>(sceneObject());
     scaleFactor_ = scaler ? scaler->FactorFor(screen) : 1.0f;
+    auto* rootRect = dynamic_cast<ScreenRect*>(&transform());
+    if (!rootRect || !sceneObject().IsActive()) {
+        if (!rootRect) Log::Warning("A canvas needs a screen rectangle as its transform", this);
+        nodes_.clear();
+        graphics_.clear();
+        treeDirty_ = true;
+        return;
+    }
+    // Most changes are values (a size, a place, a text): the tree walked last time still
+    // holds, and only the sizes and rectangles are worked out again.
+    if (treeDirty_) {
+        Walk();
+        Solve(0, nodes_.size());
+    } else if (solveAll_) {
+        Solve(0, nodes_.size());
+    } else {
+        SolveChanged();
+    }
+    changed_.clear();
+    solveAll_ = false;
+}
+
+void Canvas::Walk() {
+    treeDirty_ = false;
     nodes_.clear();
     graphics_.clear();
-    ScreenRect* rootRect = Find<ScreenRect>();
-    if (!rootRect || !sceneObject().IsActive()) return;
-
     // Walk the tree once, in drawing order, noting what each element carries.
     struct Visit {
         SceneObject* object;
@@ -139,16 +249,18 @@ void Canvas::Settle() {
             continue;
         }
         SceneObject& o = *v.object;
-        ScreenRect* rect = o.Find<ScreenRect>();
+        auto* rect = dynamic_cast<ScreenRect*>(&o.transform());
         if (!o.IsActive() || !rect || !rect->enabled() || o.IsDestroyed()) continue;
         Node n;
         n.rect = rect;
         n.parent = v.parent;
+
         const ScreenRect::Parts& parts = rect->parts();
         n.graphic = parts.graphic;
         n.layout = parts.layout;
         n.hints = parts.hints;
         n.fitter = parts.fitter;
+        n.clipsBelow = parts.clip != nullptr;
         if (v.parent >= 0) {
             const Node& p = nodes_[static_cast<std::size_t>(v.parent)];
             n.opacity = p.opacity;
@@ -166,6 +278,7 @@ void Canvas::Settle() {
             n.hitsPass = n.hitsPass || !g->blocksHits();
         }
         const auto index = static_cast<std::int32_t>(nodes_.size());
+        rect->nodeIndex_ = static_cast<std::uint32_t>(index);
         if (n.graphic) {
             n.graphic->opacity_ = n.opacity;
             n.graphic->drawIndex_ = static_cast<int>(graphics_.size());
@@ -176,15 +289,19 @@ void Canvas::Settle() {
         const auto& children = o.Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({it->get(), index});
     }
+}
 
+void Canvas::Solve(std::size_t from, std::size_t to) {
     // Sizes the content asks for, from the leaves up.
-    for (std::size_t i = nodes_.size(); i-- > 0;) {
+    for (std::size_t i = to; i-- > from;) {
         Node& n = nodes_[i];
         n.minSize = n.preferred = n.flexible = glm::vec2(0.0f);
+        n.driven = false;
         if (n.layout) {
-            std::vector<const Node*> kids;
+            kids_.clear();
             for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
-                if (Counts(nodes_[j])) kids.push_back(&nodes_[j]);
+                if (Counts(nodes_[j])) kids_.push_back(&nodes_[j]);
+            const auto& kids = kids_;
             const Padding& pad = n.layout->padding;
             const glm::vec2 padSize(pad.left + pad.right, pad.top + pad.bottom);
             if (auto* stack = dynamic_cast<StackLayout*>(n.layout)) {
@@ -224,18 +341,25 @@ void Canvas::Settle() {
     }
 
     // Rectangles, from the root down; a layout group places its children as it is reached.
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         Node& n = nodes_[i];
         ScreenRect& r = *n.rect;
+        // A move made through the transform since the last settle becomes a layout value.
+        const glm::vec2 movedTo(r.LocalPosition());
+        const bool moved = n.parent >= 0 && movedTo != r.writtenPosition_ && Finite2(movedTo);
+        if (n.parent >= 0)
+            if (const glm::vec2 scale(r.LocalScale()); scale != r.writtenScale_ && Finite2(scale)) r.scale_ = scale;
         if (n.parent < 0) {
             if (mode == Mode::World) {
+                // Laid out in the canvas's own units around its pivot; the transform places it.
                 r.size_ = glm::max(r.sizeDelta_, glm::vec2(0.0f));
-                r.pixelScale_ = r.scale_;
-                r.pivotScreen_ = glm::vec2(transform().Position());
+                r.pixelScale_ = glm::vec2(1.0f);
+                r.pivotScreen_ = glm::vec2(0.0f);
             } else {
-                r.size_ = screen / scaleFactor_;
+                const PixelRect area = ScreenArea();
+                r.size_ = area.size / scaleFactor_;
                 r.pixelScale_ = glm::vec2(scaleFactor_);
-                r.pivotScreen_ = r.pivot_ * screen;
+                r.pivotScreen_ = area.min + r.pivot_ * area.size;
             }
             r.parentSize_ = r.size_;
             r.localPivot_ = glm::vec2(0.0f);
@@ -249,6 +373,8 @@ void Canvas::Settle() {
                 pivotFromCorner = n.drivenMin + r.pivot_ * r.size_;
             } else {
                 const glm::vec2 a0 = r.anchorMin_ * ps, a1 = r.anchorMax_ * ps;
+                // The anchored position that puts the pivot where the transform was moved to.
+                if (moved) r.anchoredPosition_ = movedTo + p.pivot_ * ps - a0 - (a1 - a0) * r.pivot_;
                 r.size_ = glm::max(a1 - a0 + r.sizeDelta_, glm::vec2(0.0f));
                 if (n.fitter) {
                     const glm::vec2 own = OwnSize(n);
@@ -262,11 +388,25 @@ void Canvas::Settle() {
             r.pivotScreen_ = p.pivotScreen_ + p.pixelScale_ * r.localPivot_;
         }
         r.screen_ = {r.pivotScreen_ - r.pixelScale_ * r.pivot_ * r.size_, r.pixelScale_ * r.size_};
+        if (n.parent >= 0) {
+            const Node& p = nodes_[static_cast<std::size_t>(n.parent)];
+            n.clipped = p.clipped || p.clipsBelow;
+            if (p.clipsBelow) {
+                const PixelRect& own = p.rect->screen_;
+                const glm::vec2 lo = p.clipped ? glm::max(own.min, p.clip.min) : own.min;
+                const glm::vec2 hi = p.clipped ? glm::min(own.max(), p.clip.max()) : own.max();
+                n.clip = {lo, glm::max(hi - lo, glm::vec2(0.0f))};
+            } else {
+                n.clip = p.clip;
+            }
+        }
+        if (n.parent >= 0 || mode != Mode::World) WritePose(r, n.parent < 0);
 
         if (!n.layout) continue;
-        std::vector<Node*> kids;
+        kids_.clear();
         for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
-            if (Counts(nodes_[j])) kids.push_back(&nodes_[j]);
+            if (Counts(nodes_[j])) kids_.push_back(&nodes_[j]);
+        const auto& kids = kids_;
         if (kids.empty()) continue;
         const Padding& pad = n.layout->padding;
         const glm::vec2 room = glm::max(r.size_ - glm::vec2(pad.left + pad.right, pad.top + pad.bottom), glm::vec2(0.0f));
@@ -278,7 +418,8 @@ void Canvas::Settle() {
             const bool controlCross = vertical ? stack->controlChildWidth : stack->controlChildHeight;
             const bool expandMain = vertical ? stack->expandChildHeight : stack->expandChildWidth;
             const bool expandCross = vertical ? stack->expandChildWidth : stack->expandChildHeight;
-            std::vector<float> sizes(kids.size());
+            sizes_.assign(kids.size(), 0.0f);
+            auto& sizes = sizes_;
             float used = stack->spacing * static_cast<float>(kids.size() - 1), flexSum = 0.0f;
             for (std::size_t k = 0; k < kids.size(); ++k) {
                 sizes[k] = controlMain ? kids[k]->preferred[main] : OwnSize(*kids[k])[main];
@@ -343,6 +484,34 @@ void Canvas::Settle() {
                                  r.size_.y - pad.top - oy - static_cast<float>(row) * step.y - grid->cellSize.y};
             }
         }
+    }
+    // Read the poses back once, so that the next move from outside is heard again.
+    for (std::size_t i = from; i < to; ++i) (void)nodes_[i].rect->ChangeCount();
+}
+
+void Canvas::SolveChanged() {
+    // Each changed element is worked out again with the part of the tree it can move: up
+    // through every parent that lays out its children, and all below that.
+    std::vector<std::uint32_t>& tops = tops_;
+    tops.clear();
+    for (ScreenRect* r : changed_) {
+        const std::uint32_t k = r->nodeIndex_;
+        if (k >= nodes_.size() || nodes_[k].rect != r) {
+            // Not in the tree as walked (switched off, or walked by another canvas): settle all.
+            Solve(0, nodes_.size());
+            return;
+        }
+        std::uint32_t top = k;
+        while (nodes_[top].parent >= 0 && nodes_[static_cast<std::size_t>(nodes_[top].parent)].layout)
+            top = static_cast<std::uint32_t>(nodes_[top].parent);
+        tops.push_back(top);
+    }
+    std::sort(tops.begin(), tops.end());
+    std::uint32_t coveredTo = 0;
+    for (std::uint32_t top : tops) {
+        if (top < coveredTo) continue;  // inside a part already worked out
+        Solve(top, nodes_[top].end);
+        coveredTo = nodes_[top].end;
     }
 }
 

@@ -11,7 +11,7 @@ struct Padding {
 };
 
 // Places the children of its element: a vertical or horizontal stack or a grid. Settings are
-// public; after changing them call Changed() (or Canvas::LayoutNow for the result at once).
+// public; after changing them call Changed(), or LayoutNow() for the result at once.
 class ChildLayout : public Component {
 public:
     enum class Align { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
@@ -20,6 +20,9 @@ public:
     float spacing = 0.0f;
     Align childAlignment = Align::TopLeft;
     void Changed();
+    // Lays the children out now, in this frame (children just added or removed included),
+    // rather than when the frame's layout settles.
+    void LayoutNow();
 
 protected:
     void OnEnabled() override;

@@ -31,7 +31,8 @@ void PanelGroup::OnDisabled() {
 }
 void PanelGroup::Changed() {
     if (!IsAttached()) return;
-    if (ScreenRect* r = Find<ScreenRect>()) r->MarkChanged();
+    // Opacity and input flags are handed down while the canvas walks its tree.
+    if (ScreenRect* r = Find<ScreenRect>()) r->MarkTreeChanged();
 }
 
 }  // namespace engine::ui

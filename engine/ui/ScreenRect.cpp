@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ChildLayout.h"
+#include "engine/ui/ClipArea.h"
 #include "engine/ui/LayoutHints.h"
 #include "engine/ui/PanelGroup.h"
 #include "engine/ui/SizeFitter.h"
@@ -17,10 +18,16 @@ bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
 
 ScreenRect::ScreenRect(const ScreenRect& other)
-    : Component(other),
+    : Transform(other),
       anchorMin_(other.anchorMin_), anchorMax_(other.anchorMax_), pivot_(other.pivot_),
       anchoredPosition_(other.anchoredPosition_), sizeDelta_(other.sizeDelta_), scale_(other.scale_),
-      size_(other.size_), parentSize_(other.parentSize_) {}
+      size_(other.size_), parentSize_(other.parentSize_), writtenPosition_(other.writtenPosition_),
+      writtenScale_(other.writtenScale_) {}
+
+ScreenRect& ScreenRect::Create(std::string name, Transform* parent) {
+    Ref<SceneObject> o = SceneObject::CreateWith<ScreenRect>(std::move(name), parent);
+    return static_cast<ScreenRect&>(o->transform());
+}
 
 bool ScreenRect::Refuse(glm::vec2 v, const char* what) const {
     if (Finite(v)) return false;
@@ -98,13 +105,13 @@ glm::vec2 ScreenRect::ScreenToLocal(glm::vec2 p) const {
 
 ScreenRect* ScreenRect::ParentRect() const {
     SceneObject* p = sceneObject().Parent();
-    return p ? p->Find<ScreenRect>() : nullptr;
+    return p ? dynamic_cast<ScreenRect*>(&p->transform()) : nullptr;
 }
 
-bool ScreenRect::SetParent(ScreenRect* parent, bool keepLocalLayout) {
+bool ScreenRect::MoveUnder(ScreenRect* parent, bool keepLocalLayout) {
+    if (!keepLocalLayout) Canvas::LayoutAll();
     const PixelRect before = screen_;
-    MarkChanged();
-    if (!transform().SetParent(parent ? &parent->transform() : nullptr, false)) return false;
+    if (!transform().SetParent(parent, false)) return false;
     if (!keepLocalLayout && parent) {
         // Same place on the screen: fixed anchors at the parent's centre, offsets from there.
         Canvas::LayoutAll();
@@ -120,17 +127,8 @@ bool ScreenRect::SetParent(ScreenRect* parent, bool keepLocalLayout) {
     return true;
 }
 
-void ScreenRect::MoveToLast() {
-    transform().MoveToLast();
-    MarkChanged();
-}
-void ScreenRect::MoveToFirst() {
-    transform().MoveToFirst();
-    MarkChanged();
-}
-void ScreenRect::SetDrawIndex(std::size_t index) {
-    transform().SetIndexInParent(index);
-    MarkChanged();
+void ScreenRect::LayoutNow() {
+    if (Canvas* c = canvas()) c->LayoutNow();
 }
 
 Canvas* ScreenRect::canvas() const {
@@ -143,7 +141,12 @@ Canvas* ScreenRect::canvas() const {
 
 void ScreenRect::MarkChanged() {
     if (!IsAttached()) return;
-    if (Canvas* c = canvas()) c->MarkChanged();
+    if (Canvas* c = canvas()) c->MarkChanged(*this);
+}
+
+void ScreenRect::MarkTreeChanged() {
+    if (!IsAttached()) return;
+    if (Canvas* c = canvas()) c->MarkTreeChanged();
 }
 
 const ScreenRect::Parts& ScreenRect::parts() {
@@ -157,12 +160,25 @@ const ScreenRect::Parts& ScreenRect::parts() {
             else if (auto* h = dynamic_cast<LayoutHints*>(c); h && !parts_.hints) parts_.hints = h;
             else if (auto* f = dynamic_cast<SizeFitter*>(c); f && !parts_.fitter) parts_.fitter = f;
             else if (auto* pg = dynamic_cast<PanelGroup*>(c); pg && !parts_.group) parts_.group = pg;
+            else if (auto* clip = dynamic_cast<ClipArea*>(c); clip && !parts_.clip) parts_.clip = clip;
         }
     }
     return parts_;
 }
 
 void ScreenRect::OnEnabled() { PartsChanged(); }
-void ScreenRect::OnDisabled() { MarkChanged(); }
+void ScreenRect::OnDisabled() { MarkTreeChanged(); }
+
+void ScreenRect::OnPoseChanged() {
+    if (!Canvas::settling_) MarkChanged();
+}
+
+void ScreenRect::OnParentChanged() {
+    // Under a new parent the local layout stays as it was: what settling wrote is taken as
+    // written, not as a move from outside.
+    writtenPosition_ = glm::vec2(LocalPosition());
+    writtenScale_ = glm::vec2(LocalScale());
+    MarkTreeChanged();
+}
 
 }  // namespace engine::ui

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
 
 namespace engine::ui {
 
@@ -27,10 +29,19 @@ struct PixelRect {
 // `anchoredPosition` away from the pivot's point within the anchored span. Layout groups may
 // drive the rectangle instead. Resolved rectangles are settled once per frame by the canvas
 // (or at once by Canvas::LayoutNow) and read back in screen pixels.
-class ScreenRect : public Component {
+//
+// It is the element's transform: make UI elements with SceneObject::CreateWith<ScreenRect>.
+// Settling writes the pivot's place into the local position (local units from the parent's
+// pivot) and the scale into the local scale, so that the world pose of a screen-space element
+// is its pivot in screen pixels. Moving the local position or scale from outside moves the
+// anchored position or scale to match; reparenting through Transform::SetParent keeps the
+// local layout.
+class ScreenRect : public Transform {
 public:
     ScreenRect() = default;
     ScreenRect(const ScreenRect& other);
+    // A new UI element (a scene object with a screen rectangle) under `parent`, or a root.
+    static ScreenRect& Create(std::string name, Transform* parent = nullptr);
 
     const glm::vec2& anchorMin() const { return anchorMin_; }
     const glm::vec2& anchorMax() const { return anchorMax_; }
@@ -67,27 +78,34 @@ public:
     glm::vec2 ScreenToLocal(glm::vec2 screenPoint) const;  // relative to the pivot
 
     // Hierarchy. With keepLocalLayout the element keeps its anchors, position and size under
-    // the new parent; otherwise it keeps its place and size on the screen.
-    bool SetParent(ScreenRect* parent, bool keepLocalLayout = true);
+    // the new parent; otherwise it keeps its place and size on the screen. Drawing order
+    // among siblings is the child order: later siblings are drawn over (and hit before)
+    // earlier ones, so Transform::MoveToLast brings an element to the front.
+    bool MoveUnder(ScreenRect* parent, bool keepLocalLayout = true);
     ScreenRect* ParentRect() const;
-    // Drawing order among siblings: later siblings are drawn over earlier ones.
-    void MoveToLast();
-    void MoveToFirst();
-    void SetDrawIndex(std::size_t index);
 
     // The nearest canvas above (or on) this element.
     Canvas* canvas() const;
-    // Something that changes the layout happened here: the canvas settles again.
+    // A layout value changed here (a size, a place, a text): the canvas settles again.
     void MarkChanged();
+    // The tree changed here: an element came, went, moved in the child order or was switched
+    // on or off, or a panel group changed. The canvas walks its tree again when it settles.
+    void MarkTreeChanged();
     // One of the element's parts (graphic, layout, hints, fitter, group) came or went.
     void PartsChanged() {
         partsStale_ = true;
-        MarkChanged();
+        MarkTreeChanged();
     }
+
+    // Settles this element's canvas now, so that rectangles read in this frame are current.
+    void LayoutNow();
 
 protected:
     void OnEnabled() override;
     void OnDisabled() override;
+    void OnPoseChanged() override;
+    void OnParentChanged() override;
+    void OnChildrenChanged() override { MarkTreeChanged(); }
 
 private:
     friend class Canvas;
@@ -103,6 +121,7 @@ private:
         class LayoutHints* hints = nullptr;
         class SizeFitter* fitter = nullptr;
         class PanelGroup* group = nullptr;
+        class ClipArea* clip = nullptr;
     };
     const Parts& parts();
     Parts parts_;
@@ -114,6 +133,9 @@ private:
     PixelRect screen_;
     glm::vec2 pivotScreen_{0.0f};
     glm::vec2 pixelScale_{1.0f};
+    // What settling last wrote into the transform's local values; anything else came from outside.
+    glm::vec2 writtenPosition_{0.0f}, writtenScale_{1.0f};
+    std::uint32_t nodeIndex_ = ~0u;  // place in its canvas's walked tree
 };
 
 }  // namespace engine::ui

@@ -83,9 +83,18 @@ void Selectable::Repaint() {
 Selectable* Selectable::Neighbour(MoveDirection d) const {
     if (navigation == Navigation::None) return nullptr;
     if (navigation == Navigation::Explicit) {
-        const Ref<Selectable>* pick = d == MoveDirection::Up ? &up : d == MoveDirection::Down ? &down : d == MoveDirection::Left ? &left : &right;
-        Selectable* s = pick->Get();
-        return s && s->IsRunning() && s->IsInteractable() ? s : nullptr;
+        // A link to a control that cannot be selected now leads on through that control's
+        // own link the same way (a separator row in a list is stepped over).
+        const Selectable* at = this;
+        for (std::size_t hops = 0; hops <= Registry().size(); ++hops) {
+            const Ref<Selectable>& pick = d == MoveDirection::Up ? at->up : d == MoveDirection::Down ? at->down : d == MoveDirection::Left ? at->left : at->right;
+            Selectable* s = pick.Get();
+            if (!s || s == this) return nullptr;
+            if (s->IsRunning() && s->IsInteractable()) return s;
+            if (s->navigation != Navigation::Explicit) return nullptr;
+            at = s;
+        }
+        return nullptr;
     }
     const bool horizontalMove = d == MoveDirection::Left || d == MoveDirection::Right;
     if ((navigation == Navigation::Horizontal && !horizontalMove) || (navigation == Navigation::Vertical && horizontalMove)) return nullptr;

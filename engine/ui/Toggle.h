@@ -2,10 +2,9 @@
 
 #include "engine/core/Event.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/ToggleGroup.h"
 
 namespace engine::ui {
-
-class ToggleGroup;
 
 // An on/off control; the check mark graphic shows while it is on.
 class Toggle : public Selectable {

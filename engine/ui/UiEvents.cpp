@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Systems.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -15,7 +16,11 @@ using input::Input;
 using input::Key;
 
 namespace {
-UiEvents* current = nullptr;
+// A handle, so that a world reset without callbacks leaves no dangling event system.
+Ref<UiEvents>& Current_() {
+    static Ref<UiEvents>* current = new Ref<UiEvents>();
+    return *current;
+}
 
 UiReceiver* Receiver(SceneObject* o, std::uint32_t kind) {
     for (; o; o = o->Parent())
@@ -30,26 +35,34 @@ SceneObject* ObjectOf(UiReceiver* r) { return r ? &r->sceneObject() : nullptr; }
 // UiEvents is a friend of UiReceiver: the hooks stay out of everyone else's reach.
 #define UI_SEND(receiver, hook, ...) (receiver)->hook(__VA_ARGS__)
 
-UiEvents* UiEvents::Current() { return current; }
+UiEvents* UiEvents::Current() { return Current_().Get(); }
 
 void UiEvents::OnCreated() {
-    if (!current) current = this;
+    if (!Current_()) Current_() = this;
+    // One system for the whole app, in the layout phase after the canvases have settled.
+    static const SystemId processing = Systems::Add(Phase::Layout, kLayoutEventsOrder, [] {
+        if (UiEvents* e = UiEvents::Current(); e && e->IsRunning()) e->Process();
+    });
+    (void)processing;
 }
 void UiEvents::OnDestroyed() {
-    if (current == this) current = nullptr;
+    if (Current_().Get() == this) Current_().Reset();
 }
 
 std::vector<UiHit> UiEvents::RayCastAll(glm::vec2 p) {
     std::vector<UiHit> hits;
     for (Canvas* c : Canvas::All()) {
-        if (c->mode == Canvas::Mode::World) continue;  // needs a camera ray
         c->LayoutNow();
+        const std::optional<glm::vec2> at = c->LayoutPoint(p);
+        if (!at) continue;
+        const glm::vec2 q = *at;
         const auto& nodes = c->nodes();
         const auto& order = c->graphicNodes();
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             const Canvas::Node& n = nodes[*it];
-            if (n.hitsPass || !n.graphic->hitTarget() || !n.rect->screenRect().Contains(p)) continue;
-            if (!n.graphic->Hits(p)) continue;
+            if (n.hitsPass || !n.rect->screenRect().Contains(q) || !n.graphic->hitTarget()) continue;
+            if (n.clipped && !n.clip.Contains(q)) continue;
+            if (!n.graphic->Hits(q)) continue;
             hits.push_back({n.graphic, &n.graphic->sceneObject(), c->sortOrder(), n.graphic->drawIndex()});
         }
     }
@@ -70,19 +83,19 @@ void UiEvents::Click(SceneObject& object) {
     if (UiReceiver* r = Receiver(&object, UiReceiver::Click)) UI_SEND(r, OnClicked, e);
 }
 
-void UiEvents::Navigate(MoveDirection d) {
+void UiEvents::Navigate(MoveDirection d, bool arrow) {
     Selectable* from = selected_ ? selected_->Find<Selectable>() : nullptr;
     if (!from) {
         if (firstSelected) SetSelected(firstSelected.Get());
         return;
     }
+    if (arrow && from->IsRunning() && UI_SEND(static_cast<UiReceiver*>(from), OnMoveRequested, d)) return;
     if (Selectable* to = from->Neighbour(d)) SetSelected(&to->sceneObject());
 }
 
 void UiEvents::Process() {
     if (frameDone_ == Time::FrameCount()) return;
     frameDone_ = Time::FrameCount();
-    Canvas::LayoutAll();
 
     // The pointer: the mouse, or the first finger where there is no mouse button in use.
     glm::vec2 position = Input::MousePosition();
@@ -179,10 +192,10 @@ void UiEvents::Process() {
             if (Input::ButtonPressed("Cancel")) UI_SEND(r, OnCancelled);
         }
     }
-    if (Input::Pressed(Key::Up)) Navigate(MoveDirection::Up);
-    if (Input::Pressed(Key::Down)) Navigate(MoveDirection::Down);
-    if (Input::Pressed(Key::Left)) Navigate(MoveDirection::Left);
-    if (Input::Pressed(Key::Right)) Navigate(MoveDirection::Right);
+    if (Input::Pressed(Key::Up)) Navigate(MoveDirection::Up, true);
+    if (Input::Pressed(Key::Down)) Navigate(MoveDirection::Down, true);
+    if (Input::Pressed(Key::Left)) Navigate(MoveDirection::Left, true);
+    if (Input::Pressed(Key::Right)) Navigate(MoveDirection::Right, true);
     if (tabNavigates && Input::Pressed(Key::Tab)) Navigate(Input::ShiftHeld() ? MoveDirection::Up : MoveDirection::Down);
 }
 

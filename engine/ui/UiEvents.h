@@ -20,7 +20,7 @@ struct UiHit {
     int drawIndex = 0;
 };
 
-// The UI event system: once per frame it settles layout, ray-casts the pointer and sends
+// The UI event system: once per frame, in the layout phase, it ray-casts the pointer and sends
 // enter, leave, press, release, click (with click count), drag and wheel events; it keeps
 // the selected element and moves the selection with the arrow keys (and Tab when
 // `tabNavigates`), sending submit and cancel. One per app; Current() finds it.
@@ -41,16 +41,15 @@ public:
     // Every hit target under a screen point, front to back, across canvases.
     static std::vector<UiHit> RayCastAll(glm::vec2 screenPoint);
 
-    // The frame's work; the frame loop runs it after the late callbacks.
+    // The frame's work; the layout phase runs it once the canvases have settled.
     void Process();
 
 protected:
     void OnCreated() override;
     void OnDestroyed() override;
-    void OnLateFrame() override { Process(); }
 
 private:
-    void Navigate(MoveDirection d);
+    void Navigate(MoveDirection d, bool arrow = false);
     Ref<SceneObject> selected_;
     std::vector<Ref<SceneObject>> hovered_;
     Ref<SceneObject> pressTarget_, clickTarget_, dragTarget_, lastClick_;

@@ -15,7 +15,7 @@ public:
     bool hitTarget() const { return hitTarget_; }
     void SetHitTarget(bool on);
 
-    ScreenRect* rect() const { return Find<ScreenRect>(); }
+    ScreenRect* rect() const { return IsAttached() ? dynamic_cast<ScreenRect*>(&transform()) : nullptr; }
     // Settled by the canvas: the colour with every panel group's opacity applied, and the
     // place in the canvas's drawing order (0 is drawn first).
     graphics::Color drawColor() const { return {color_.r, color_.g, color_.b, color_.a * opacity_}; }

@@ -50,7 +50,9 @@ protected:
     virtual void OnLostSelection() {}
     virtual void OnSubmitted() {}
     virtual void OnCancelled() {}
-    virtual void OnMoveRequested(MoveDirection) {}
+    // An arrow key while selected; true when the control used it (a bar's value moved), so
+    // that the selection does not move on.
+    virtual bool OnMoveRequested(MoveDirection) { return false; }
 
 private:
     friend class UiEvents;

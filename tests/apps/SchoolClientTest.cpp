@@ -186,7 +186,7 @@ TEST_F(SchoolClientTest, TheServicesReasonForARefusalReachesStderr) {
         {{"board", "progress", "42", "1", "3", "a|b", "not json", "--json"}, "the progress is not a progress record"},
         {{"board", "get", "Archery", "42", "1"}, "board get: nothing came back: "},
         {{"board", "refresh", "42"}, "board refresh: nothing came back: HTTP"},
-        {{"account", "login", "ann", "--password-file", "/dev/null"}, "Error: Invalid Username / Password"},
+        {{"account", "login", "ann", "--password-file", "/dev/null"}, "school-client: error: Invalid Username / Password"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--service", url};

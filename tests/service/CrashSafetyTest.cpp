@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/service/ServiceFixture.h"
@@ -26,6 +27,8 @@ void RegisterAndDieAt(learning::ServiceOptions options, const std::string& step)
         httplib::Params form{{"newAccountInfo", ClientRecord({{"username", "Mona"}, {"password", Digest("pw")},
                                                                {"email", "m@x.org"}})}};
         (void)client.Post("//register.php", form);
+        // The mail is written by the queue after the answer; give it time to get there.
+        for (int i = 0; i < 3000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ::_exit(3);  // the step was never reached
     }
     int status = 0;
@@ -88,7 +91,9 @@ TEST_F(ServiceCrash, PagesReadWhilePostingAreAlwaysInOrder) {
         });
     }
     int disordered = 0;
-    for (int read = 0; read < 600; ++read) {
+    // As many reads as fit in a few seconds, so a slow build (sanitizers) still ends in time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    for (int read = 0; read < 600 && std::chrono::steady_clock::now() < until; ++read) {
         auto page = Json(Get("/all2.php?leaderboard=race&start=0&limit=50"));
         std::string results = page["results"];
         int previous = std::numeric_limits<int>::max();

@@ -3,134 +3,16 @@
 //
 //   make-media-content --content content
 
-#include <sndfile.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-}
-
 #include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <numbers>
 #include <string>
-#include <vector>
 
-namespace {
+#include "tools/media-content/MediaWriters.h"
 
-constexpr int kRate = 22050;
-constexpr double kPi = std::numbers::pi;
-
-// A sequence of tones, each with a short fade in and out so that nothing clicks.
-std::vector<float> Tones(const std::vector<std::pair<double, double>>& notes, double gap = 0.02) {
-    std::vector<float> out;
-    for (auto [hz, seconds] : notes) {
-        const int n = static_cast<int>(seconds * kRate);
-        for (int i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / kRate;
-            const double fade = std::min({1.0, t / 0.01, (seconds - t) / 0.02});
-            const double v = 0.45 * std::sin(2 * kPi * hz * t) + 0.12 * std::sin(4 * kPi * hz * t);
-            out.push_back(static_cast<float>(v * fade));
-        }
-        out.insert(out.end(), static_cast<std::size_t>(gap * kRate), 0.0f);
-    }
-    return out;
-}
-
-bool WriteOgg(const std::filesystem::path& path, const std::vector<float>& samples) {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), sf_strerror(nullptr));
-        return false;
-    }
-    double quality = 0.4;
-    sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
-    const bool ok = sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size())) ==
-                    static_cast<sf_count_t>(samples.size());
-    sf_close(f);
-    return ok;
-}
-
-// A short video of `frames` pictures drawn by `paint` (RGB rows into the Y, U and V planes).
-using Painter = std::function<void(int frame, int x, int y, double& r, double& g, double& b)>;
-
-bool WriteVideo(const std::filesystem::path& path, int width, int height, int fps, int frames, const Painter& paint) {
-    AVFormatContext* fmt = nullptr;
-    if (avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()) < 0 || !fmt) return false;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!codec) {
-        std::fprintf(stderr, "no MPEG-4 part 2 encoder in this FFmpeg\n");
-        return false;
-    }
-    AVStream* stream = avformat_new_stream(fmt, nullptr);
-    AVCodecContext* enc = avcodec_alloc_context3(codec);
-    enc->width = width;
-    enc->height = height;
-    enc->time_base = AVRational{1, fps};
-    enc->framerate = AVRational{fps, 1};
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->gop_size = fps;
-    enc->bit_rate = 200000;
-    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(enc, codec, nullptr) >= 0;
-    ok = ok && avcodec_parameters_from_context(stream->codecpar, enc) >= 0;
-    stream->time_base = enc->time_base;
-    ok = ok && avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
-    ok = ok && avformat_write_header(fmt, nullptr) >= 0;
-    AVFrame* frame = av_frame_alloc();
-    frame->format = enc->pix_fmt;
-    frame->width = width;
-    frame->height = height;
-    ok = ok && av_frame_get_buffer(frame, 0) >= 0;
-    AVPacket* packet = av_packet_alloc();
-    auto drain = [&](AVFrame* f) {
-        if (avcodec_send_frame(enc, f) < 0) return false;
-        while (avcodec_receive_packet(enc, packet) == 0) {
-            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(fmt, packet) < 0) return false;
-        }
-        return true;
-    };
-    for (int i = 0; ok && i < frames; ++i) {
-        ok = av_frame_make_writable(frame) >= 0;
-        for (int y = 0; ok && y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                double r = 0, g = 0, b = 0;
-                paint(i, x, y, r, g, b);
-                const double Y = 16 + 65.481 * r + 128.553 * g + 24.966 * b;
-                frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(std::clamp(Y, 0.0, 255.0));
-                if (x % 2 == 0 && y % 2 == 0) {
-                    const double U = 128 - 37.797 * r - 74.203 * g + 112.0 * b;
-                    const double V = 128 + 112.0 * r - 93.786 * g - 18.214 * b;
-                    frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = static_cast<uint8_t>(std::clamp(U, 0.0, 255.0));
-                    frame->data[2][(y / 2) * frame->linesize[2] + x / 2] = static_cast<uint8_t>(std::clamp(V, 0.0, 255.0));
-                }
-            }
-        frame->pts = i;
-        ok = ok && drain(frame);
-    }
-    ok = ok && drain(nullptr);
-    ok = ok && av_write_trailer(fmt) >= 0;
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&enc);
-    if (fmt->pb) avio_closep(&fmt->pb);
-    avformat_free_context(fmt);
-    return ok;
-}
-
-}  // namespace
+using namespace media_content;
 
 int main(int argc, char** argv) {
     CLI::App app{"Makes the sounds and lesson videos kept under content/"};
@@ -153,7 +35,8 @@ int main(int argc, char** argv) {
     ok &= WriteOgg(sounds / "wrong.ogg", Tones({{311.13, 0.12}, {233.08, 0.25}}));
     ok &= WriteOgg(sounds / "click.ogg", Tones({{1760, 0.04}}, 0));
 
-    // Lesson videos: a colour wheel turning, shapes growing, and dots being counted.
+    // Lesson videos: a colour wheel turning, shapes growing, and dots being counted, a note
+    // sounding as each one lights.
     ok &= WriteVideo(videos / "lesson-colours.mp4", 64, 48, 10, 12, [](int f, int x, int y, double& r, double& g, double& b) {
         const double a = std::atan2(y - 24.0, x - 32.0) + f * 0.5;
         r = 0.5 + 0.5 * std::cos(a);
@@ -175,7 +58,7 @@ int main(int argc, char** argv) {
         r = lit ? 1.0 : 0.1;
         g = lit ? 0.8 : 0.2;
         b = lit ? 0.1 : 0.35;
-    });
+    }, Tones({{523.25, 0.2}, {587.33, 0.2}, {659.25, 0.2}, {698.46, 0.2}, {783.99, 0.2}}, 0.2));  // a note per dot
     if (!ok) {
         std::fprintf(stderr, "some content could not be written\n");
         return 1;

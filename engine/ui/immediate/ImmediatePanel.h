@@ -5,8 +5,8 @@
 namespace engine::ui {
 
 // A component that draws with the immediate-mode layer: override OnPanel and call the
-// helpers of ImmediateUi.h (or Dear ImGui directly) there. It runs once per frame while the
-// component is enabled and its object active.
+// helpers of ImmediateUi.h (or Dear ImGui directly) there. It runs once per frame, in the
+// layout phase, while the component is enabled and its object active.
 class ImmediatePanel : public Component {
 public:
     ImmediatePanel() = default;
@@ -17,7 +17,6 @@ protected:
     virtual void OnPanel() = 0;
     void OnEnabled() override;
     void OnDisabled() override;
-    void OnLateFrame() override;
 
 private:
     friend class ImmediateUi;

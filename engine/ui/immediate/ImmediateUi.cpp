@@ -7,6 +7,7 @@
 #include <imgui_stdlib.h>
 
 #include "engine/core/Ref.h"
+#include "engine/core/Systems.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/immediate/ImmediatePanel.h"
@@ -130,6 +131,11 @@ void ImmediateUi::Shutdown() {
 ImmediatePanel::~ImmediatePanel() = default;
 
 void ImmediatePanel::OnEnabled() {
+    // In the layout phase after the retained UI's events (order 100), on the same input.
+    static const SystemId running = Systems::Add(Phase::Layout, 200, [] {
+        if (!S().panels.empty()) ImmediateUi::RunFrame();
+    });
+    (void)running;
     auto& panels = S().panels;
     if (std::find(panels.begin(), panels.end(), Ref<ImmediatePanel>(this)) == panels.end()) panels.emplace_back(this);
 }
@@ -139,7 +145,6 @@ void ImmediatePanel::OnDisabled() {
     std::erase_if(panels, [this](const Ref<ImmediatePanel>& p) { return !p || p.Get() == this; });
 }
 
-void ImmediatePanel::OnLateFrame() { ImmediateUi::RunFrame(); }
 
 // ---- helpers ----------------------------------------------------------------------
 

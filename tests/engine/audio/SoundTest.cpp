@@ -1,6 +1,8 @@
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/Mixer.h"
+#include "engine/audio/SpeakerOutput.h"
 #include "engine/audio/SoundSource.h"
 #include "engine/core/SceneObject.h"
 #include "tests/support/Harness.h"
@@ -142,6 +145,38 @@ TEST_F(Sounds, DamagedOrMissingFilesGiveFailedEmptyClipsThatNeverPlay) {
     }
     EXPECT_TRUE(Logged(LogLevel::Error, "text"));
     EXPECT_TRUE(Logged(LogLevel::Error, "cannot be opened"));
+}
+
+// SDL's file-writing audio driver stands in for a sound card: what the device would have
+// played lands in a file of raw float frames.
+TEST_F(Sounds, TheSpeakerOutputPullsTheMixFromTheDevicesThread) {
+    const std::string heard = engine.dataDir() + "/heard.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+    SoundClipPtr tone = SoundClip::Load(Wav("tone.wav", 0.3));
+    Settle(tone);
+    ASSERT_TRUE(Mixer::UseOutput(std::make_unique<SpeakerOutput>(8000, 2, 256)));
+    EXPECT_FALSE(Mixer::IsHeadless());
+    source.clip = tone;
+    int finished = 0;
+    source.finished.Add([&](SoundSource&) { ++finished; });
+    source.Begin();
+    for (int i = 0; i < 5000 && finished == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Step(0);  // no frame time: only the device moves the sound on
+    }
+    EXPECT_EQ(finished, 1);
+    ASSERT_TRUE(Mixer::UseOutput(nullptr));
+    EXPECT_TRUE(Mixer::IsHeadless());
+
+    std::ifstream in(heard, std::ios::binary);
+    std::vector<float> frames;
+    float sample;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) frames.push_back(sample);
+    float loudest = 0;
+    for (float f : frames) loudest = std::max(loudest, std::abs(f));
+    EXPECT_GE(frames.size(), 2u * 8000 * 3 / 10);  // the whole tone, on both channels
+    EXPECT_NEAR(loudest, 0.5f, 0.05f);
 }
 
 }  // namespace

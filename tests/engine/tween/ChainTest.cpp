@@ -115,6 +115,19 @@ TEST_F(Chains, JoinedPartsRunTogetherAndWaitsLengthenTheChain) {
     EXPECT_FALSE(chain.IsAlive());  // not kept
 }
 
+TEST_F(Chains, APartEndingWithTheChainReachesItsEndWhateverTheRounding) {
+    // 0.4f + 0.5 kept as a float length falls short of the part's end held in double.
+    float a = 0;
+    MotionChain chain = Motions::Chain();
+    chain.At(0.1f, Motions::Animate<float>([&] { return a; }, [&](const float& v) { a = v; }, 1, 0.5f).WhenDone(Note("first")))
+        .At(0.4f, Motions::Animate<float>([&] { return a; }, [&](const float& v) { a = v; }, 2, 0.5f).WhenDone(Note("last")))
+        .WhenDone(Note("chain"));
+    Step(0);
+    StepSeconds(1.0f);
+    EXPECT_THAT(heard, ElementsAre("first", "last", "chain"));
+    EXPECT_EQ(a, 2);
+}
+
 TEST_F(Chains, PartsThatCannotJoinAreRefusedAndAChainEndsWithItsOwner) {
     Motion running = Motions::MoveTo(t, {1, 0, 0}, 1);
     Step(0);

@@ -21,17 +21,16 @@ protected:
         input::Input::UseDevice(device);
         device->SetScreen({800, 600});
         Step();
-        root = SceneObject::Create("canvas");
-        root->Add<ScreenRect>();
+        root = &ScreenRect::Create("canvas").sceneObject();
         canvas = &root->Add<Canvas>();
         events = &SceneObject::Create("events")->Add<UiEvents>();
     }
 
+public:
     // An element at a fixed place: lower-left corner and size in the parent's units, from
     // the parent's lower-left corner.
     ScreenRect& Element(const std::string& name, ScreenRect* parent, glm::vec2 at, glm::vec2 size) {
-        Ref<SceneObject> o = SceneObject::Create(name, parent ? &parent->transform() : &root->transform());
-        auto& r = o->Add<ScreenRect>();
+        auto& r = ScreenRect::Create(name, parent ? parent : &root->transform());
         r.SetAnchors({0, 0}, {0, 0});
         r.SetPivot({0, 0});
         r.SetAnchoredPosition(at);

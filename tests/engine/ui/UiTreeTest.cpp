@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/GridLayout.h"
+#include "engine/ui/HorizontalLayout.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LayoutHints.h"
 #include "engine/ui/PanelGroup.h"
@@ -33,11 +34,9 @@ TEST_F(Tree, CanvasScalesWithTheScreenAgainstItsReference) {
 
 TEST_F(Tree, AnchorsPivotAndStretchResolveInPixels) {
     ScreenRect& panel = Element("panel", nullptr, {100, 100}, {200, 100});
-    Ref<SceneObject> o = SceneObject::Create("fill", &panel.transform());
-    auto& fill = o->Add<ScreenRect>();
+    auto& fill = ScreenRect::Create("fill", &panel);
     fill.Fill({10, 5}, {10, 5});
-    Ref<SceneObject> c = SceneObject::Create("centre", &panel.transform());
-    auto& centre = c->Add<ScreenRect>();
+    auto& centre = ScreenRect::Create("centre", &panel);
     centre.SetSizeDelta({20, 20});
     centre.SetAnchoredPosition({0, 10});
     canvas->LayoutNow();
@@ -79,6 +78,49 @@ TEST_F(Tree, NestedLayoutGroupsStackRowsAndGridCells) {
     canvas->LayoutNow();
     EXPECT_EQ(canvas->layoutCount(), settled + 1);
     EXPECT_EQ(grid.screenRect().min.y, 245);
+}
+
+TEST_F(Tree, ChangesWorkedOutAloneEndWhereASettleOfEverythingWould) {
+    // Two columns of rows; each row lays out cells side by side and fits its height to them.
+    std::vector<ScreenRect*> all;
+    std::vector<LayoutHints*> hints;
+    for (int c = 0; c < 2; ++c) {
+        ScreenRect& column = Element("column", nullptr, {c * 300.0f, 0}, {280, 600});
+        auto& stack = column.sceneObject().Add<VerticalLayout>();
+        stack.spacing = 4;
+        stack.expandChildHeight = false;
+        all.push_back(&column);
+        for (int r = 0; r < 3; ++r) {
+            ScreenRect& row = ScreenRect::Create("row", &column);
+            auto& line = row.sceneObject().Add<HorizontalLayout>();
+            line.controlChildHeight = false;
+            row.sceneObject().Add<LayoutHints>().preferredHeight = 30;
+            all.push_back(&row);
+            for (int k = 0; k < 3; ++k) {
+                ScreenRect& cell = ScreenRect::Create("cell", &row);
+                hints.push_back(&cell.sceneObject().Add<LayoutHints>());
+                hints.back()->preferredWidth = 40;
+                all.push_back(&cell);
+            }
+        }
+    }
+    ScreenRect& loose = Element("loose", nullptr, {700, 10}, {50, 50});
+    all.push_back(&loose);
+    Step();
+    // A cell grows, another column's row changes height and a loose element moves, all at once.
+    hints[4]->preferredWidth = 90;
+    hints[4]->sceneObject().Find<ScreenRect>()->MarkChanged();
+    ScreenRect& otherRow = *all[14];  // the first row of the second column
+    otherRow.sceneObject().Find<LayoutHints>()->preferredHeight = 55;
+    otherRow.MarkChanged();
+    loose.SetAnchoredPosition({720, 30});
+    canvas->LayoutNow();
+    std::vector<PixelRect> alone;
+    for (ScreenRect* r : all) alone.push_back(r->screenRect());
+    canvas->MarkTreeChanged();
+    canvas->LayoutNow();
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->screenRect(), alone[i]) << "element " << i;
+    EXPECT_EQ(loose.screenRect().min, glm::vec2(720, 30));
 }
 
 TEST_F(Tree, LabelMarkupBecomesStyledRuns) {

@@ -1,0 +1,257 @@
+#include "minigames/LetterTracingScenes.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/SoundClip.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/LineRenderer.h"
+#include "engine/camera/SpriteRenderer.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Scenes.h"
+#include "engine/graphics/Texture.h"
+#include "engine/physics2d/BoxCollider2D.h"
+#include "engine/physics2d/CircleCollider2D.h"
+#include "minigames/ArabicButton.h"
+#include "minigames/Events.h"
+#include "minigames/InputsHandler.h"
+#include "minigames/LineRendererAttributes.h"
+#include "minigames/TracingPart.h"
+#include "minigames/TracingPoint.h"
+#include "minigames/WritingHandler.h"
+
+using engine::Ref;
+using engine::SceneObject;
+using engine::graphics::Color;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+engine::graphics::SpritePtr Picture(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto texture = engine::graphics::Texture::FromImage(bytes);
+    if (!texture) {
+        engine::Log::Warning("letter tracing: cannot read " + file.filename().string() + ": " + texture.error());
+        return nullptr;
+    }
+    auto sprite = engine::graphics::Sprite::Create(*texture);
+    sprite->name = file.stem().string();
+    return sprite;
+}
+
+// A round dot, drawn here rather than loaded: it is only a disc.
+engine::graphics::SpritePtr Disc() {
+    auto texture = std::make_shared<engine::graphics::Texture>(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float d = std::hypot(float(x) - 15.5f, float(y) - 15.5f);
+            const float a = std::clamp(15.5f - d, 0.0f, 1.0f);
+            texture->SetPixel(x, y, Color{1, 1, 1, a});
+        }
+    auto sprite = engine::graphics::Sprite::Create(texture);
+    sprite->name = "dot";
+    return sprite;
+}
+
+Ref<SceneObject> MakeCamera(const char* name) {
+    Ref<SceneObject> o = SceneObject::Create(name);
+    o->SetTag("MainCamera");
+    o->transform().SetPosition({0, 0, -10});
+    auto& camera = o->Add<engine::camera::Camera>();
+    camera.projection = engine::camera::Projection::Orthographic;
+    camera.halfHeight = LetterTracingScenes::kCameraHalfHeight;
+    return o;
+}
+
+struct Content {
+    fs::path folder;
+    nlohmann::json letters;
+    engine::audio::SoundClipPtr click, positive, wrong, cheer;
+};
+
+std::shared_ptr<Content> LoadContent(const fs::path& folder) {
+    auto content = std::make_shared<Content>();
+    content->folder = folder;
+    std::ifstream in(folder / "letters" / "letters.json");
+    content->letters = nlohmann::json::parse(in, nullptr, false);
+    if (content->letters.is_discarded() || !content->letters.contains("letters")) {
+        engine::Log::Error("letter tracing: letters/letters.json is missing or damaged");
+        content->letters = nlohmann::json{{"letters", nlohmann::json::array()}};
+    }
+    const auto sound = [&](const char* name) { return engine::audio::SoundClip::Load((folder / "sounds" / name).string()); };
+    content->click = sound("click.ogg");
+    content->positive = sound("right.ogg");
+    content->wrong = sound("wrong.ogg");
+    content->cheer = sound("cheer.ogg");
+    return content;
+}
+
+std::string ButtonPicture(const std::string& letter) {
+    const char c = letter.empty() ? 'a' : letter[0];
+    return (std::isupper(static_cast<unsigned char>(c)) ? "upper-" : "lower-") + std::string(1, char(std::tolower(c)));
+}
+
+Ref<SceneObject> Button(const Content& content, const std::string& name, const std::string& picture,
+                        const std::string& action, glm::vec2 at, float size, engine::Transform* parent = nullptr) {
+    Ref<SceneObject> o = SceneObject::Create(name, parent);
+    o->transform().SetPosition({at, -1});  // in front of the stage's colliders
+    o->transform().SetLocalScale({size / 1.28f, size / 1.28f, 1});  // the pictures are 128 px, 100 px a unit
+    auto& sprite = o->Add<engine::camera::SpriteRenderer>();
+    auto& button = o->Add<ArabicButton>();
+    button.normalIcon = Picture(content.folder / "letters" / "buttons" / (picture + ".png"));
+    button.hoverIcon = Picture(content.folder / "letters" / "buttons" / (picture + "-pressed.png"));
+    sprite.sprite = button.normalIcon;
+    sprite.order = 10;
+    button.message = action;
+    button.clickReleaseSFx = content.click;
+    o->Add<engine::physics2d::BoxCollider2D>().SetSize({1.28f, 1.28f});
+    return o;
+}
+
+void BuildMenu(const Content& content) {
+    Ref<SceneObject> camera = MakeCamera("Menu Camera");
+    const auto& letters = content.letters["letters"];
+    const int columns = 13;
+    const float step = 1.25f;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const int col = int(i) % columns, row = int(i) / columns;
+        const glm::vec2 at{(float(col) - (columns - 1) / 2.0f) * step, 2.2f - float(row) * step * 1.05f};
+        Button(content, "Letter-" + std::to_string(i), ButtonPicture(letters[i].value("name", "")), "LoadLetter", at, 1.1f);
+    }
+    Button(content, "Music", "music", "ToggleMusic", {7.9f, 4.0f}, 0.9f);
+    camera->Add<InputsHandler>();
+}
+
+// One letter: its strokes drawn pale as the model to follow, its body colliders along the
+// strokes, its numbered tracing points, and its strokes as parts in teaching order.
+Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, engine::Transform& parent,
+                             const engine::graphics::SpritePtr& dot) {
+    const float k = LetterTracingScenes::kLetterScale;
+    const glm::vec2 shift{0, -0.9f};
+    auto world = [&](const nlohmann::json& p) { return glm::vec2(p[0].get<float>(), p[1].get<float>()) * k + shift; };
+    Ref<SceneObject> o = SceneObject::Create("Letter " + letter.value("name", std::to_string(index)), &parent);
+    int priority = 1;
+    for (const auto& part : letter["parts"]) {
+        auto& tp = o->Add<TracingPart>();
+        tp.order = part["order"].get<std::vector<int32_t>>();
+        tp.priority = priority++;
+    }
+    std::size_t strokeNumber = 0;
+    for (const auto& stroke : letter["strokes"]) {
+        Ref<SceneObject> model = SceneObject::Create("Model " + std::to_string(++strokeNumber), &o->transform());
+        auto& line = model->Add<engine::camera::LineRenderer>();
+        std::vector<glm::vec3> points;
+        for (const auto& p : stroke) points.emplace_back(world(p), 0.5f);
+        if (points.size() == 1) points.push_back(points.front() + glm::vec3(0.001f, 0, 0));
+        line.SetAllPoints(points);
+        line.widthAtStart = line.widthAtEnd = 2 * LetterTracingScenes::kPointRadius;
+        line.SetColor({0.86f, 0.89f, 0.96f, 1});
+        // The body: a box along every segment and a disc at every bend.
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            Ref<SceneObject> joint = SceneObject::Create("Body", &model->transform());
+            joint->SetTag("Letter");
+            joint->transform().SetPosition({glm::vec2(points[i]), -0.1f});
+            joint->Add<engine::physics2d::CircleCollider2D>().SetRadius(LetterTracingScenes::kPointRadius);
+            if (i == 0) continue;
+            const glm::vec2 a = points[i - 1], b = points[i];
+            const float length = glm::length(b - a);
+            if (length < 1e-4f) continue;
+            Ref<SceneObject> segment = SceneObject::Create("Body", &model->transform());
+            segment->SetTag("Letter");
+            segment->transform().SetPosition({(a + b) * 0.5f, -0.1f});
+            segment->transform().SetEulerAngles({0, 0, glm::degrees(std::atan2(b.y - a.y, b.x - a.x))});
+            segment->Add<engine::physics2d::BoxCollider2D>().SetSize({length, 2 * LetterTracingScenes::kPointRadius});
+        }
+    }
+    const auto& points = letter["points"];
+    // A dot stroke's one point is tapped, not passed.
+    std::vector<bool> single(points.size() + 1, false);
+    for (const auto& part : letter["parts"])
+        if (part.value("dot", false)) single[part["order"][0].get<std::size_t>()] = true;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        Ref<SceneObject> p = SceneObject::Create("Point " + std::to_string(i + 1), &o->transform());
+        p->SetTag("TracingPoint");
+        p->transform().SetPosition({world(points[i]), -0.2f});
+        auto& tp = p->Add<TracingPoint>();
+        tp.index = int32_t(i + 1);
+        tp.single_touch = single[i + 1];
+        p->Add<engine::physics2d::CircleCollider2D>().SetRadius(LetterTracingScenes::kPointRadius);
+        // The look on a child of its own: a scale on the point would shrink its circle too.
+        Ref<SceneObject> mark = SceneObject::Create("Mark", &p->transform());
+        mark->transform().SetLocalScale({0.3f, 0.3f, 1});
+        auto& look = mark->Add<engine::camera::SpriteRenderer>();
+        look.sprite = dot;
+        look.order = 5;
+        look.SetColor({0.35f, 0.55f, 0.95f, 1});
+    }
+    o->Activate(false);
+    return o;
+}
+
+void BuildWriting(const Content& content) {
+    Ref<SceneObject> camera = MakeCamera("Stage Camera");
+    auto dot = Disc();
+    // Entering the space around the letter ends a stroke as wrong.
+    Ref<SceneObject> background = SceneObject::Create("Background");
+    background->SetTag("Background");
+    background->Add<engine::physics2d::BoxCollider2D>().SetSize({40, 20});
+
+    Ref<SceneObject> letters = SceneObject::Create("Letters");
+    auto& handler = letters->Add<WritingHandler>();
+    std::size_t index = 0;
+    for (const auto& letter : content.letters["letters"]) handler.letters.push_back(BuildLetter(letter, index++, letters->transform(), dot));
+    handler.positiveSound = content.positive;
+    handler.wrongSound = content.wrong;
+    handler.cheeringSound = content.cheer;
+
+    Ref<SceneObject> line = SceneObject::CreateTemplate("Stroke");
+    line->SetTag("LineRenderer");
+    auto& renderer = line->Add<engine::camera::LineRenderer>();
+    renderer.widthAtStart = renderer.widthAtEnd = 0.3f;
+    renderer.order = 20;
+    auto& attributes = line->Add<LineRendererAttributes>();
+    attributes.material = std::make_shared<engine::camera::Material>();
+    renderer.material = attributes.material;
+    attributes.colors = {{0.95f, 0.35f, 0.3f, 1}, {0.2f, 0.7f, 0.35f, 1}, {0.95f, 0.6f, 0.1f, 1},
+                         {0.6f, 0.35f, 0.85f, 1}, {0.15f, 0.6f, 0.9f, 1}};
+    handler.lineRendererPrefab = line;
+    Ref<SceneObject> circle = SceneObject::CreateTemplate("Dot");
+    circle->SetTag("CirclePoint");
+    circle->transform().SetLocalScale({0.3f, 0.3f, 1});
+    auto& dotLook = circle->Add<engine::camera::SpriteRenderer>();
+    dotLook.sprite = dot;
+    dotLook.order = 21;
+    handler.circlePointPrefab = circle;
+    handler.lineStepDistance = 0.1f;
+
+    Ref<SceneObject> menu = SceneObject::Create("Menu");
+    const float x = 7.6f;
+    Button(content, "Next", "next", "LoadTheNextLetter", {x, 2.4f}, 1.1f, &menu->transform());
+    Button(content, "Previous", "previous", "LoadThePreviousLetter", {x, 1.0f}, 1.1f, &menu->transform());
+    Button(content, "Erase", "erase", "EraseLetter", {x, -0.4f}, 1.1f, &menu->transform());
+    Button(content, "Home", "menu", "LoadAlphabetMenu", {x, -1.8f}, 1.1f, &menu->transform());
+    Button(content, "Music", "music", "ToggleMusic", {x, -3.2f}, 1.1f, &menu->transform());
+    handler.menu = menu;
+    auto& inputs = camera->Add<InputsHandler>();
+    inputs.escapeEventName = "LoadAlphabetMenu";
+    auto& events = inputs.sceneObject().Add<Events>();
+    events.menu = menu;
+    events.clickReleaseSFx = content.click;
+}
+
+}  // namespace
+
+void LetterTracingScenes::Register(const fs::path& contentFolder) {
+    auto content = LoadContent(contentFolder);
+    engine::Scenes::Register("AlphabetMenu", [content](engine::Scene&) { BuildMenu(*content); });
+    engine::Scenes::Register("AlphabetWriting", [content](engine::Scene&) { BuildWriting(*content); });
+}

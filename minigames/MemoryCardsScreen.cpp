@@ -1,0 +1,157 @@
+#include "minigames/MemoryCardsScreen.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "engine/audio/SoundClip.h"
+#include "engine/core/Log.h"
+#include "engine/fsm/GraphFile.h"
+#include "engine/fsm/StateMachine.h"
+#include "engine/graphics/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ScreenRect.h"
+#include "engine/ui/ScreenScaler.h"
+#include "engine/ui/UiEvents.h"
+#include "minigames/CardScript.h"
+#include "minigames/MemoryCardsBanner.h"
+#include "minigames/MemoryGameScript.h"
+
+namespace Tovak::Quadrel {
+
+using engine::Ref;
+using engine::SceneObject;
+using engine::graphics::Color;
+using engine::ui::Image;
+using engine::ui::Label;
+using engine::ui::ScreenRect;
+
+namespace {
+
+// The screen's palette: a soft sky, deep blue ink, sunny highlights.
+const Color kSky{0.86f, 0.93f, 1.0f, 1.0f};
+const Color kPanel{1.0f, 1.0f, 1.0f, 0.55f};
+const Color kInk{0.16f, 0.22f, 0.45f, 1.0f};
+const Color kBanner{1.0f, 0.84f, 0.25f, 1.0f};
+
+engine::graphics::SpritePtr LoadPicture(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto texture = engine::graphics::Texture::FromImage(bytes);
+    if (!texture) {
+        engine::Log::Warning("memory cards: cannot read the picture " + file.filename().string() + ": " + texture.error());
+        return nullptr;
+    }
+    auto sprite = engine::graphics::Sprite::Create(*texture);
+    sprite->name = file.stem().string();
+    return sprite;
+}
+
+ScreenRect& Element(const std::string& name, engine::Transform& parent) { return ScreenRect::Create(name, &parent); }
+
+Label& Text(const std::string& name, engine::Transform& parent, const std::string& text, float size) {
+    ScreenRect& rect = Element(name, parent);
+    auto& label = rect.sceneObject().Add<Label>();
+    label.SetText(text);
+    label.SetFontSize(size);
+    label.alignment = Label::Anchor::Centre;
+    label.SetColor(kInk);
+    label.SetHitTarget(false);
+    return label;
+}
+
+// One card: the card object (what the game moves and flips) and its face, the image that is
+// hit by presses and shows the picture or the back.
+Ref<SceneObject> CardTemplate(const engine::graphics::SpritePtr& back) {
+    Ref<SceneObject> card = SceneObject::CreateTemplateWith<ScreenRect>("Card");
+    auto& rect = static_cast<ScreenRect&>(card->transform());
+    rect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rect.SetSizeDelta({MemoryCardsScreen::kCardSize, MemoryCardsScreen::kCardSize});
+    ScreenRect& face = Element("Face", card->transform());
+    face.Fill();
+    auto& image = face.sceneObject().Add<Image>();
+    image.sprite = back;
+    image.preserveAspect = true;
+    card->Add<CardScript>().childImage = &image;
+    return card;
+}
+
+}  // namespace
+
+engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScreenSettings& settings) {
+    MemoryCardsBanner::Register();
+    const auto flow = settings.contentFolder / "flows" / "memory_cards.json";
+    auto graph = engine::fsm::GraphFile::Load(flow);
+    if (!graph) return engine::Fail("memory cards: " + graph.error());
+
+    Ref<SceneObject> root = &ScreenRect::Create("Memory Cards").sceneObject();
+    auto& scaler = root->Add<engine::ui::ScreenScaler>();
+    scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;
+    scaler.referenceResolution = {1280, 720};
+    scaler.matchWidthOrHeight = 0.5f;
+    root->Add<engine::ui::Canvas>();
+    if (!engine::ui::UiEvents::Current()) SceneObject::Create("UI Events", &root->transform())->Add<engine::ui::UiEvents>();
+
+    ScreenRect& sky = Element("Background", root->transform());
+    sky.Fill();
+    auto& skyImage = sky.sceneObject().Add<Image>();
+    skyImage.SetColor(kSky);
+    skyImage.SetHitTarget(false);
+
+    Label& title = Text("Title", root->transform(), "Find the pairs!", 48);
+    auto& titleRect = *title.sceneObject().Find<ScreenRect>();
+    titleRect.SetAnchors({0, 1}, {1, 1});
+    titleRect.SetPivot({0.5f, 1});
+    titleRect.SetSizeDelta({0, 80});
+    titleRect.SetAnchoredPosition({0, -12});
+
+    // The game's panel; its first child holds the cards.
+    ScreenRect& panel = Element("Game", root->transform());
+    panel.Fill({40, 40}, {-40, -100});
+    auto& panelImage = panel.sceneObject().Add<Image>();
+    panelImage.SetColor(kPanel);
+    panelImage.SetHitTarget(false);
+    Element("Cards", panel.transform()).Fill();
+
+    Label& banner = Text("Banner", root->transform(), "", 56);
+    banner.SetColor(kInk);
+    auto& bannerRect = *banner.sceneObject().Find<ScreenRect>();
+    bannerRect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    bannerRect.SetSizeDelta({720, 180});
+    ScreenRect& bannerBack = Element("Banner Back", bannerRect.transform());
+    bannerBack.Fill();
+    bannerBack.MoveToFirst();
+    auto& bannerImage = bannerBack.sceneObject().Add<Image>();
+    bannerImage.SetColor(kBanner);
+    bannerImage.SetHitTarget(false);
+    banner.sceneObject().Activate(false);
+
+    const auto cards = settings.contentFolder / "pictures" / "cards";
+    auto& game = panel.sceneObject().Add<MemoryGameScript>();
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(cards, error))
+        if (entry.path().extension() == ".png" && entry.path().stem() != "back") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+        if (auto sprite = LoadPicture(file)) game.animalSprites.push_back(sprite);
+    game.startSets = settings.startSets;
+    game.finalSets = settings.finalSets;
+    game.cardPrefabs = CardTemplate(LoadPicture(cards / "back.png"));
+    game.matches = engine::audio::SoundClip::Load((settings.contentFolder / "sounds" / "right.ogg").string());
+    game.mismatch = engine::audio::SoundClip::Load((settings.contentFolder / "sounds" / "wrong.ogg").string());
+    game.wGap = kGap;
+    game.hGap = kGap;
+    game.winEvent = "WIN";
+    game.nextMatch = "NEXT LEVEL";
+    game.eventSystem = engine::ui::UiEvents::Current();
+
+    auto& machine = root->Add<engine::fsm::StateMachine>();
+    if (auto used = machine.Use(*graph); !used) return engine::Fail("memory cards: " + used.error());
+    game.fsm = &machine;
+    return root;
+}
+
+}  // namespace Tovak::Quadrel

@@ -1,0 +1,29 @@
+#pragma once
+// The memory-cards screen: a canvas with a title, a banner for the level and the win, the
+// game's panel with its cards, and the state machine that shows the banner. Pictures,
+// sounds and the state-machine graph come from the content folder.
+
+#include <filesystem>
+
+#include "engine/core/SceneObject.h"
+#include "engine/data/Result.h"
+
+namespace Tovak::Quadrel {
+
+struct MemoryCardsScreenSettings {
+    std::filesystem::path contentFolder;  // holds pictures/cards, sounds and flows
+    int startSets = 3;
+    int finalSets = 6;
+};
+
+class MemoryCardsScreen {
+public:
+    // Builds the screen as a new root object; fails when the graph cannot be read. Missing
+    // pictures or sounds are logged and the game copes (see MemoryGameScript).
+    static engine::Result<engine::Ref<engine::SceneObject>> Build(const MemoryCardsScreenSettings& settings);
+
+    static constexpr float kCardSize = 150.0f;
+    static constexpr float kGap = 16.0f;
+};
+
+}  // namespace Tovak::Quadrel
