@@ -190,8 +190,12 @@ void RenewSharedHandles(T& copy) {
         using F = std::remove_cvref_t<decltype(field)>;
         if constexpr (IsSharedPtr<F>::value) {
             using E = typename F::element_type;
-            if constexpr (HoldsHandles<F>() && std::is_copy_constructible_v<E> && !std::is_const_v<E>)
-                if (field) field = std::make_shared<E>(*field);
+            if constexpr (HoldsHandles<F>() && std::is_copy_constructible_v<E> && !std::is_const_v<E>) {
+                // A record of a derived type stays shared rather than being cut down to E.
+                bool exact = static_cast<bool>(field);
+                if constexpr (std::is_polymorphic_v<E>) exact = exact && typeid(*field) == typeid(E);
+                if (exact) field = std::make_shared<E>(*field);
+            }
         }
     });
 }
