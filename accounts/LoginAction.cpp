@@ -6,13 +6,7 @@
 
 namespace pellowen::Action {
 
-LoginAction::LoginAction() {
-    Bind("email", email);
-    Bind("password", password);
-    Bind("message", message);
-    Bind("accountId", accountId);
-    Bind("isError", isError);
-}
+LoginAction::LoginAction() { BindFields(*this); }
 
 void LoginAction::Reset() {
     email = password = message = {};

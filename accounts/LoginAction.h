@@ -20,5 +20,6 @@ public:
 private:
     detail::ReplyGuard reply_;
 };
+ENGINE_FIELDS(LoginAction, email, password, message, accountId, isError);
 
 }  // namespace pellowen::Action

@@ -5,7 +5,7 @@
 namespace engine::audio {
 
 SoundSource::SoundSource(const SoundSource& other)
-    : Component(other), clip(other.clip), volume(other.volume), loop(other.loop) {}
+    : Component(other), clip(other.clip), volume(other.volume), loop(other.loop), finished(other.finished) {}
 
 SoundSource::~SoundSource() { Mixer::Access::StopAll(*this); }
 

@@ -13,7 +13,7 @@ using detail::ComponentAccess;
 using detail::TheWorld;
 
 Component::Component(const Component& other)
-    : Object(other), cloner_(other.cloner_), order_(other.order_), callbacks_(other.callbacks_), enabled_(other.enabled_) {}
+    : Object(other), type_(other.type_), order_(other.order_), callbacks_(other.callbacks_), enabled_(other.enabled_) {}
 
 Component::~Component() {
     // Normally the component has left every list before its memory goes; this covers a
@@ -30,7 +30,7 @@ const std::string& Component::tag() const { return sceneObject_->tag(); }
 
 bool Component::HasTag(std::string_view tag) const { return sceneObject_->HasTag(tag); }
 
-std::unique_ptr<Component> Component::Clone() const { return cloner_ ? cloner_(*this) : nullptr; }
+std::unique_ptr<Component> Component::Clone() const { return type_ ? type_->CopyOf(*this) : nullptr; }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

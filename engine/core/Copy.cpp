@@ -30,17 +30,28 @@ public:
     }
 };
 
+// A copy is known by the registered type of what it really is: a Clone override may build its
+// object in any way, and lookups rely on the type being the object's most derived one.
+bool SettleType(Component& copy) {
+    const ComponentType* type = ComponentType::ForObjectType(typeid(copy));
+    if (!type) return false;
+    detail::ComponentAccess::SetType(copy, *type);
+    return true;
+}
+
 std::unique_ptr<SceneObject> CopyTree(const SceneObject& original, CopyTracker& tracker) {
     const Transform& ot = original.transform();
     auto copy = SceneObjectAccess::Make(original.name(), ot.CloneTransform());
     SceneObjectAccess::SetTagLayer(*copy, original);
     SceneObjectAccess::SetSwitchedOn(*copy, original.IsSwitchedOn());
     Transform& ct = copy->transform();
+    if (!SettleType(ct)) detail::ComponentAccess::SetType(ct, ComponentType::Of<Transform>());
     tracker.Add(&original, copy.get());
     tracker.Add(&ot, &ct);
     for (Component* c : original.Components()) {
         if (c == &ot) continue;
         std::unique_ptr<Component> cc = c->Clone();
+        if (cc && !SettleType(*cc)) cc.reset();
         if (!cc) {
             Log::Warning("A component of '" + original.name() + "' cannot be copied and is left out of the copy",
                          &original);

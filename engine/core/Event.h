@@ -1,10 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "engine/core/Binding.h"
 
 namespace engine {
 
@@ -12,39 +16,92 @@ using HandlerId = uint64_t;
 
 // A list of handlers raised together. Adding or removing handlers while it is being raised
 // is allowed: removed ones are skipped, added ones wait for the next raise.
+//
+// A handler may belong to an object (Add(object, fn)); it is skipped and dropped once that
+// object is destroyed. When fn takes the object as its first parameter it is given the object
+// instead of capturing it:
+//
+//   button.clicked.Add(menu, [](Menu& m) { m.Open(); });
+//   button.clicked.Add(menu, &Menu::Open);
+//
+// Such handlers are the ones a copy of the event keeps (a copied template's button), pointed
+// at the copy's object when the object was copied with it. Handlers that capture what they
+// use stay with the original event: what they captured belongs to the original.
 template <class... Args>
 class Event {
 public:
     using Handler = std::function<void(Args...)>;
 
-    HandlerId Add(Handler handler) {
-        const HandlerId id = ++lastId_;
-        entries_.push_back({id, std::move(handler)});
-        return id;
+    Event() = default;
+    Event(const Event& other) : lastId_(other.lastId_) { TakeReceiving(other); }
+    Event& operator=(const Event& other) {
+        if (this != &other) {
+            RemoveAll();
+            lastId_ = std::max(lastId_, other.lastId_);
+            TakeReceiving(other);
+        }
+        return *this;
     }
+    Event(Event&&) noexcept = default;
+    Event& operator=(Event&&) noexcept = default;
+
+    HandlerId Add(Handler handler) { return Push(Entry{0, Kind::Plain, std::move(handler), {}, {}}); }
+
+    template <class T, class F>
+        requires std::is_invocable_v<F&, T&, Args...>
+    HandlerId Add(T& owner, F fn) {
+        return Push(Entry{0, Kind::Receiving, {}, {}, Bound<Args...>(owner, std::move(fn))});
+    }
+    template <class T, class F>
+        requires(!std::is_invocable_v<F&, T&, Args...> && std::is_invocable_v<F&, Args...>)
+    HandlerId Add(T& owner, F fn) {
+        return Push(Entry{0, Kind::Gated, Handler(std::move(fn)), Binding(owner), {}});
+    }
+
     void Remove(HandlerId id) {
+        if (id == 0) return;
         for (auto& e : entries_)
+            if (e.id == id) e.id = 0;
+        for (auto& e : added_)
             if (e.id == id) e.id = 0;
         Compact();
     }
     void RemoveAll() {
         for (auto& e : entries_) e.id = 0;
+        added_.clear();
         Compact();
     }
+    // Handlers that would run (those whose object is gone are not counted).
     std::size_t Count() const {
         std::size_t n = 0;
-        for (const auto& e : entries_) n += e.id != 0;
+        for (const auto& e : entries_) n += e.Live();
+        for (const auto& e : added_) n += e.Live();
         return n;
     }
     bool Empty() const { return Count() == 0; }
 
     void Invoke(Args... args) {
         ++raising_;
+        // Handlers added meanwhile go to added_, so entries_ neither grows nor moves here and
+        // each handler runs where it is stored.
         const std::size_t n = entries_.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (entries_[i].id == 0) continue;
-            Handler h = entries_[i].handler;  // the handler may remove itself while running
-            h(args...);
+            Entry& e = entries_[i];
+            if (e.id == 0) continue;
+            switch (e.kind) {
+                case Kind::Plain:
+                    e.plain(args...);
+                    break;
+                case Kind::Gated:
+                    if (e.gate.Alive())
+                        e.plain(args...);
+                    else
+                        e.id = 0;
+                    break;
+                case Kind::Receiving:
+                    if (!e.bound(args...)) e.id = 0;
+                    break;
+            }
         }
         --raising_;
         Compact();
@@ -52,15 +109,44 @@ public:
     void operator()(Args... args) { Invoke(std::forward<Args>(args)...); }
 
 private:
+    enum class Kind : uint8_t { Plain, Gated, Receiving };
     struct Entry {
         HandlerId id;
-        Handler handler;
+        Kind kind;
+        Handler plain;
+        Binding gate;
+        Bound<Args...> bound;
+
+        bool Live() const {
+            if (id == 0) return false;
+            if (kind == Kind::Gated) return gate.Alive();
+            if (kind == Kind::Receiving) return bound.Alive();
+            return true;
+        }
     };
+
+    HandlerId Push(Entry entry) {
+        entry.id = ++lastId_;
+        const HandlerId id = entry.id;
+        (raising_ > 0 ? added_ : entries_).push_back(std::move(entry));
+        return id;
+    }
+    void TakeReceiving(const Event& other) {
+        for (const auto* list : {&other.entries_, &other.added_})
+            for (const auto& e : *list)
+                if (e.id != 0 && e.kind == Kind::Receiving && e.bound.Alive()) entries_.push_back(e);
+    }
     void Compact() {
         if (raising_ > 0) return;
         std::erase_if(entries_, [](const Entry& e) { return e.id == 0; });
+        if (added_.empty()) return;
+        for (auto& e : added_)
+            if (e.id != 0) entries_.push_back(std::move(e));
+        added_.clear();
     }
+
     std::vector<Entry> entries_;
+    std::vector<Entry> added_;  // added while raising
     HandlerId lastId_ = 0;
     int raising_ = 0;
 };

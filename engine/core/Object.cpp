@@ -10,7 +10,7 @@
 namespace engine {
 
 namespace {
-int32_t nextInstanceId = 1;
+uint64_t nextInstanceId = 1;
 }
 
 Object::Object() : Object(std::string{}) {}

@@ -30,7 +30,7 @@ public:
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    int32_t Id() const { return id_; }
+    uint64_t Id() const { return id_; }
 
     // True once the object has been destroyed (callbacks done); its memory may still be
     // around until the end of the frame, but every Ref to it already reads as null.
@@ -44,7 +44,7 @@ private:
     void MarkDestroyed();
 
     std::string name_;
-    int32_t id_;
+    uint64_t id_;
     mutable detail::RefBlock* block_ = nullptr;
     bool destroyed_ = false;
 };

@@ -94,7 +94,7 @@ public:
         requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
     Ref(const Ref<U>& other) : RefBase(ToObject(other.Get())) {}
 
-    T* Get() const { return static_cast<T*>(Target()); }
+    T* Get() const { return FromObject(Target()); }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Target() != nullptr; }
@@ -112,6 +112,14 @@ public:
     friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 
 private:
+    // An interface type is reached from the object by a cast that checks; everything else
+    // derives from Object and needs none.
+    static T* FromObject(Object* object) {
+        if constexpr (std::is_convertible_v<T*, Object*>)
+            return static_cast<T*>(object);
+        else
+            return dynamic_cast<T*>(object);
+    }
     static Object* ToObject(T* object) {
         if constexpr (std::is_convertible_v<T*, Object*>)
             return object;

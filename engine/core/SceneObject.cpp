@@ -18,6 +18,7 @@ using detail::TheWorld;
 SceneObject::SceneObject(std::string name, std::unique_ptr<Transform> t) : Object(std::move(name)) {
     if (!t) {
         t = std::make_unique<Transform>();
+        ComponentAccess::SetType(*t, ComponentType::Of<Transform>());
         ComponentAccess::Callbacks(*t) = 0;  // pure data: never called per frame
     }
     transform_ = t.get();
@@ -52,10 +53,8 @@ Ref<SceneObject> SceneObject::Create(std::string name, Transform* parent) {
 }
 
 Ref<SceneObject> SceneObject::CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> t,
-                                                  detail::ComponentCloner cloner, uint8_t callbacks, int32_t order) {
-    detail::ComponentAccess::SetCloner(*t, cloner);
-    ComponentAccess::Callbacks(*t) = callbacks;
-    ComponentAccess::Order(*t) = order;
+                                                  const ComponentType& type) {
+    ComponentAccess::SetType(*t, type);
     auto go = SceneObjectAccess::Make(std::move(name), std::move(t));
     SceneObject& ref = *go;
     if (parent && !parent->IsDestroyed()) {
@@ -68,10 +67,8 @@ Ref<SceneObject> SceneObject::CreateWithTransform(std::string name, Transform* p
 }
 
 Ref<SceneObject> SceneObject::CreateTemplateWithTransform(std::string name, std::unique_ptr<Transform> t,
-                                                          detail::ComponentCloner cloner, uint8_t callbacks, int32_t order) {
-    detail::ComponentAccess::SetCloner(*t, cloner);
-    ComponentAccess::Callbacks(*t) = callbacks;
-    ComponentAccess::Order(*t) = order;
+                                                          const ComponentType& type) {
+    ComponentAccess::SetType(*t, type);
     auto go = SceneObjectAccess::Make(std::move(name), std::move(t));
     SceneObject& ref = *go;
     SceneObjectAccess::Attach(std::move(go), nullptr, TheWorld().templates.get());
@@ -149,13 +146,10 @@ std::vector<Component*> SceneObject::Components() const {
     return out;
 }
 
-void SceneObject::AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner,
-                                  uint8_t callbacks, int32_t order) {
+void SceneObject::AttachComponent(std::unique_ptr<Component> component, const ComponentType& type) {
     Component& c = *component;
     detail::ComponentAccess::Bind(c, this);
-    detail::ComponentAccess::SetCloner(c, cloner);
-    ComponentAccess::Callbacks(c) = callbacks;
-    ComponentAccess::Order(c) = order;
+    ComponentAccess::SetType(c, type);
     if (c.name().empty()) c.SetName(name());
     components_.push_back(std::move(component));
     if (IsDestroyed() || dying_) return;

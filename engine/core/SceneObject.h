@@ -22,51 +22,6 @@ class SceneObject;
 
 namespace detail {
 struct SceneObjectAccess;
-template <class T>
-std::unique_ptr<Component> CloneByCopy(const Component& c) {
-    return std::make_unique<T>(static_cast<const T&>(c));
-}
-
-// Tells which per-frame callbacks a component type overrides: a derived class may name the
-// protected callbacks, and a pointer to one has the type of the class that declared it.
-// Where the override cannot be seen (a private override, a final class) the callback is
-// assumed overridden; the base version then takes the component off the list on its first call.
-template <class T>
-struct CallbackProbe : T {
-#define ENGINE_CALLBACK_BIT_(Callback, Bit)                                                              \
-    if constexpr (requires { &CallbackProbe::Callback; }) {                                            \
-        if constexpr (!std::is_same_v<decltype(&CallbackProbe::Callback), void (Component::*)()>) bits |= Bit; \
-    } else {                                                                                              \
-        bits |= Bit;                                                                                      \
-    }
-    static constexpr uint8_t Bits() {
-        uint8_t bits = 0;
-        ENGINE_CALLBACK_BIT_(OnFirstFrame, kCallsFirstFrame)
-        ENGINE_CALLBACK_BIT_(OnPhysicsStep, kCallsPhysicsStep)
-        ENGINE_CALLBACK_BIT_(OnFrame, kCallsFrame)
-        ENGINE_CALLBACK_BIT_(OnLateFrame, kCallsLateFrame)
-        return bits;
-    }
-#undef ENGINE_CALLBACK_BIT_
-};
-
-template <class T>
-constexpr uint8_t CallbacksOf() {
-    if constexpr (std::is_final_v<T>)
-        return kCallsAll;
-    else
-        return CallbackProbe<T>::Bits();
-}
-
-// A component type runs its per-frame callbacks before types of a higher order (default 0)
-// when it declares `static constexpr int kExecutionOrder = ...;`.
-template <class T>
-constexpr int32_t ExecutionOrderOf() {
-    if constexpr (requires { T::kExecutionOrder; })
-        return static_cast<int32_t>(T::kExecutionOrder);
-    else
-        return 0;
-}
 }  // namespace detail
 
 // A scene object: a name, a tag, an activation switch, a transform and components.
@@ -139,11 +94,10 @@ private:
     friend class Transform;
     SceneObject(std::string name, std::unique_ptr<Transform> transform);
     static Ref<SceneObject> CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
-                                                detail::ComponentCloner cloner, uint8_t callbacks, int32_t order);
+                                                const ComponentType& type);
     static Ref<SceneObject> CreateTemplateWithTransform(std::string name, std::unique_ptr<Transform> transform,
-                                                        detail::ComponentCloner cloner, uint8_t callbacks, int32_t order);
-    void AttachComponent(std::unique_ptr<Component> component, detail::ComponentCloner cloner, uint8_t callbacks,
-                         int32_t order);
+                                                        const ComponentType& type);
+    void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
@@ -191,51 +145,51 @@ T& SceneObject::Add(Args&&... args) {
                   "every scene object already has its transform; make one with a subtype by CreateWith<T>");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& result = *component;
-    detail::ComponentCloner cloner = nullptr;
-    if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
-    AttachComponent(std::move(component), cloner, detail::CallbacksOf<T>(), detail::ExecutionOrderOf<T>());
+    AttachComponent(std::move(component), ComponentType::Of<T>());
     return result;
 }
 
 template <class T>
     requires std::is_base_of_v<Transform, T>
 Ref<SceneObject> SceneObject::CreateWith(std::string name, Transform* parent) {
-    detail::ComponentCloner cloner = nullptr;
-    if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
-    return CreateWithTransform(std::move(name), parent, std::make_unique<T>(), cloner, detail::CallbacksOf<T>(),
-                               detail::ExecutionOrderOf<T>());
+    return CreateWithTransform(std::move(name), parent, std::make_unique<T>(), ComponentType::Of<T>());
 }
 
 template <class T>
     requires std::is_base_of_v<Transform, T>
 Ref<SceneObject> SceneObject::CreateTemplateWith(std::string name) {
-    detail::ComponentCloner cloner = nullptr;
-    if constexpr (std::is_copy_constructible_v<T>) cloner = &detail::CloneByCopy<T>;
-    return CreateTemplateWithTransform(std::move(name), std::make_unique<T>(), cloner, detail::CallbacksOf<T>(),
-                                       detail::ExecutionOrderOf<T>());
+    return CreateTemplateWithTransform(std::move(name), std::make_unique<T>(), ComponentType::Of<T>());
 }
 
 template <class T>
 T* SceneObject::Find() const {
-    for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
+    const uint32_t key = detail::KeyOf<T>();
+    for (const auto& c : components_) {
+        Component* p = c.get();
+        if (p->Type().Is(key, *p) && !p->IsDestroyed()) return detail::ComponentAs<T>(p, key);
+    }
     return nullptr;
 }
 
 template <class T>
 std::vector<T*> SceneObject::FindAll() const {
+    const uint32_t key = detail::KeyOf<T>();
     std::vector<T*> out;
-    for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+    for (const auto& c : components_) {
+        Component* p = c.get();
+        if (p->Type().Is(key, *p) && !p->IsDestroyed()) out.push_back(detail::ComponentAs<T>(p, key));
+    }
     return out;
 }
 
 template <class T>
 void SceneObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     if (!includeInactive && !activeInHierarchy_) return;
+    const uint32_t key = detail::KeyOf<T>();
     for (const auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) {
-            out.push_back(t);
+        Component* p = c.get();
+        if (p->Type().Is(key, *p) && !p->IsDestroyed()) {
+            out.push_back(detail::ComponentAs<T>(p, key));
             if (firstOnly) return;
         }
     }

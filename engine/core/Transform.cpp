@@ -61,7 +61,7 @@ void Transform::Refresh() const {
 }
 
 std::unique_ptr<Transform> Transform::CloneTransform() const {
-    if (auto copy = Component::Clone())
+    if (auto copy = Type().CopyOf(*this))
         return std::unique_ptr<Transform>(static_cast<Transform*>(copy.release()));
     return std::make_unique<Transform>(*this);
 }

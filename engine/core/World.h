@@ -142,7 +142,12 @@ struct SceneObjectAccess {
 
 struct ComponentAccess {
     static void Bind(Component& c, SceneObject* g) { c.sceneObject_ = g; }
-    static void SetCloner(Component& c, ComponentCloner cl) { c.cloner_ = cl; }
+    // The registered type decides the copier, the per-frame callbacks and the execution order.
+    static void SetType(Component& c, const ComponentType& type) {
+        c.type_ = &type;
+        c.callbacks_ = type.Callbacks();
+        c.order_ = type.ExecutionOrder();
+    }
     static void MarkDestroyed(Object& o);
     // Brings one component's callbacks in line with its object and enabled flag.
     static void Sync(Component& b);

@@ -28,33 +28,16 @@
 #include <utility>
 #include <vector>
 
-// --- preprocessor iteration (C++20 __VA_OPT__, up to 256 fields) ---------------------------
-#define ENGINE_PP_PARENS ()
-#define ENGINE_PP_EXPAND(...) ENGINE_PP_EXPAND4(ENGINE_PP_EXPAND4(ENGINE_PP_EXPAND4(ENGINE_PP_EXPAND4(__VA_ARGS__))))
-#define ENGINE_PP_EXPAND4(...) ENGINE_PP_EXPAND3(ENGINE_PP_EXPAND3(ENGINE_PP_EXPAND3(ENGINE_PP_EXPAND3(__VA_ARGS__))))
-#define ENGINE_PP_EXPAND3(...) ENGINE_PP_EXPAND2(ENGINE_PP_EXPAND2(ENGINE_PP_EXPAND2(ENGINE_PP_EXPAND2(__VA_ARGS__))))
-#define ENGINE_PP_EXPAND2(...) ENGINE_PP_EXPAND1(ENGINE_PP_EXPAND1(ENGINE_PP_EXPAND1(ENGINE_PP_EXPAND1(__VA_ARGS__))))
-#define ENGINE_PP_EXPAND1(...) __VA_ARGS__
-#define ENGINE_PP_FOR_EACH(macro, ctx, ...) \
-    __VA_OPT__(ENGINE_PP_EXPAND(ENGINE_PP_FOR_EACH_STEP(macro, ctx, __VA_ARGS__)))
-#define ENGINE_PP_FOR_EACH_STEP(macro, ctx, first, ...) \
-    macro(ctx, first) __VA_OPT__(ENGINE_PP_FOR_EACH_AGAIN ENGINE_PP_PARENS(macro, ctx, __VA_ARGS__))
-#define ENGINE_PP_FOR_EACH_AGAIN() ENGINE_PP_FOR_EACH_STEP
+#include "engine/core/Fields.h"
 
 // --- records ---------------------------------------------------------------------------------
-#define ENGINE_RECORD_FIELD_(Type, field) visit(std::string_view(#field), self.field);
-
+// The field list is the engine's one field declaration (engine/core/Fields.h); a record adds
+// its element name.
 #define ENGINE_RECORD_NAMED(Type, Name, ...)                                                     \
     [[maybe_unused]] inline constexpr std::string_view EngineRecordName(std::type_identity<Type>) { \
         return Name;                                                                             \
     }                                                                                            \
-    template <class EngineSelf, class EngineVisitor>                                             \
-    inline void EngineRecordFields(std::type_identity<Type>, EngineSelf& self,                   \
-                                   EngineVisitor&& visit) {                                      \
-        static_assert(std::is_same_v<std::remove_const_t<EngineSelf>, Type>);                    \
-        ENGINE_PP_FOR_EACH(ENGINE_RECORD_FIELD_, Type, __VA_ARGS__)                              \
-    }                                                                                            \
-    static_assert(true)
+    ENGINE_FIELDS(Type, __VA_ARGS__)
 
 #define ENGINE_RECORD(Type, ...) ENGINE_RECORD_NAMED(Type, #Type, __VA_ARGS__)
 
@@ -100,7 +83,7 @@ constexpr std::string_view RecordName() {
 template <class T, class Visitor>
     requires Record<std::remove_const_t<T>>
 void ForEachField(T& record, Visitor&& visit) {
-    EngineRecordFields(std::type_identity<std::remove_const_t<T>>{}, record, visit);
+    ::engine::ForEachField(record, visit);
 }
 
 template <NamedEnum E>

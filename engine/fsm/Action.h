@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Fields.h"
 #include "engine/core/Ref.h"
+#include "engine/data/Record.h"
 #include "engine/fsm/Param.h"
 #include "engine/routine/Routine.h"
 
@@ -121,6 +123,17 @@ protected:
         AddFieldInfo(std::move(info));
     }
 
+    // Binds every field of the type's declared field list under its declared name, so a field
+    // is named once:
+    //   ENGINE_FIELDS(LoginAction, email, password, message, accountId, isError);
+    //   LoginAction::LoginAction() { BindFields(*this); }
+    // Enumerations take the names declared with ENGINE_ENUM_NAMES. (The list may follow the
+    // class, so it is looked up only where this is instantiated.)
+    template <class T>
+    void BindFields(T& self) {
+        engine::ForEachField(self, [this](std::string_view name, auto& field) { this->BindDeclared(std::string(name), field); });
+    }
+
     // Asks for OnUpdate() every frame while the state is active.
     void EveryFrame(bool on) { everyFrame_ = on; }
     bool WantsEveryFrame() const { return everyFrame_; }
@@ -129,6 +142,19 @@ private:
     friend class StateMachine;
     friend class ActionRegistry;
 
+    template <class F>
+    void BindDeclared(std::string name, F& field) {
+        if constexpr (std::is_enum_v<F>) {
+            static_assert(engine::data::NamedEnum<F>, "declare the enumeration's names with ENGINE_ENUM_NAMES");
+            FieldInfo info{std::move(name), FieldKind::Enum, false, &field, {}, {}};
+            for (const auto& entry : engine::data::EnumNames<F>())
+                info.enumNames.emplace_back(std::string(entry.name), int64_t(entry.value));
+            info.setEnum = [&field](int64_t value) { field = F(value); };
+            AddFieldInfo(std::move(info));
+        } else {
+            Bind(std::move(name), field);
+        }
+    }
     void AddField(std::string name, FieldKind kind, bool list, void* target);
     void AddFieldInfo(FieldInfo info);
 

@@ -56,6 +56,13 @@ public:
 
     template <NetMessage M>
     void Handle(std::function<void(M&)> handler);
+    // The same for a handler that belongs to an object: skipped once the object is destroyed.
+    template <NetMessage M>
+    void Handle(Object& owner, std::function<void(M&)> handler) {
+        Handle<M>([owner = Binding(owner), handler = std::move(handler)](M& message) {
+            if (owner.Alive()) handler(message);
+        });
+    }
     template <NetMessage M>
     bool Send(const M& message);
 

@@ -72,6 +72,13 @@ public:
     // Typed messages from authenticated clients only.
     template <NetMessage M>
     void Handle(std::function<void(Link&, M&)> handler);
+    // The same for a handler that belongs to an object: skipped once the object is destroyed.
+    template <NetMessage M>
+    void Handle(Object& owner, std::function<void(Link&, M&)> handler) {
+        Handle<M>([owner = Binding(owner), handler = std::move(handler)](Link& link, M& message) {
+            if (owner.Alive()) handler(link, message);
+        });
+    }
     template <NetMessage M>
     void Send(Link& link, const M& message);
     template <NetMessage M>

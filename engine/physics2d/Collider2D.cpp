@@ -72,7 +72,8 @@ void World2D::Note(b2Contact* contact, bool began) {
 using detail::World2D;
 
 Collider2D::Collider2D(const Collider2D& other)
-    : Component(other), offset_(other.offset_), trigger_(other.trigger_) {}
+    : Component(other), overlapBegan(other.overlapBegan), overlapEnded(other.overlapEnded), offset_(other.offset_),
+      trigger_(other.trigger_) {}
 
 Collider2D::~Collider2D() { Release(); }
 

@@ -44,7 +44,7 @@ private:
         bool began;
     };
     std::vector<Overlap> pending_;
-    int syncedFrame_ = -1;
+    int64_t syncedFrame_ = -1;
 };
 
 inline Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }

@@ -61,17 +61,14 @@ Motion& Motion::Unscaled(bool unscaled) {
 
 Motion& Motion::BindTo(Object& owner) {
     if (core_ && core_->alive) {
-        core_->owner = Ref<Object>(owner);
-        core_->bound = true;
+        core_->owner = Binding(owner);
     }
     return *this;
 }
 
 namespace {
 detail::BoundCall Bound(std::function<void()> fn, Object* owner) {
-    detail::BoundCall call{std::move(fn), {}, owner != nullptr};
-    if (owner) call.owner = Ref<Object>(*owner);
-    return call;
+    return detail::BoundCall{std::move(fn), owner ? Binding(*owner) : Binding()};
 }
 }  // namespace
 

@@ -111,22 +111,22 @@ MotionChain& MotionChain::Wait(float seconds) {
 }
 
 MotionChain& MotionChain::ThenCall(std::function<void()> fn) {
-    if (Shapeable("add a call to")) chain().PlaceCall(chain().cursor, {std::move(fn), {}, false});
+    if (Shapeable("add a call to")) chain().PlaceCall(chain().cursor, {std::move(fn), Binding()});
     return *this;
 }
 
 MotionChain& MotionChain::ThenCall(Object& owner, std::function<void()> fn) {
-    if (Shapeable("add a call to")) chain().PlaceCall(chain().cursor, {std::move(fn), Ref<Object>(owner), true});
+    if (Shapeable("add a call to")) chain().PlaceCall(chain().cursor, {std::move(fn), Binding(owner)});
     return *this;
 }
 
 MotionChain& MotionChain::CallAt(float seconds, std::function<void()> fn) {
-    if (Shapeable("add a call to")) chain().PlaceCall(seconds, {std::move(fn), {}, false});
+    if (Shapeable("add a call to")) chain().PlaceCall(seconds, {std::move(fn), Binding()});
     return *this;
 }
 
 MotionChain& MotionChain::CallAt(float seconds, Object& owner, std::function<void()> fn) {
-    if (Shapeable("add a call to")) chain().PlaceCall(seconds, {std::move(fn), Ref<Object>(owner), true});
+    if (Shapeable("add a call to")) chain().PlaceCall(seconds, {std::move(fn), Binding(owner)});
     return *this;
 }
 

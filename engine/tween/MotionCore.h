@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/Binding.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "engine/tween/Easing.h"
@@ -21,12 +22,11 @@ namespace detail {
 // A callback that may be bound to an object: once that object is destroyed it is skipped.
 struct BoundCall {
     std::function<void()> fn;
-    Ref<Object> owner;
-    bool bound = false;
+    Binding owner;
 
     explicit operator bool() const { return static_cast<bool>(fn); }
     void operator()() const {
-        if (!fn || (bound && !owner)) return;
+        if (!fn || !owner.Alive()) return;
         auto keep = fn;  // the call may replace itself
         keep();
     }
@@ -43,7 +43,7 @@ public:
     virtual ~MotionCore() = default;
 
     double Total() const;
-    bool OwnerGone() const { return bound && !owner; }
+    bool OwnerGone() const { return !owner.Alive(); }
     // Ends the motion without callbacks.
     void Cancel() { alive = false; playing = false; }
 
@@ -74,9 +74,8 @@ public:
     bool unscaled = false;   // advances on real time, not on scaled game time
     bool nested = false;     // part of a chain, which advances it
     bool locked = false;     // has been advanced: its shape can no longer change
-    int bornFrame = 0;
-    bool bound = false;
-    Ref<Object> owner;
+    int64_t bornFrame = 0;
+    Binding owner;
     double playhead = 0;  // seconds from the start of the first round, delay not counted
     int completedLoops = 0;
     BoundCall onDone, onLoopDone, onRewound, onAdvanced;

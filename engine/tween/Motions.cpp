@@ -56,8 +56,7 @@ void EnsureDriver() {
 class ShakeCore final : public detail::MotionCore {
 public:
     ShakeCore(Transform& t, const ShakeSettings& s) : target_(&t), settings_(s) {
-        bound = true;
-        owner = Ref<Object>(t);
+        owner = Binding(t);
         easing = Easing::Linear;
     }
 
@@ -132,7 +131,7 @@ void Motions::AdvanceAll(float scaledSeconds, float unscaledSeconds) {
     Runner& r = TheRunner();
     if (r.advancing) return;
     r.advancing = true;
-    const int frame = Time::FrameCount();
+    const int64_t frame = Time::FrameCount();
     // Motions made while this runs wait for the next frame; the index walk never sees them
     // move, because they are appended past `n`.
     const std::size_t n = r.motions.size();
@@ -160,7 +159,7 @@ void Motions::AdvanceAll(float scaledSeconds, float unscaledSeconds) {
 std::size_t Motions::CancelAllOf(const Object& owner) {
     std::size_t n = 0;
     for (auto& m : TheRunner().motions) {
-        if (m->alive && !m->nested && m->bound && m->owner.Get() == &owner) {
+        if (m->alive && !m->nested && m->owner.Owner() == &owner) {
             m->Cancel();
             ++n;
         }

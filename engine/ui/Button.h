@@ -9,7 +9,7 @@ namespace engine::ui {
 class Button : public Selectable {
 public:
     Button() = default;
-    Button(const Button& other) : Selectable(other) {}
+    Button(const Button& other) : Selectable(other), clicked(other.clicked) {}
     Event<> clicked;
 
 protected:

@@ -31,7 +31,7 @@ ScreenRect* RectOf(SceneObject& o) { return dynamic_cast<ScreenRect*>(&o.transfo
 DropDownMenu::DropDownMenu(const DropDownMenu& other)
     : Selectable(other), options(other.options), caption(other.caption), captionPicture(other.captionPicture),
       listTemplate(other.listTemplate), rowToggle(other.rowToggle), rowLabel(other.rowLabel), rowImage(other.rowImage),
-      value_(other.value_) {}
+      valueChanged(other.valueChanged), value_(other.value_) {}
 
 DropDownMenu::~DropDownMenu() = default;
 

@@ -9,7 +9,9 @@ namespace engine::ui {
 class PointerEvents : public UiReceiver {
 public:
     PointerEvents() : UiReceiver(Hover | Press | Click | Drag) {}
-    PointerEvents(const PointerEvents& other) : UiReceiver(other) {}
+    PointerEvents(const PointerEvents& other)
+        : UiReceiver(other), entered(other.entered), left(other.left), pressed(other.pressed), released(other.released),
+          clicked(other.clicked), dragStarted(other.dragStarted), dragged(other.dragged), dragEnded(other.dragEnded) {}
 
     Event<const PointerEvent&> entered, left, pressed, released, clicked, dragStarted, dragged, dragEnded;
 

@@ -8,7 +8,8 @@
 namespace engine::ui {
 
 ScrollBar::ScrollBar(const ScrollBar& other)
-    : Selectable(other), handle(other.handle), direction(other.direction), value_(other.value_), size_(other.size_),
+    : Selectable(other), handle(other.handle), direction(other.direction), valueChanged(other.valueChanged),
+      value_(other.value_), size_(other.size_),
       steps_(other.steps_) {}
 
 float ScrollBar::Snap(float v) const {

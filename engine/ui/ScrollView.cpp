@@ -31,7 +31,7 @@ ScrollView::ScrollView(const ScrollView& other)
     : UiReceiver(other), content(other.content), viewport(other.viewport), horizontal(other.horizontal),
       vertical(other.vertical), bounds(other.bounds), elasticity(other.elasticity), inertia(other.inertia),
       slowdown(other.slowdown), sensitivity(other.sensitivity), horizontalBar(other.horizontalBar),
-      verticalBar(other.verticalBar) {}
+      verticalBar(other.verticalBar), moved(other.moved) {}
 
 ScrollView::~ScrollView() { UnbindBars(); }
 

@@ -53,7 +53,8 @@ char32_t Upper(char32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 }  // namespace
 
 TextInput::TextInput(const TextInput& other)
-    : Selectable(other), textLabel(other.textLabel), placeholder(other.placeholder), chars_(other.chars_),
+    : Selectable(other), textLabel(other.textLabel), placeholder(other.placeholder), valueChanged(other.valueChanged),
+      editEnded(other.editEnded), chars_(other.chars_),
       text_(other.text_), contentType_(other.contentType_), limit_(other.limit_) {}
 
 bool TextInput::Allows(ContentType type, const std::u32string& t, std::size_t at, char32_t c) {

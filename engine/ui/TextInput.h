@@ -64,7 +64,7 @@ private:
     int limit_ = 0;
     int caret_ = 0, anchor_ = 0;
     bool editing_ = false;
-    int startedFrame_ = -1;
+    int64_t startedFrame_ = -1;
 };
 
 }  // namespace engine::ui

@@ -7,7 +7,7 @@
 
 namespace engine::ui {
 
-Toggle::Toggle(const Toggle& other) : Selectable(other), checkMark(other.checkMark), isOn_(other.isOn_), group_(other.group_) {}
+Toggle::Toggle(const Toggle& other) : Selectable(other), checkMark(other.checkMark), valueChanged(other.valueChanged), isOn_(other.isOn_), group_(other.group_) {}
 Toggle::~Toggle() = default;
 
 void Toggle::OnEnabled() {

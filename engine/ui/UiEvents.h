@@ -57,7 +57,7 @@ private:
     bool pointerDown_ = false, dragging_ = false;
     float lastClickTime_ = -10.0f;
     int clickCount_ = 0;
-    int frameDone_ = -1;
+    int64_t frameDone_ = -1;
 };
 
 }  // namespace engine::ui

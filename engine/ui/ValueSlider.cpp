@@ -8,7 +8,8 @@
 namespace engine::ui {
 
 ValueSlider::ValueSlider(const ValueSlider& other)
-    : Selectable(other), fill(other.fill), handle(other.handle), direction(other.direction), min_(other.min_),
+    : Selectable(other), fill(other.fill), handle(other.handle), direction(other.direction), valueChanged(other.valueChanged),
+      min_(other.min_),
       max_(other.max_), value_(other.value_), whole_(other.whole_) {}
 
 void ValueSlider::SetRange(float min, float max) {

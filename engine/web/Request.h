@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Binding.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
 #include "engine/web/Form.h"
@@ -55,10 +56,13 @@ public:
 
     // Cancels the request when the owner is destroyed (checked at the start of every poll, so
     // no callback reaches an owner destroyed in an earlier frame).
-    Request& OwnedBy(Object& owner) { return OwnedBy(Ref<Object>(owner)); }
+    Request& OwnedBy(Object& owner) { return OwnedBy(Binding(owner)); }
     template <class T>
-    Request& OwnedBy(Ref<T> owner) {
-        return SetOwner([owner = std::move(owner)] { return static_cast<bool>(owner); });
+    Request& OwnedBy(const Ref<T>& owner) {
+        return OwnedBy(Binding(owner));
+    }
+    Request& OwnedBy(Binding owner) {
+        return SetOwner([owner = std::move(owner)] { return owner.Alive(); });
     }
     // The general form: the request lives while `ownerAlive` returns true.
     Request& SetOwner(std::function<bool()> ownerAlive);

@@ -17,7 +17,7 @@ namespace engine::ui {
 namespace {
 struct State {
     ImGuiContext* context = nullptr;
-    int lastFrame = -1;
+    int64_t lastFrame = -1;
     bool hasDrawData = false;
     std::vector<Ref<ImmediatePanel>> panels;
 };

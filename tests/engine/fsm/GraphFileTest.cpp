@@ -14,6 +14,7 @@ using engine::fsm::GraphFile;
 using engine::fsm::StateMachine;
 
 enum class Mode { First, Second };
+ENGINE_ENUM(Mode, First, Second);
 
 // One field of every kind, so a graph file can show that each binds and writes through.
 class Copier : public engine::fsm::Action {
@@ -32,21 +33,7 @@ public:
     static inline bool unsetWasNone = false;
     static inline bool pictureWasBound = false;
 
-    Copier() {
-        Bind("text", text);
-        Bind("textOut", textOut);
-        Bind("unset", unset);
-        Bind("number", number);
-        Bind("decimal", decimal);
-        Bind("flag", flag);
-        Bind("object", object);
-        Bind("target", target);
-        Bind("array", array);
-        Bind("picture", picture);
-        Bind("texts", texts);
-        Bind("done", done);
-        Bind("mode", mode, {{"First", Mode::First}, {"Second", Mode::Second}});
-    }
+    Copier() { BindFields(*this); }
 
     void OnEnter() override {
         std::string joined;
@@ -65,6 +52,8 @@ public:
         SendEvent(done);
     }
 };
+
+ENGINE_FIELDS(Copier, text, textOut, unset, number, decimal, flag, object, target, array, picture, texts, done, mode);
 
 class GraphFileTest : public FsmTest {
 protected:

@@ -23,14 +23,7 @@ public:
     engine::fsm::EventRef sendAlsoOnEnter;
     engine::fsm::EventRef broadcastOnEnter;
 
-    Probe() {
-        Bind("label", label);
-        Bind("finishOnEnter", finishOnEnter);
-        Bind("finishAfterUpdates", finishAfterUpdates);
-        Bind("sendOnEnter", sendOnEnter);
-        Bind("sendAlsoOnEnter", sendAlsoOnEnter);
-        Bind("broadcastOnEnter", broadcastOnEnter);
-    }
+    Probe() { BindFields(*this); }
 
     void Reset() override {
         label = "probe";
@@ -57,6 +50,7 @@ public:
 private:
     int updates_ = 0;
 };
+ENGINE_FIELDS(Probe, label, finishOnEnter, finishAfterUpdates, sendOnEnter, sendAlsoOnEnter, broadcastOnEnter);
 
 inline void RegisterProbe() { ENGINE_FSM_ACTION(fsmtest::Probe); }
 
