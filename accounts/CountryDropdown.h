@@ -3,10 +3,12 @@
 #include <array>
 #include <string_view>
 
-// The country choices of the registration and account screens. The drop-down control itself
-// comes with the UI module; the list lives here so that the stored "country" texts and the
+#include "engine/ui/DropDownMenu.h"
+
+// The country drop-down of the registration and account screens: at start it shows the
+// countries below, in order. The list is kept here so that the stored "country" texts and the
 // option positions stay in one place.
-class CountryDropdown {
+class CountryDropdown : public engine::ui::DropDownMenu {
 public:
     // Option texts by position: four preferred countries, a separator row, then the
     // alphabetical list (so "Canada" and "Australia" occur twice).
@@ -56,4 +58,7 @@ public:
     }};
 
     static constexpr std::string_view Separator = "--------------";
+
+protected:
+    void OnFirstFrame() override;
 };
