@@ -346,9 +346,9 @@ TEST_F(WebRequest, APictureIsDecodedOnAWorkerAndArrivesInThePollStep) {
         calledOn = std::this_thread::get_id();
     });
     auto text = Request::Get(server.Url("/text")).OnDone([&](const Request&) { calls.push_back("text"); });
-    // The picture's body arrives with the text's, but with every worker held nobody decodes it:
-    // the frame loop does not do it in their place.
-    ASSERT_TRUE(StepUntil([&] { return text.Done(); }));
+    // The picture's body arrives, but with every worker held nobody decodes it: the frame loop
+    // does not do it in their place. (The two transfers end in either order.)
+    ASSERT_TRUE(StepUntil([&] { return text.Done() && Workers::BusyCount() == Workers::ThreadCount() + 1; }));
     StepFor(50ms);
     EXPECT_FALSE(picture.Done());
     EXPECT_EQ(Transport::PendingCount(), 1u);
