@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -279,37 +280,53 @@ TEST_F(WebRequest, PictureDownloadDecodesIntoATexture) {
     EXPECT_EQ(missing.Error(), "HTTP/1.1 404 Not Found");
 }
 
-// Occupies every worker until released, so that a test decides when a decode may run.
+// Occupies every worker until released, so that a test decides when a decode may run. The
+// jobs share their state with it rather than pointing at it: a released worker may wake only
+// after the holder is gone, and the holder waits (bounded) for every job to leave, so that no
+// test ends, and no process exits, with a worker still inside one.
 class HeldWorkers {
 public:
-    HeldWorkers() {
+    HeldWorkers() : shared_(std::make_shared<Shared>()) {
         for (std::size_t i = 0; i < Workers::ThreadCount(); ++i)
-            Workers::Run([this] {
-                std::unique_lock lock(mutex_);
-                ++holding_;
-                changed_.notify_all();
-                changed_.wait(lock, [this] { return released_; });
+            Workers::Run([shared = shared_] {
+                std::unique_lock lock(shared->mutex);
+                ++shared->holding;
+                shared->changed.notify_all();
+                shared->changed.wait(lock, [&] { return shared->released; });
+                --shared->holding;
+                shared->changed.notify_all();
             });
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return holding_ == Workers::ThreadCount(); });
+        std::unique_lock lock(shared_->mutex);
+        holdingAll_ = shared_->changed.wait_for(lock, 10s, [this] { return shared_->holding == Workers::ThreadCount(); });
     }
-    ~HeldWorkers() { Release(); }
+    ~HeldWorkers() {
+        Release();
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait_for(lock, 10s, [this] { return shared_->holding == 0; });
+    }
     HeldWorkers(const HeldWorkers&) = delete;
     HeldWorkers& operator=(const HeldWorkers&) = delete;
 
+    // False when the workers did not all take a hold within ten seconds.
+    bool HoldingAll() const { return holdingAll_; }
+
     void Release() {
         {
-            std::lock_guard lock(mutex_);
-            released_ = true;
+            std::lock_guard lock(shared_->mutex);
+            shared_->released = true;
         }
-        changed_.notify_all();
+        shared_->changed.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t holding_ = 0;
-    bool released_ = false;
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t holding = 0;
+        bool released = false;
+    };
+    std::shared_ptr<Shared> shared_;
+    bool holdingAll_ = false;
 };
 
 TEST_F(WebRequest, APictureIsDecodedOnAWorkerAndArrivesInThePollStep) {
@@ -319,6 +336,7 @@ TEST_F(WebRequest, APictureIsDecodedOnAWorkerAndArrivesInThePollStep) {
     server.Reply("GET", "/text", 200, "plain");
 
     auto held = std::make_unique<HeldWorkers>();
+    ASSERT_TRUE(held->HoldingAll());
     std::vector<std::string> calls;
     bool calledInFrame = false;
     std::thread::id calledOn;
@@ -328,9 +346,9 @@ TEST_F(WebRequest, APictureIsDecodedOnAWorkerAndArrivesInThePollStep) {
         calledOn = std::this_thread::get_id();
     });
     auto text = Request::Get(server.Url("/text")).OnDone([&](const Request&) { calls.push_back("text"); });
-    // The picture's body arrives with the text's, but with every worker held nobody decodes it:
-    // the frame loop does not do it in their place.
-    ASSERT_TRUE(StepUntil([&] { return text.Done(); }));
+    // The picture's body arrives, but with every worker held nobody decodes it: the frame loop
+    // does not do it in their place. (The two transfers end in either order.)
+    ASSERT_TRUE(StepUntil([&] { return text.Done() && Workers::BusyCount() == Workers::ThreadCount() + 1; }));
     StepFor(50ms);
     EXPECT_FALSE(picture.Done());
     EXPECT_EQ(Transport::PendingCount(), 1u);
@@ -357,6 +375,7 @@ TEST_F(WebRequest, APictureCancelledWhileItDecodesCallsNobodyBack) {
     for (const auto& [way, name] : ways) {
         SCOPED_TRACE(name);
         auto held = std::make_unique<HeldWorkers>();
+        ASSERT_TRUE(held->HoldingAll());
         auto owner = SceneObject::Create("owner");
         int calls = 0, controlCalls = 0;
         auto request = Request::GetTexture(server.Url("/pic.png")).OnDone([&](const Request&) { ++calls; });
@@ -607,14 +626,19 @@ TEST_F(WebRequest, HttpsRefusesACertificateNobodyVouchesFor) {
         response.set_content("secret", "text/plain");
     });
     const int port = tls.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
     std::thread thread([&] { tls.listen_after_bind(); });
-    while (!tls.is_running()) std::this_thread::sleep_for(1ms);
+    // stop() only takes effect once the accept loop runs.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!tls.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    const bool started = tls.is_running();
 
     auto request = Request::Get("https://127.0.0.1:" + std::to_string(port) + "/secret");
     const bool done = StepUntil([&] { return request.Done(); });
     tls.stop();
     thread.join();
 
+    ASSERT_TRUE(started) << "the TLS server did not start";
     ASSERT_TRUE(done);
     EXPECT_TRUE(request.Failed());
     EXPECT_NE(request.Error().find("certificate"), std::string::npos) << request.Error();
