@@ -24,6 +24,11 @@ void RegisterAndDieAt(learning::ServiceOptions options, const std::string& step)
         auto started = learning::LearningService::Start(options);
         if (!started) ::_exit(2);
         httplib::Client client("127.0.0.1", started.service->Port());
+        // A slow build (sanitizers, a busy machine) must not give up on the answer first: a
+        // request the client abandons may never reach the step.
+        client.set_connection_timeout(60);
+        client.set_read_timeout(60);
+        client.set_write_timeout(60);
         httplib::Params form{{"newAccountInfo", ClientRecord({{"username", "Mona"}, {"password", Digest("pw")},
                                                                {"email", "m@x.org"}})}};
         (void)client.Post("//register.php", form);
