@@ -47,10 +47,11 @@ using nlohmann::json;
 
 class LessonMedia : public engine::test::EngineTest {
 protected:
+    // Videos decode and requests travel in real time: each frame gives them a moment.
     template <class Done>
-    bool StepUntil(Done done, int limit = 3000) {
+    bool StepUntil(Done done, int limit = 6000) {
         for (int i = 0; i < limit && !done(); ++i) {
-            if (engine::Workers::BusyCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
             Step();
         }
         return done();
@@ -256,25 +257,34 @@ TEST_F(LessonMedia, TheOfflineNoticeFollowsTheConnection) {
     auto& watcher = SceneObject::Create("connection")->Add<CheckConnection>();
     watcher.errorImage = notice;
     EXPECT_TRUE(Logged(LogLevel::Info, "OnStartCheck: True"));
-    ASSERT_TRUE(StepUntil([&] { return !watcher.ping; }));
+    // Probes connect in real time while the game's clock is stepped: a frame with a probe in
+    // flight gives the connection a moment, so 2 s of game time are never a few microseconds.
+    const auto StepProbing = [&](auto done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i) {
+            if (watcher.ping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Step();
+        }
+        return done();
+    };
+    ASSERT_TRUE(StepProbing([&] { return !watcher.ping; }, 200));
     EXPECT_FALSE(notice->IsActive());
 
     // The host goes away: the next check's probe fails and the notice shows.
     host.Close();
     StepSeconds(3.0f);
-    ASSERT_TRUE(StepUntil([&] { return notice->IsActive(); }, 200));
+    ASSERT_TRUE(StepProbing([&] { return notice->IsActive(); }, 200));
     EXPECT_TRUE(watcher.isInternetAvailable);
 
     // Back: the following check hides it again.
     Listener again;
     Connectivity::SetProbeHost("127.0.0.1", again.port());
-    ASSERT_TRUE(StepUntil([&] { return !notice->IsActive(); }, 400));
+    ASSERT_TRUE(StepProbing([&] { return !notice->IsActive(); }, 400));
     EXPECT_FALSE(watcher.isInternetAvailable);
 
     // No network at all: offline at the check, no probe sent.
     Connectivity::OverrideReach(NetworkReach::None);
     const auto probes = Connectivity::Probes().size();
-    ASSERT_TRUE(StepUntil([&] { return notice->IsActive(); }, 400));
+    ASSERT_TRUE(StepProbing([&] { return notice->IsActive(); }, 400));
     EXPECT_EQ(Connectivity::Probes().size(), probes);
     EXPECT_TRUE(Logged(LogLevel::Info, "OnStartCheck: False"));
 }

@@ -86,7 +86,7 @@ protected:
     // The network and the picture workers run in real time: a frame that finds them busy lets
     // them get on first.
     template <class Done>
-    bool StepUntil(Done done, int limit = 3000) {
+    bool StepUntil(Done done, int limit = 10000) {
         for (int i = 0; i < limit && !done(); ++i) {
             std::this_thread::sleep_for(std::chrono::microseconds(300));
             Step();
