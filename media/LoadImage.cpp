@@ -87,8 +87,8 @@ engine::Routine LoadImage::Fetch(std::string address, engine::Ref<engine::SceneO
         co_return;
     }
     engine::Log::Info("Download Succes", this);
-    if (const auto error = PictureCache::Store(address, download.Bytes()))
-        engine::Log::Warning("The picture could not be cached: " + *error, this);
+    if (const auto stored = PictureCache::Store(address, download.Bytes()); !stored)
+        engine::Log::Warning("The picture could not be cached: " + stored.error(), this);
     Show(download.Texture(), target.Get());
 }
 

@@ -82,12 +82,12 @@ std::string PictureCache::FileAddress(const std::filesystem::path& path) {
     return address;
 }
 
-std::optional<std::string> PictureCache::Store(std::string_view address, std::span<const std::uint8_t> bytes) {
+engine::Status PictureCache::Store(std::string_view address, std::span<const std::uint8_t> bytes) {
     std::error_code error;
     std::filesystem::create_directories(Folder(), error);
-    if (error) return "cannot make the picture cache folder: " + error.message();
+    if (error) return engine::Fail("cannot make the picture cache folder: " + error.message());
     const std::filesystem::path path = PathFor(address);
-    if (!Inside(path, Folder())) return "the picture's name leaves the cache folder";
+    if (!Inside(path, Folder())) return engine::Fail("the picture's name leaves the cache folder");
     return engine::WriteFileAtomically(path, bytes);
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Result.h"
+
 class PictureCache {
 public:
     static constexpr std::string_view kFolderName = "pictures";
@@ -34,9 +36,9 @@ public:
     // address escaped, so the file read is exactly this one.
     static std::string FileAddress(const std::filesystem::path& path);
 
-    // Writes the bytes as the picture of `address`, replacing what was there as one step.
-    // Nothing on success, else the reason (a full or read-only folder, for instance).
-    static std::optional<std::string> Store(std::string_view address, std::span<const std::uint8_t> bytes);
+    // Writes the bytes as the picture of `address`, replacing what was there as one step. A
+    // failure says why (a full or read-only folder, for instance).
+    static engine::Status Store(std::string_view address, std::span<const std::uint8_t> bytes);
     // Removes a damaged file, if it lies in the cache folder (never anything else).
     static void Discard(const std::filesystem::path& path);
 };
