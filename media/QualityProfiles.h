@@ -1,0 +1,3 @@
+#pragma once
+
+enum class QualityProfiles { Low = 0, High = 1 };

@@ -1,0 +1,11 @@
+#include "media/Rotate.h"
+
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+
+void Rotate::OnFirstFrame() { angle = transform().EulerAngles(); }
+
+void Rotate::OnFrame() {
+    angle.y += 100.0f * engine::Time::DeltaTime();
+    transform().SetEulerAngles(angle);
+}
