@@ -51,8 +51,12 @@ void MemoryCardsBanner::OnEnter() {
         ReplaceAll(line, "{score}", std::to_string(game->score));
     }
     label->SetText(line);
+    // The banner may sit on a strip of its own: the strip comes and goes with it.
+    engine::Transform* strip = label->transform().Parent();
+    engine::SceneObject& shown = strip && strip != &owner->transform() ? strip->sceneObject() : label->sceneObject();
+    shown.Activate(true);
     label->sceneObject().Activate(true);
-    if (seconds > 0) StartRoutine(HideAfter(&label->sceneObject(), seconds, this));
+    if (seconds > 0) StartRoutine(HideAfter(&shown, seconds, this));
     else Finish();
 }
 

@@ -32,7 +32,6 @@ namespace {
 
 // The screen's palette: a soft sky, deep blue ink, sunny highlights.
 const Color kSky{0.86f, 0.93f, 1.0f, 1.0f};
-const Color kPanel{1.0f, 1.0f, 1.0f, 0.55f};
 const Color kInk{0.16f, 0.22f, 0.45f, 1.0f};
 const Color kBanner{1.0f, 0.84f, 0.25f, 1.0f};
 
@@ -110,23 +109,19 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
     // The game's panel; its first child holds the cards.
     ScreenRect& panel = Element("Game", root->transform());
     panel.Fill({40, 40}, {-40, -100});
-    auto& panelImage = panel.sceneObject().Add<Image>();
-    panelImage.SetColor(kPanel);
-    panelImage.SetHitTarget(false);
     Element("Cards", panel.transform()).Fill();
 
-    Label& banner = Text("Banner", root->transform(), "", 56);
-    banner.SetColor(kInk);
-    auto& bannerRect = *banner.sceneObject().Find<ScreenRect>();
-    bannerRect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    bannerRect.SetSizeDelta({720, 180});
-    ScreenRect& bannerBack = Element("Banner Back", bannerRect.transform());
-    bannerBack.Fill();
-    bannerBack.MoveToFirst();
-    auto& bannerImage = bannerBack.sceneObject().Add<Image>();
-    bannerImage.SetColor(kBanner);
-    bannerImage.SetHitTarget(false);
-    banner.sceneObject().Activate(false);
+    // The banner: a sunny strip with the line on it; the state machine's action finds the
+    // label by the name "Banner" and shows or hides the strip with it.
+    ScreenRect& strip = Element("Banner Strip", root->transform());
+    strip.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    strip.SetSizeDelta({720, 180});
+    auto& stripImage = strip.sceneObject().Add<Image>();
+    stripImage.SetColor(kBanner);
+    stripImage.SetHitTarget(false);
+    Label& banner = Text("Banner", strip.transform(), "", 56);
+    banner.sceneObject().Find<ScreenRect>()->Fill();
+    strip.sceneObject().Activate(false);
 
     const auto cards = settings.contentFolder / "pictures" / "cards";
     auto& game = panel.sceneObject().Add<MemoryGameScript>();

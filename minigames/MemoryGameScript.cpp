@@ -117,6 +117,9 @@ void MemoryGameScript::InitCards() {
 }
 
 void MemoryGameScript::CardPositioning() {
+    // The cards were made this frame: their rectangles are settled now, so that their sizes
+    // place the grid.
+    if (cardsParent) cardsParent->LayoutNow();
     auto deal = Motions::Chain();
     for (int32_t c = 0; c < cardCol; ++c) {
         for (int32_t r = 0; r < cardRow && !cardPos.empty(); ++r) {

@@ -10,5 +10,8 @@ void RegisterAppScreens();
 void RegisterStudentScreen();
 void RegisterHomeScreen();
 void RegisterStandInScreens();
+// The games that have screens of their own (memory cards), built from the content folder:
+// SCHOOL_CONTENT when set, else the source tree's content/.
+void RegisterGameScreens();
 
 }  // namespace school

@@ -128,6 +128,7 @@ void RegisterStandInScreens() {
 void RegisterAppScreens() {
     RegisterStudentScreen();
     RegisterHomeScreen();
+    RegisterGameScreens();
     RegisterStandInScreens();
 }
 
