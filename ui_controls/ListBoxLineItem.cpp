@@ -1,0 +1,186 @@
+#include "ui_controls/ListBoxLineItem.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/data/Text.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ScreenRect.h"
+#include "ui_controls/ListBoxControl.h"
+
+using engine::graphics::Color;
+
+namespace {
+
+// The avatar picture layers are drawn by the avatars' own icon; until a row carries one, its
+// avatar image shows the background layer of the code as a plain colour, one per digit.
+constexpr Color kAvatarBackgrounds[6] = {
+    {0.95f, 0.55f, 0.45f, 1}, {0.98f, 0.80f, 0.35f, 1}, {0.55f, 0.82f, 0.45f, 1},
+    {0.40f, 0.72f, 0.90f, 1}, {0.68f, 0.55f, 0.88f, 1}, {0.93f, 0.58f, 0.78f, 1},
+};
+
+}  // namespace
+
+ListBoxControl* ListBoxLineItem::LBcontrol() const {
+    return ListBoxControlObject ? ListBoxControlObject->Find<ListBoxControl>() : nullptr;
+}
+
+engine::ui::Label* ListBoxLineItem::LabelAt(std::size_t child) const {
+    if (!IsAttached() || child >= transform().ChildCount()) return nullptr;
+    return transform().Child(child)->sceneObject().Find<engine::ui::Label>();
+}
+
+engine::ui::Image* ListBoxLineItem::ImageAt(std::size_t child) const {
+    if (!IsAttached() || child >= transform().ChildCount()) return nullptr;
+    return transform().Child(child)->sceneObject().Find<engine::ui::Image>();
+}
+
+engine::ui::Image* ListBoxLineItem::Background() const {
+    return IsAttached() ? sceneObject().Find<engine::ui::Image>() : nullptr;
+}
+
+void ListBoxLineItem::ShowText(std::size_t child, const std::string& text) const {
+    if (auto* label = LabelAt(child)) label->SetText(text);
+}
+
+void ListBoxLineItem::Index(int32_t index) { _intIndex = index; }
+
+void ListBoxLineItem::Value(std::string_view value) {
+    std::string before = std::move(_strValue);
+    _strValue = std::string(engine::data::Trim(value));
+    ShowText(0, _strValue);
+    if (before != _strValue)
+        if (ListBoxControl* control = LBcontrol()) control->ValueChanged(*this, before);
+}
+
+int32_t ListBoxLineItem::IntValue() const { return ListBoxControl::ReadInt(_strValue); }
+
+void ListBoxLineItem::Text(std::string_view text) {
+    _strMainText = std::string(engine::data::Trim(text));
+    if (IsAttached()) sceneObject().SetName(_strMainText);
+    ShowText(1, _strMainText);
+    Repaint();
+}
+
+void ListBoxLineItem::SubText(std::string_view text) {
+    _strSubText = std::string(engine::data::Trim(text));
+    ShowText(2, _strSubText);
+    Repaint();
+}
+
+void ListBoxLineItem::BadgeText(std::string_view text) {
+    _strBadgeText = std::string(engine::data::Trim(text));
+    ShowText(3, _strBadgeText);
+}
+
+void ListBoxLineItem::Country(std::string_view text) {
+    _strCountryText = std::string(engine::data::Trim(text));
+    ShowText(4, _strCountryText);
+}
+
+void ListBoxLineItem::X(float x) {
+    _fXpos = x;
+    ApplyPosition();
+}
+void ListBoxLineItem::Y(float y) {
+    _fYpos = y;
+    ApplyPosition();
+}
+void ListBoxLineItem::Width(float w) {
+    _fWidth = w;
+    ApplyPosition();
+}
+void ListBoxLineItem::Height(float h) {
+    _fHeight = h;
+    ApplyPosition();
+}
+
+void ListBoxLineItem::Selected(bool on) {
+    if (!_blnEnabled) return;
+    _blnSelected = on;
+    Paint(on ? _itemSelectedColor : _itemNormalColor);
+}
+
+void ListBoxLineItem::Enabled(bool on) {
+    _blnEnabled = on;
+    Repaint();
+}
+
+void ListBoxLineItem::Shown(bool on) {
+    _blnShown = on;
+    Repaint();
+}
+
+void ListBoxLineItem::ItemDisabledColor(const Color& c) {
+    _itemDisabledColor = c;
+    Repaint();
+}
+
+void ListBoxLineItem::AutoSize() {
+    _fXpos = _fSpace;
+    _fYpos = -(_fSpace + (_fSpace + _fHeight) * static_cast<float>(_intIndex));
+    ApplyPosition();
+}
+
+void ListBoxLineItem::ApplyPosition() {
+    if (!IsAttached()) return;
+    auto* rect = dynamic_cast<engine::ui::ScreenRect*>(&transform());
+    if (!rect) return;
+    rect->SetLocalPosition({_fXpos, _fYpos - ListBoxControl::OffsetTop, 0.0f});
+    rect->SetSize({_fWidth, _fHeight});
+    rect->SetLocalScale({1.0f, 1.0f, 1.0f});
+}
+
+void ListBoxLineItem::SetAvatar(std::string_view avatarCode) {
+    engine::ui::Image* image = AvatarImage();
+    if (!image) return;
+    // Five fields or the code changes nothing; a field other than "1" to "6" keeps its layer.
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = avatarCode.find(',', start);
+        fields.push_back(avatarCode.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    if (fields.size() < 5) return;
+    std::string_view bg = engine::data::Trim(fields[0]);
+    if (bg.size() == 1 && bg[0] >= '1' && bg[0] <= '6') image->SetColor(kAvatarBackgrounds[bg[0] - '1']);
+}
+
+void ListBoxLineItem::ClearIcon() {
+    if (auto* icon = IconImage()) icon->sprite = nullptr;
+}
+
+bool ListBoxLineItem::HasIcon() const {
+    auto* icon = IconImage();
+    return icon && icon->sprite != nullptr;
+}
+
+void ListBoxLineItem::Paint(const Color& c) const {
+    if (auto* bg = Background()) bg->SetColor(c);
+}
+
+void ListBoxLineItem::Repaint() const {
+    Paint(!_blnEnabled ? _itemDisabledColor : _blnSelected ? _itemSelectedColor : _itemNormalColor);
+}
+
+void ListBoxLineItem::OnPointerEntered(engine::ui::PointerEvent&) {
+    Paint(_blnEnabled ? _itemHighlightColor : _itemDisabledColor);
+}
+
+void ListBoxLineItem::OnPointerLeft(engine::ui::PointerEvent&) {
+    if (!_blnEnabled) return Paint(_itemDisabledColor);
+    ListBoxControl* control = LBcontrol();
+    const bool selected = control ? control->IsSelectedByIndex(_intIndex) : _blnSelected;
+    Paint(selected ? _itemSelectedColor : _itemNormalColor);
+}
+
+void ListBoxLineItem::OnClicked(engine::ui::PointerEvent& e) {
+    ListBoxControl* control = LBcontrol();
+    if (!control || !_blnEnabled) return;
+    using engine::input::Input;
+    const int32_t index = _intIndex;
+    control->SelectByIndex(index, Input::ShiftHeld(), Input::ControlHeld() || control->AutoMultiSelect);
+    if (e.clickCount > 1 || Input::TouchCount() > 1) control->HandleDoubleClick(index);
+}
