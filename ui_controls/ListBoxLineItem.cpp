@@ -126,9 +126,12 @@ void ListBoxLineItem::ApplyPosition() {
     if (!IsAttached()) return;
     auto* rect = dynamic_cast<engine::ui::ScreenRect*>(&transform());
     if (!rect) return;
-    rect->SetLocalPosition({_fXpos, _fYpos - ListBoxControl::OffsetTop, 0.0f});
-    rect->SetSize({_fWidth, _fHeight});
-    rect->SetLocalScale({1.0f, 1.0f, 1.0f});
+    // Only what changed is set: every change has the canvas settle the row again, and a sort
+    // or a fill places a thousand rows at once.
+    const glm::vec3 position{_fXpos, _fYpos - ListBoxControl::OffsetTop, 0.0f};
+    if (rect->LocalPosition() != position) rect->SetLocalPosition(position);
+    if (rect->size() != glm::vec2(_fWidth, _fHeight)) rect->SetSize({_fWidth, _fHeight});
+    if (rect->LocalScale() != glm::vec3(1.0f)) rect->SetLocalScale(glm::vec3(1.0f));
 }
 
 void ListBoxLineItem::SetAvatar(std::string_view avatarCode) {

@@ -13,7 +13,9 @@
 #include "progress/LeaderboardData.h"
 #include "progress/SetLeaderboardListAction.h"
 #include "tests/progress/ProgressTest.h"
+#include "engine/core/Scenes.h"
 #include "ui_controls/ControlBuilder.h"
+#include "ui_controls/LeaderboardScreen.h"
 #include "ui_controls/ListBoxControl.h"
 
 namespace ui_controls::test {
@@ -163,6 +165,37 @@ TEST_F(LeaderboardListTest, MissingInputsFinishWithoutTouchingTheList) {
     RunUntilState(second, "Done");
     EXPECT_FLOAT_EQ(second.Variables().GetFloat("position").value_or(-1), 1.0f);
     EXPECT_TRUE(list->Items().empty());
+}
+
+// The screen from the content folder, against the real service: its flow fetches the page,
+// fills the list and shows the signed-in student.
+TEST_F(LeaderboardListTest, TheContentScreenShowsAPageOfTheService) {
+    pellowen::LeaderboardController::Setup(Service().Secret(), Service().BaseUrl());
+    for (int i = 0; i < 12; ++i)
+        Post(i == 9 ? "77" : std::to_string(300 + i), i == 9 ? "3" : "1", "Pupil " + std::to_string(i), 500 - i);
+    LeaderboardScreen::Options options;
+    options.serviceUrl = Service().BaseUrl();
+    options.secret = Service().Secret();
+    options.leaderboard = "Archery";
+    options.accountId = "77";
+    options.currentStudent = "3";
+    LeaderboardScreen::Register(SCHOOL_SOURCE_DIR "/content", options);
+    ASSERT_NE(engine::Scenes::Load(LeaderboardScreen::kScene), nullptr);
+    auto* flow = engine::SceneObject::FindNamed(LeaderboardScreen::kFlowObject);
+    ASSERT_NE(flow, nullptr);
+    auto& machine = *flow->Find<engine::fsm::StateMachine>();
+    RunUntilState(machine, "Shown");
+    StepFrames(6);
+    auto* shown = engine::SceneObject::FindNamed(LeaderboardScreen::kListObject)->Find<ListBoxControl>();
+    ASSERT_EQ(shown->Items().size(), 12u);
+    EXPECT_EQ(shown->GetTextByIndex(0), "Pupil 0");
+    EXPECT_EQ(shown->SelectedIndex(), 9);
+    EXPECT_EQ(shown->Title(), "Top students");
+    const auto& row = static_cast<ScreenRect&>(shown->Items()[9]->transform()).screenRect();
+    const auto& view = shown->ScrollRect()->screenRect();
+    EXPECT_GE(row.min.y, view.min.y);
+    EXPECT_LE(row.max().y, view.max().y);
+    EXPECT_TRUE(engine.NotLogged(engine::LogLevel::Error));
 }
 
 }  // namespace

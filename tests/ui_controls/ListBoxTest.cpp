@@ -46,6 +46,16 @@ TEST_F(ListBoxTest, RowsAreKeyedByValueWithoutCaseAndLaidOutBelowTheTopBand) {
     EXPECT_FLOAT_EQ(list->ContainerRect()->size().y, 4.0f + 40.0f * 3 + 360.0f);
     EXPECT_FLOAT_EQ(first.Width(), 384.0f - 8.0f);
 
+    // Until rows carry the avatars' own icon, the avatar image takes the colour of the code's
+    // background layer; a code of fewer than five fields changes nothing.
+    list->AddItem("8", "Dee", "2,1,1,1,1");
+    list->AddItem("9", "Eve", "2,1,1,1");
+    const auto grey = engine::graphics::Color::Gray();
+    EXPECT_NE(list->Items()[3]->AvatarImage()->color(), grey);
+    EXPECT_EQ(list->Items()[4]->AvatarImage()->color(), grey);
+    list->RemoveItemByValue("8");
+    list->RemoveItemByValue("9");
+
     // Bad input changes nothing.
     list->RemoveItemByIndex(3);
     list->RemoveItemByValue("zzz");
