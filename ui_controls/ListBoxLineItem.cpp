@@ -25,18 +25,42 @@ ListBoxControl* ListBoxLineItem::LBcontrol() const {
     return ListBoxControlObject ? ListBoxControlObject->Find<ListBoxControl>() : nullptr;
 }
 
-engine::ui::Label* ListBoxLineItem::LabelAt(std::size_t child) const {
-    if (!IsAttached() || child >= transform().ChildCount()) return nullptr;
-    return transform().Child(child)->sceneObject().Find<engine::ui::Label>();
-}
+// A copy finds its own parts: the ones found on the original belong to the original.
+ListBoxLineItem::ListBoxLineItem(const ListBoxLineItem& other)
+    : UiReceiver(other),
+      ListBoxControlObject(other.ListBoxControlObject),
+      _intIndex(other._intIndex),
+      _strValue(other._strValue),
+      _strMainText(other._strMainText),
+      _strSubText(other._strSubText),
+      _strBadgeText(other._strBadgeText),
+      _strCountryText(other._strCountryText),
+      _fXpos(other._fXpos),
+      _fYpos(other._fYpos),
+      _fWidth(other._fWidth),
+      _fHeight(other._fHeight),
+      _fSpace(other._fSpace),
+      _blnSelected(other._blnSelected),
+      _blnEnabled(other._blnEnabled),
+      _blnShown(other._blnShown),
+      _itemNormalColor(other._itemNormalColor),
+      _itemHighlightColor(other._itemHighlightColor),
+      _itemSelectedColor(other._itemSelectedColor),
+      _itemDisabledColor(other._itemDisabledColor) {}
 
-engine::ui::Image* ListBoxLineItem::ImageAt(std::size_t child) const {
-    if (!IsAttached() || child >= transform().ChildCount()) return nullptr;
-    return transform().Child(child)->sceneObject().Find<engine::ui::Image>();
-}
-
-engine::ui::Image* ListBoxLineItem::Background() const {
-    return IsAttached() ? sceneObject().Find<engine::ui::Image>() : nullptr;
+void ListBoxLineItem::FindParts() const {
+    if (partsFound_ || !IsAttached()) return;
+    partsFound_ = true;
+    engine::Transform& t = transform();
+    auto child = [&](std::size_t i) -> engine::SceneObject* {
+        return i < t.ChildCount() ? &t.Child(i)->sceneObject() : nullptr;
+    };
+    for (std::size_t i = 0; i < 5; ++i)
+        if (engine::SceneObject* o = child(i)) parts_.labels[i] = o->Find<engine::ui::Label>();
+    if (engine::SceneObject* o = child(5)) parts_.icon = o->Find<engine::ui::Image>();
+    if (engine::SceneObject* o = child(6)) parts_.avatar = o->Find<engine::ui::Image>();
+    parts_.background = sceneObject().Find<engine::ui::Image>();
+    parts_.rect = dynamic_cast<engine::ui::ScreenRect*>(&t);
 }
 
 void ListBoxLineItem::ShowText(std::size_t child, const std::string& text) const {
@@ -124,7 +148,8 @@ void ListBoxLineItem::AutoSize() {
 
 void ListBoxLineItem::ApplyPosition() {
     if (!IsAttached()) return;
-    auto* rect = dynamic_cast<engine::ui::ScreenRect*>(&transform());
+    FindParts();
+    engine::ui::ScreenRect* rect = parts_.rect.Get();
     if (!rect) return;
     // Only what changed is set: every change has the canvas settle the row again, and a sort
     // or a fill places a thousand rows at once.

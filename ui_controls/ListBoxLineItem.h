@@ -6,13 +6,10 @@
 
 #include "engine/core/Ref.h"
 #include "engine/graphics/Color.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ScreenRect.h"
 #include "engine/ui/UiReceiver.h"
-
-namespace engine::ui {
-class Image;
-class Label;
-class ScreenRect;
-}  // namespace engine::ui
 
 class ListBoxControl;
 
@@ -23,7 +20,7 @@ class ListBoxControl;
 class ListBoxLineItem : public engine::ui::UiReceiver {
 public:
     ListBoxLineItem() : UiReceiver(Hover | Click) {}
-    ListBoxLineItem(const ListBoxLineItem& other) = default;
+    ListBoxLineItem(const ListBoxLineItem& other);
 
     engine::Ref<engine::SceneObject> ListBoxControlObject;
     ListBoxControl* LBcontrol() const;
@@ -79,9 +76,18 @@ public:
     engine::ui::Label* SubLabel() const { return LabelAt(2); }
     engine::ui::Label* BadgeLabel() const { return LabelAt(3); }
     engine::ui::Label* CountryLabel() const { return LabelAt(4); }
-    engine::ui::Image* IconImage() const { return ImageAt(5); }
-    engine::ui::Image* AvatarImage() const { return ImageAt(6); }
-    engine::ui::Image* Background() const;
+    engine::ui::Image* IconImage() const {
+        FindParts();
+        return parts_.icon.Get();
+    }
+    engine::ui::Image* AvatarImage() const {
+        FindParts();
+        return parts_.avatar.Get();
+    }
+    engine::ui::Image* Background() const {
+        FindParts();
+        return parts_.background.Get();
+    }
 
 protected:
     void OnPointerEntered(engine::ui::PointerEvent&) override;
@@ -89,12 +95,15 @@ protected:
     void OnClicked(engine::ui::PointerEvent& e) override;
 
 private:
-    engine::ui::Label* LabelAt(std::size_t child) const;
-    engine::ui::Image* ImageAt(std::size_t child) const;
+    engine::ui::Label* LabelAt(std::size_t child) const {
+        FindParts();
+        return parts_.labels[child].Get();
+    }
     void ShowText(std::size_t child, const std::string& text) const;
     void Repaint() const;
     void Paint(const engine::graphics::Color& c) const;
     void ApplyPosition();
+    void FindParts() const;
 
     int32_t _intIndex = 0;
     std::string _strValue, _strMainText, _strSubText, _strBadgeText, _strCountryText;
@@ -106,4 +115,13 @@ private:
     engine::graphics::Color _itemHighlightColor{0.9f, 0.9f, 1.0f, 1.0f};
     engine::graphics::Color _itemSelectedColor{0.6f, 0.8f, 1.0f, 1.0f};
     engine::graphics::Color _itemDisabledColor{0.8f, 0.8f, 0.8f, 1.0f};
+
+    // The parts, found by position once: a fill of a thousand rows sets each part several times.
+    struct Parts {
+        engine::Ref<engine::ui::Label> labels[5];
+        engine::Ref<engine::ui::Image> icon, avatar, background;
+        engine::Ref<engine::ui::ScreenRect> rect;
+    };
+    mutable Parts parts_;
+    mutable bool partsFound_ = false;
 };
