@@ -6,7 +6,7 @@
 
 #include "accounts/Kelm_AccountInfo.h"
 #include "accounts/Kelm_LogType.h"
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/data/Xml.h"
 
 namespace engine {

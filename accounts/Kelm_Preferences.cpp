@@ -27,4 +27,4 @@ bool Kelm_Preferences::overrideExistingTables() { return Read(overrideExistingTa
 
 void Kelm_Preferences::overrideExistingTables(bool value) { Write(overrideExistingTablesKey, value); }
 
-void Kelm_Preferences::Save() { engine::Settings::Save(); }
+void Kelm_Preferences::Save() { (void)engine::Settings::Save(); }  // a failure is logged

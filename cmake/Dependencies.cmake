@@ -23,6 +23,8 @@ school_pkg(sndfile sndfile)
 school_pkg(ffmpeg libavformat libavcodec libavutil libswscale libswresample)
 school_pkg(enet libenet)
 school_pkg(microhttpd libmicrohttpd)
+school_pkg(pq libpq)
+school_pkg(hiredis hiredis)
 
 find_package(nlohmann_json 3 REQUIRED)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
@@ -52,3 +54,12 @@ endif()
 
 # Dear ImGui: Debian ships it built, as a static library with its headers (and stb's).
 school_pkg(imgui imgui)
+
+# Drawing: GL entry points through libepoxy, offscreen contexts through EGL (Mesa's software
+# rasteriser when there is no GPU), the window through SDL2, text through HarfBuzz, FreeType
+# and fontconfig.
+school_pkg(epoxy epoxy)
+school_pkg(sdl2 sdl2)
+school_pkg(harfbuzz harfbuzz)
+school_pkg(freetype freetype2)
+school_pkg(fontconfig fontconfig)

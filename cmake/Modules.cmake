@@ -20,15 +20,15 @@ endfunction()
 # A GoogleTest executable; ctest runs every test case in a process of its own, so
 # statics and singletons never leak from one case into the next.
 function(school_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "TEST_PREFIX" "SOURCES;DEPS;TEST_PROPERTIES" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(TARGET test_support)
     target_link_libraries(${target} PRIVATE test_support)
   endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_TEST_PREFIX}"
+                       PROPERTIES TIMEOUT 120 ${T_TEST_PROPERTIES})
 endfunction()
 
 # school_bench(<target> SOURCES ... [DEPS ...])

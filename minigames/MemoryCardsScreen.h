@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "engine/core/Result.h"
 #include "engine/core/SceneObject.h"
-#include "engine/data/Result.h"
 
 namespace Tovak::Quadrel {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/data/Record.h"
-#include "engine/data/Result.h"
 #include "progress/Score.h"
 
 namespace pellowen {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/Result.h"
 #include "engine/data/Record.h"
-#include "engine/data/Result.h"
 #include "progress/ProgressResults.h"
 
 namespace pellowen {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Result.h"
 #include "engine/data/Record.h"
-#include "engine/data/Result.h"
 
 namespace pellowen {
 

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev libcurl4-openssl-dev nlohmann-json3-dev libpugixml-dev
   libssl-dev libpcre2-dev libicu-dev libpng-dev libjpeg62-turbo-dev
-  libcpp-httplib-dev libsqlite3-dev libsodium-dev
+  libcpp-httplib-dev libsqlite3-dev libsodium-dev libpq-dev libhiredis-dev postgresql redis-server
   liblzf-dev libcli11-dev libimgui-dev libmicrohttpd-dev libenet-dev
   libbox2d-dev libsndfile1-dev libvorbis-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libsdl2-dev

@@ -30,6 +30,7 @@
 #include "service/MailQueue.h"
 #include "service/Outbox.h"
 #include "service/PasswordHasher.h"
+#include "service/PostgresStorage.h"
 #include "service/SqliteStorage.h"
 #include "service/TaskPool.h"
 
@@ -37,13 +38,18 @@ namespace learning {
 namespace {
 
 constexpr std::size_t kMaxBody = 1024 * 1024;
-// A progress upload travels in the query string, so a request line holds as much as a body.
-constexpr std::size_t kMaxRequestLine = 1024 * 1024;
-constexpr std::size_t kMaxHeader = 8 * 1024;
-constexpr std::size_t kMaxHeaderBlock = 32 * 1024;
-// What one connection may hold: its request line and header block, and the reply's header.
-// The pages are only touched as bytes arrive, so an idle or trickling connection costs little.
-constexpr std::size_t kConnectionMemory = kMaxRequestLine + kMaxHeaderBlock + 64 * 1024;
+// A progress upload travels in the query string. The library clears each connection's whole
+// memory, so every open connection costs all of it; and memory over 32 KiB it maps anew for
+// each connection, which waits for the process's address-space lock behind password hashing
+// (argon2id maps and unmaps 64 MiB per hash), so that a login flood slowed every new
+// connection by tens of milliseconds. 32 KiB keeps 10,000 open connections near 330 MiB and
+// leaves a request line three times what the client's largest course needs.
+constexpr std::size_t kConnectionMemory = 32 * 1024;
+constexpr std::size_t kMaxRequestLine = 24 * 1024;
+constexpr std::size_t kMaxHeader = 4 * 1024;
+constexpr std::size_t kMaxHeaderBlock = 6 * 1024;
+// The rest holds the reply's header.
+static_assert(kMaxRequestLine + kMaxHeaderBlock + 2 * 1024 <= kConnectionMemory);
 constexpr std::size_t kDiscardedBody = 8 * kMaxBody;
 constexpr std::size_t kMaxQueuedPasswordWork = 256;
 constexpr const char* kSecretVariable = "SCHOOL_LEADERBOARD_SECRET";
@@ -157,7 +163,7 @@ struct LearningService::Impl {
     int listenFd = -1;
     int lockFd = -1;
 
-    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<Storage> storage;
     std::unique_ptr<PasswordHasher> hasher;
     std::unique_ptr<Outbox> outbox;
     std::unique_ptr<MailQueue> mails;
@@ -176,6 +182,9 @@ struct LearningService::Impl {
     std::condition_variable suspendDone;
     int suspended = 0;
     bool stopping = false;
+    // Once stopping, new connections are closed as they are accepted. (The library's own
+    // way to stop accepting races with its event threads and can abort the process.)
+    std::atomic<bool> accepting{true};
 
     std::mutex connectionsMutex;
     std::unordered_set<ConnectionState*> connections;
@@ -309,8 +318,8 @@ struct LearningService::Impl {
                 return MHD_YES;
             },
             &sizes);
-        if (sizes.tooLong) return Reply::Text("error: a request header is longer than 8 KiB", 431);
-        if (sizes.total > kMaxHeaderBlock) return Reply::Text("error: the request headers are longer than 32 KiB", 431);
+        if (sizes.tooLong) return Reply::Text("error: a request header is longer than 4 KiB", 431);
+        if (sizes.total > kMaxHeaderBlock) return Reply::Text("error: the request headers are longer than 6 KiB", 431);
         return std::nullopt;
     }
 
@@ -336,7 +345,7 @@ struct LearningService::Impl {
             exchange->started = true;
             exchange->method = method;
             if (exchange->requestLine > kMaxRequestLine)
-                return Send(connection, *exchange, Reply::Text("error: the request line is longer than 1 MiB", 414));
+                return Send(connection, *exchange, Reply::Text("error: the request line is longer than 24 KiB", 414));
             if (auto problem = HeaderProblem(connection)) return Send(connection, *exchange, *problem);
             // A body a little over the limit is read and dropped, so that the client, still
             // sending, gets to read the refusal; a far larger one is refused before a byte of
@@ -460,8 +469,11 @@ struct LearningService::Impl {
                 *socketContext = nullptr;
             }
         };
+        auto admit = [](void* cls, const sockaddr*, socklen_t) {
+            return static_cast<Impl*>(cls)->accepting.load() ? MHD_YES : MHD_NO;
+        };
         daemon = MHD_start_daemon(
-            flags, 0, nullptr, nullptr, +answer, this,
+            flags, 0, +admit, this, +answer, this,
             MHD_OPTION_LISTEN_SOCKET, listenFd,
             MHD_OPTION_THREAD_POOL_SIZE, threads,
             MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections),
@@ -487,7 +499,7 @@ struct LearningService::Impl {
             std::lock_guard lock(suspendMutex);
             stopping = true;
         }
-        if (int fd = MHD_quiesce_daemon(daemon); fd >= 0) close(fd);
+        accepting = false;
         // What waits for a password thread is answered 503 at once; what runs, finishes.
         passwordPool->Stop();
         {
@@ -547,25 +559,44 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
         started.error = "cannot listen on " + o.bind + ":" + std::to_string(o.port) + ": " + error;
         return started;
     }
-    // Each service keeps leaderboard orders in memory in step with its own writes only, so
-    // a second one on the same file would serve stale pages.
-    const std::string lockPath = o.db + ".lock";
-    impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (impl->lockFd < 0) {
-        started.error = "cannot open the database " + o.db + ": " + std::strerror(errno);
-        return started;
+    if (PostgresStorage::IsAddress(o.db)) {
+        // Many processes share a server database; nothing of it is kept in this one's memory.
+        PostgresSettings settings;
+        settings.url = o.db;
+        settings.redisUrl = o.redis;
+        settings.redisPrefix = o.redisPrefix;
+        settings.fault = o.faultPoint;
+        impl->storage = PostgresStorage::Open(settings, error);
+        if (!impl->storage) {
+            started.error = "cannot open the database " + PostgresStorage::Redacted(o.db) + ": " + error;
+            return started;
+        }
+    } else {
+        if (!o.redis.empty()) {
+            started.error = "leaderboards in Redis need a PostgreSQL database (--db postgresql://...)";
+            return started;
+        }
+        // Each service keeps leaderboard orders in memory in step with its own writes only, so
+        // a second one on the same file would serve stale pages.
+        const std::string lockPath = o.db + ".lock";
+        impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (impl->lockFd < 0) {
+            started.error = "cannot open the database " + o.db + ": " + std::strerror(errno);
+            return started;
+        }
+        if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0) {
+            started.error = errno == EWOULDBLOCK ? "another service is using the database " + o.db
+                                                 : "cannot lock the database " + o.db + ": " + std::strerror(errno);
+            return started;
+        }
+        auto sqlite = SqliteStorage::Open(o.db, error);
+        if (!sqlite) {
+            started.error = "cannot open the database " + o.db + ": " + error;
+            return started;
+        }
+        if (o.faultPoint) sqlite->SetFaultPoint(o.faultPoint);
+        impl->storage = std::move(sqlite);
     }
-    if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0) {
-        started.error = errno == EWOULDBLOCK ? "another service is using the database " + o.db
-                                             : "cannot lock the database " + o.db + ": " + std::strerror(errno);
-        return started;
-    }
-    impl->storage = SqliteStorage::Open(o.db, error);
-    if (!impl->storage) {
-        started.error = "cannot open the database " + o.db + ": " + error;
-        return started;
-    }
-    if (o.faultPoint) impl->storage->SetFaultPoint(o.faultPoint);
     const std::string host = ipv6 ? "[" + o.bind + "]" : o.bind;
     impl->baseUrl = "http://" + host + ":" + std::to_string(impl->port) + impl->basePrefix + "/";
 

@@ -17,7 +17,14 @@
 namespace learning {
 
 struct ServiceOptions {
-    std::string db;                  // SQLite file, created when missing
+    // A SQLite file, created when missing, for one service process; or a PostgreSQL address
+    // ("postgresql://…") that many service processes share.
+    std::string db;
+    // With a PostgreSQL database: a Redis server ("redis://HOST:PORT") that holds the
+    // leaderboard orders for every process; keys go under `redisPrefix`. Empty: the database
+    // ranks on its own.
+    std::string redis;
+    std::string redisPrefix = "school:";
     std::string secret;              // score hash secret; empty: $SCHOOL_LEADERBOARD_SECRET
     std::string bind = "127.0.0.1";
     int port = 0;                    // 0: any free port, read back with Port()
@@ -31,8 +38,10 @@ struct ServiceOptions {
     int passwordThreads = 2;         // argon2id work (logins, registrations) queues for these
     int maxConnections = 20000;      // open at once (needs as many open files)
     int connectionsPerAddress = 1000;
-    // How long a connection may sit without any traffic. Stop() does not wait for it.
-    int keepAliveSeconds = 1;
+    // How long a connection may sit without any traffic. Stop() does not wait for it. A
+    // client's next request on a kept connection can cross the service closing it; at a second
+    // that happened to busy clients on a loaded machine, so it is the standalone service's 5.
+    int keepAliveSeconds = 5;
     // A whole request, from its first byte to the end of its reply, however slowly it trickles.
     int requestDeadlineSeconds = 10;
     int loginAttemptsPerMinute = 0;  // per client address; 0: no limit

@@ -1,6 +1,8 @@
 // The reference learning service as a program: flags to options, a signal to a clean stop.
 #include <sys/resource.h>
 
+#include <malloc.h>
+
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "service/LearningService.h"
+#include "service/PostgresStorage.h"
 #include "service/SqliteStorage.h"
 
 namespace {
@@ -19,6 +22,16 @@ void RaiseOpenFileLimit() {
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Each password hash maps and fills 64 MiB while holding the process's address-space lock for
+// reading; meanwhile any thread that maps, grows or trims memory waits. So the request threads'
+// allocator keeps what it took instead of handing it back and taking it again for every
+// connection, and maps nothing anew below a few mebibytes.
+void KeepAllocatedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
 }
 
 }  // namespace
@@ -32,8 +45,17 @@ int main(int argc, char** argv) {
                  "client, over HTTP, on one database file.",
                  "learning-service"};
     app.set_version_flag("--version",
-                         "learning-service 1.0 (database schema " + std::to_string(learning::SqliteStorage::SchemaVersion()) + ")");
-    app.add_option("--db", options.db, "database file (SQLite), created when missing")->required();
+                         "learning-service 1.0 (database schema " + std::to_string(learning::SqliteStorage::SchemaVersion()) +
+                             ", PostgreSQL schema " + std::to_string(learning::PostgresStorage::SchemaVersion()) + ")");
+    app.add_option("--db", options.db,
+                   "database: a SQLite file, created when missing, or a PostgreSQL address (postgresql://...) that "
+                   "several services share; give its password in PGPASSWORD or a password file, not in the address")
+        ->required();
+    app.add_option("--redis", options.redis,
+                   "Redis server holding the leaderboard orders for every service on a PostgreSQL database "
+                   "(redis://HOST:PORT[/DB])");
+    app.add_option("--redis-prefix", options.redisPrefix, "prefix of this service's keys in Redis")
+        ->capture_default_str();
     app.add_option("--port", options.port, "port to listen on; 0 picks a free one")
         ->required()
         ->check(CLI::Range(0, 65535));
@@ -85,6 +107,7 @@ int main(int argc, char** argv) {
         std::fwrite(whole.data(), 1, whole.size(), stderr);
     };
     RaiseOpenFileLimit();
+    KeepAllocatedMemory();
 
     // The signals are taken by sigwait below instead of a handler, so shutting down runs
     // as ordinary code on the main thread. Blocked before any thread starts, so that every

@@ -34,6 +34,7 @@ void FilterLog(int verbosity) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::AppFolders::SetDataFolderNames("school-client", "SCHOOL_DATA_DIR", "school-data");
     auto& options = school::ClientOptions::Current();
     CLI::App app{"Command-line client of the school: accounts, leaderboards and progress on the learning service, "
                  "and the LZF tool.",

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 
 namespace demo {
 

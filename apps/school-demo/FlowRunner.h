@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/core/Ref.h"
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/StateMachine.h"
 

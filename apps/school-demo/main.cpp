@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
                                           : "")
         << "\n";
 
+    engine::AppFolders::SetDataFolderNames("school-demo");
     engine::AppFolders::SetPersistentDataPath(folder->ClientFolder().string());
     engine::Settings::Reload();
 

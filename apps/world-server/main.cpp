@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,14 @@ namespace {
 std::atomic<bool> stopping{false};
 
 void OnSignal(int) { stopping = true; }
+
+// Processor time of this thread: on a shared machine a frame's wall time also counts the
+// time other processes held the core, which says nothing about the server's own cost.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
@@ -47,7 +56,9 @@ int main(int argc, char** argv) {
     double syncHz = 20;
     int maxClients = 4000;
     bool stats = false;
+    bool allAtOnce = false;
     double warmup = 0;
+    std::size_t expect = 0;
     std::string bind;
     auto* newKeys = app.add_flag_callback(
         "--new-ticket-keys",
@@ -71,8 +82,13 @@ int main(int argc, char** argv) {
     app.add_option("--fps", fps, "frames per second")->check(CLI::Range(1.0, 1000.0));
     app.add_option("--sync-hz", syncHz, "shared-state syncs per second")->check(CLI::Range(1.0, 200.0));
     app.add_flag("--stats", stats, "print frame times and traffic when stopping");
+    app.add_flag("--send-all-at-once", allAtOnce,
+                 "send a sync tick to every client on one frame instead of spreading the sends until the next");
     app.add_option("--warmup", warmup, "seconds after the first client before frames are counted (joining)")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--expect", expect,
+                   "clients that will join: frames are counted from --warmup seconds after the last of them "
+                   "(the walk, not the joining)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -97,6 +113,7 @@ int main(int argc, char** argv) {
     settings.ticketKey = ticketKey;
     settings.syncInterval = static_cast<float>(1.0 / syncHz);
     settings.maxLinks = static_cast<std::size_t>(maxClients);
+    settings.spreadSends = !allAtOnce;
     engine::net::StrollWorld::Serve(server, subScenes);
     if (!server.Start(settings)) {
         std::fprintf(stderr, "world-server: cannot serve on port %d\n", port);
@@ -112,23 +129,38 @@ int main(int argc, char** argv) {
     const auto begin = Clock::now();
     auto last = begin;
     std::vector<double> frameMs;  // only frames with clients, so the idle start does not count
+    std::vector<double> frameCpuMs;
+    double cpuAtStart = 0, cpuAtEnd = 0;
     std::size_t mostClients = 0;
     uint64_t bytesAtFirstClient = 0;
-    Clock::time_point firstClient{}, countingFrom{}, countedUntil{};
+    Clock::time_point firstClient{}, countingFrom{}, countedUntil{}, lastJoin{};
+    std::size_t joinedSoFar = 0;
     while (!stopping) {
         const auto now = Clock::now();
         if (seconds > 0 && std::chrono::duration<double>(now - begin).count() >= seconds) break;
+        const double cpuBefore = ThreadCpuMs();
         engine::Engine::Step(static_cast<float>(std::chrono::duration<double>(now - last).count()));
         last = now;
         const auto done = Clock::now();
+        const double cpuAfter = ThreadCpuMs();
         if (server.LinkCount() > 0) {
-            if (firstClient == Clock::time_point{}) firstClient = now;
-            if (std::chrono::duration<double>(now - firstClient).count() >= warmup) {
+            if (server.LinkCount() > joinedSoFar) {
+                joinedSoFar = server.LinkCount();
+                lastJoin = now;
+            }
+            // Counting starts once every expected client is in, or when joining has stalled.
+            const bool allIn = server.LinkCount() >= std::max<std::size_t>(1, expect);
+            if (firstClient == Clock::time_point{} && (allIn || std::chrono::duration<double>(now - lastJoin).count() >= 10))
+                firstClient = now;
+            if (firstClient != Clock::time_point{} && std::chrono::duration<double>(now - firstClient).count() >= warmup) {
                 if (frameMs.empty()) {
                     countingFrom = now;
                     bytesAtFirstClient = server.figures().bytesSent;
+                    cpuAtStart = cpuBefore;
                 }
                 frameMs.push_back(std::chrono::duration<double, std::milli>(done - now).count());
+                frameCpuMs.push_back(cpuAfter - cpuBefore);
+                cpuAtEnd = cpuAfter;
                 countedUntil = done;
             }
         }
@@ -138,10 +170,12 @@ int main(int argc, char** argv) {
     if (stats) {
         const auto& f = server.figures();
         const double busy = std::max(1e-3, std::chrono::duration<double>(countedUntil - countingFrom).count());
-        std::printf("server frames %zu: p50 %.2f ms p99 %.2f ms max %.2f ms; clients at most %zu; "
+        std::printf("server frames %zu: p50 %.2f ms p99 %.2f ms max %.2f ms; processor time per frame p50 %.2f ms "
+                    "p99 %.2f ms, %.0f%% of a core; clients at most %zu; "
                     "sent %.0f bytes per client per second; pose updates %llu at %.2f bytes each; refusals %llu\n",
                     frameMs.size(), Quantile(frameMs, 0.5), Quantile(frameMs, 0.99),
-                    frameMs.empty() ? 0.0 : *std::max_element(frameMs.begin(), frameMs.end()), mostClients,
+                    frameMs.empty() ? 0.0 : *std::max_element(frameMs.begin(), frameMs.end()),
+                    Quantile(frameCpuMs, 0.5), Quantile(frameCpuMs, 0.99), (cpuAtEnd - cpuAtStart) / busy / 10, mostClients,
                     mostClients ? static_cast<double>(f.bytesSent - bytesAtFirstClient) / static_cast<double>(mostClients) / busy : 0.0,
                     static_cast<unsigned long long>(f.poseUpdates),
                     f.poseUpdates ? static_cast<double>(f.poseBytes) / static_cast<double>(f.poseUpdates) : 0.0,

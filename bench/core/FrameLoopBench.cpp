@@ -1,6 +1,7 @@
 // Cost of the frame loop: per-frame callbacks of many components, and routines waiting on time.
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,14 @@ double Nanoseconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Processor time of this process: on a machine shared with other work, wall time also counts
+// the time the benchmark was not running at all.
+double CpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 void Fresh() {
     engine::Engine::Reset();
     engine::Log::Silence();
@@ -60,8 +69,11 @@ void BM_ComponentUpdates(benchmark::State& state) {
     for (int i = 0; i < count; ++i) engine::SceneObject::Create("o")->Add<Spinner>();
     engine::Engine::Step(kFrame);  // OnFirstFrame runs here
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = CpuNanoseconds();
     for (auto _ : state) engine::Engine::Step(kFrame);
     state.counters["ns_per_component"] = Nanoseconds(begin) / (static_cast<double>(state.iterations()) * count);
+    state.counters["cpu_ns_per_component"] =
+        (CpuNanoseconds() - cpuBegin) / (static_cast<double>(state.iterations()) * count);
     engine::Engine::Reset();
 }
 BENCHMARK(BM_ComponentUpdates)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -116,10 +128,12 @@ void BM_TimedWaitResume(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) engine::Engine::Step(kFrame);
     resumed = 0;
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = CpuNanoseconds();
     for (auto _ : state) engine::Engine::Step(kFrame);
-    const double ns = Nanoseconds(begin);
+    const double ns = Nanoseconds(begin), cpuNs = CpuNanoseconds() - cpuBegin;
     state.counters["resumed_per_frame"] = static_cast<double>(resumed) / static_cast<double>(state.iterations());
     state.counters["ns_per_resume"] = resumed ? ns / static_cast<double>(resumed) : 0.0;
+    state.counters["cpu_ns_per_resume"] = resumed ? cpuNs / static_cast<double>(resumed) : 0.0;
     engine::Engine::Reset();
 }
 BENCHMARK(BM_TimedWaitResume)
@@ -194,10 +208,12 @@ void BM_RoutinesWaitingOnTime(benchmark::State& state) {
     engine::Engine::Step(kFrame);
     resumed = 0;
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = CpuNanoseconds();
     for (auto _ : state) engine::Engine::Step(kFrame);
-    const double ns = Nanoseconds(begin);
+    const double ns = Nanoseconds(begin), cpuNs = CpuNanoseconds() - cpuBegin;
     state.counters["resumed_per_frame"] = static_cast<double>(resumed) / static_cast<double>(state.iterations());
     state.counters["ns_per_resume"] = resumed ? ns / static_cast<double>(resumed) : 0.0;
+    state.counters["cpu_ns_per_resume"] = resumed ? cpuNs / static_cast<double>(resumed) : 0.0;
     engine::Engine::Reset();
 }
 BENCHMARK(BM_RoutinesWaitingOnTime)

@@ -8,6 +8,7 @@
 // input per second and the compression ratio (input bytes per output byte).
 #include "engine/graphics/Texture.h"
 #include "media/LZF_CompressTexture.h"
+#include "media/LzfKernels.h"
 
 #include <benchmark/benchmark.h>
 #include <lzf.h>
@@ -210,6 +211,11 @@ size_t Ours(const Bytes& input, Bytes& out) {
     return static_cast<size_t>(LZF_CompressTexture::lzf_compress(input, out));
 }
 
+template <LzfKernels::Kind K>
+size_t OursAs(const Bytes& input, Bytes& out) {
+    return LzfKernels::Compress(K, input.data(), input.size(), out.data(), out.size(), LZF_CompressTexture::HashTable);
+}
+
 size_t Reference(const Bytes& input, Bytes& out) {
     return lzf_compress(input.data(), static_cast<unsigned>(input.size()), out.data(),
                         static_cast<unsigned>(out.size()));
@@ -261,7 +267,7 @@ void ActionPath(benchmark::State& state, const Bytes& input, bool ours) {
     size_t written = 0;
     for (auto _ : state) {
         if (ours) {
-            compressed = LZF_CompressTexture::Compress(input);
+            LZF_CompressTexture::Compress(input, compressed);
         } else {
             compressed.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(Reference(input, scratch)));
         }
@@ -278,7 +284,16 @@ struct Contender {
     Compressor compress;
 };
 
-const Contender kContenders[] = {{"ours", Ours}, {"liblzf", Reference}};
+// "ours" is what the product runs (the kind chosen for this processor); the kinds are also
+// measured one by one, as far as this processor runs them, "plain" (the byte-at-a-time
+// reference) showing where the compressor started from.
+std::vector<Contender> Contenders() {
+    std::vector<Contender> all = {{"ours", Ours}, {"liblzf", Reference}};
+    if (LzfKernels::Supported(LzfKernels::Kind::Avx2)) all.push_back({"avx2", OursAs<LzfKernels::Kind::Avx2>});
+    all.push_back({"portable", OursAs<LzfKernels::Kind::Portable>});
+    all.push_back({"plain", OursAs<LzfKernels::Kind::Plain>});
+    return all;
+}
 
 void RegisterAll() {
     const struct {
@@ -295,13 +310,13 @@ void RegisterAll() {
         {"TexturePng", []() -> const Bytes& { return TextureFile(true); }},
     };
     for (const auto& c : oneCall)
-        for (const Contender& who : kContenders)
+        for (const Contender& who : Contenders())
             benchmark::RegisterBenchmark((std::string(c.name) + "/" + who.name).c_str(),
                                          [input = c.input, compress = who.compress](benchmark::State& state) {
                                              OneCall(state, input(), compress);
                                          })
                 ->Unit(benchmark::kMillisecond);
-    for (const Contender& who : kContenders)
+    for (const Contender& who : Contenders())
         benchmark::RegisterBenchmark((std::string("Pieces64KiB/") + who.name).c_str(),
                                      [compress = who.compress](benchmark::State& state) { Pieces64KiB(state, compress); })
             ->Unit(benchmark::kMillisecond);
@@ -360,7 +375,7 @@ private:
 
 }  // namespace
 
-// Unless told otherwise: 9 interleaved repetitions of each case, reported as aggregates.
+// Unless told otherwise: 11 interleaved repetitions of 0.2 s each, reported as aggregates.
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     auto given = [&](std::string_view flag) {
@@ -368,10 +383,12 @@ int main(int argc, char** argv) {
             if (std::string_view(argv[i]).starts_with(flag)) return true;
         return false;
     };
-    std::string repetitions = "--benchmark_repetitions=9";
+    std::string repetitions = "--benchmark_repetitions=11";
+    std::string minTime = "--benchmark_min_time=0.2";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
     if (!given("--benchmark_repetitions")) args.push_back(repetitions.data());
+    if (!given("--benchmark_min_time")) args.push_back(minTime.data());
     if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
     if (!given("--benchmark_report_aggregates_only")) args.push_back(aggregates.data());
     int count = static_cast<int>(args.size());

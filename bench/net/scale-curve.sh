@@ -4,7 +4,8 @@
 # server syncing at 20 Hz. For each client count it prints the server's frame times and
 # traffic and the bots' pose delays and interest check.
 #
-#   bench/net/scale-curve.sh [--build DIR] [--walk SECONDS] [--warmup SECONDS] [COUNT...]   (default 100 250 500 1000 2000)
+#   bench/net/scale-curve.sh [--build DIR] [--walk SECONDS] [--warmup SECONDS] [--server-flag FLAG]... [COUNT...]
+#                            (default counts 100 250 500 1000 2000)
 #
 # Bounded in time: each point joins (at most 30 s) and walks --walk seconds (default 15).
 set -euo pipefail
@@ -12,13 +13,15 @@ cd "$(dirname "$0")/../.."
 
 build=build
 walk=15
-warmup=5  # seconds of joining left out of the server frame figures
+warmup=2  # seconds after the last client joined before server frames are counted
 counts=()
+server_flags=()
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --walk) walk=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
+    --server-flag) server_flags+=("$2"); shift 2 ;;
     *) counts+=("$1"); shift ;;
   esac
 done
@@ -39,7 +42,7 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 for n in "${counts[@]}"; do
-  "$server_bin" --port 0 --ticket-key "$public" --stats --warmup "$warmup" --max-clients 4000 \
+  "$server_bin" --port 0 --ticket-key "$public" --stats --warmup "$warmup" --expect "$n" --max-clients 4000 ${server_flags[@]+"${server_flags[@]}"} \
     >"$work/server.out" 2>"$work/server.err" &
   server=$!
   taskset -pc "$server_core" "$server" >/dev/null 2>&1 || true

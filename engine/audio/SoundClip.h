@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 
 namespace engine::audio {
 

@@ -1,5 +1,6 @@
 #include "engine/core/AppFolders.h"
 
+#include <cerrno>  // program_invocation_short_name
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -9,17 +10,31 @@
 namespace engine {
 
 namespace {
-std::string& Override() {
-    static std::string* path = new std::string();
-    return *path;
+struct Choice {
+    std::string path;  // set by the app, or empty
+    std::string appName, variable, fallback;
+};
+
+Choice& TheChoice() {
+    static Choice* choice = new Choice();
+    return *choice;
+}
+
+std::string AppName() {
+    const Choice& c = TheChoice();
+    if (!c.appName.empty()) return c.appName;
+    if (program_invocation_short_name && *program_invocation_short_name) return program_invocation_short_name;
+    return "app";
 }
 
 std::string Choose() {
-    if (!Override().empty()) return Override();
-    if (const char* env = std::getenv("SCHOOL_DATA_DIR"); env && *env) return env;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/school-client";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/school-client";
-    return "school-data";
+    const Choice& c = TheChoice();
+    if (!c.path.empty()) return c.path;
+    if (!c.variable.empty())
+        if (const char* env = std::getenv(c.variable.c_str()); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/" + AppName();
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/" + AppName();
+    return c.fallback.empty() ? AppName() + "-data" : c.fallback;
 }
 }  // namespace
 
@@ -34,6 +49,13 @@ std::string AppFolders::PersistentDataPath() {
     return path;
 }
 
-void AppFolders::SetPersistentDataPath(std::string path) { Override() = std::move(path); }
+void AppFolders::SetPersistentDataPath(std::string path) { TheChoice().path = std::move(path); }
+
+void AppFolders::SetDataFolderNames(std::string appName, std::string variable, std::string fallback) {
+    Choice& c = TheChoice();
+    c.appName = std::move(appName);
+    c.variable = std::move(variable);
+    c.fallback = std::move(fallback);
+}
 
 }  // namespace engine

@@ -10,12 +10,12 @@
 
 namespace engine {
 
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     // Every write gets a temporary name of its own: two writers of one file (two processes
     // saving the same settings) would otherwise write into, and rename, each other's half.
     std::string tempName = path.string() + ".tmp.XXXXXX";
     int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-    if (fd < 0) return std::string(std::strerror(errno));
+    if (fd < 0) return Fail(std::strerror(errno));
     const std::filesystem::path temp = tempName;
     // mkostemp makes the file private to its owner; the file it replaces keeps the mode it
     // had, and a new one gets the mode the plain way of creating it would give.
@@ -54,15 +54,15 @@ std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path
     std::error_code ec;
     if (!written) {
         std::filesystem::remove(temp, ec);
-        return why;
+        return Fail(why);
     }
     std::filesystem::rename(temp, path, ec);
     if (ec) {
         std::string renameWhy = ec.message();
         std::filesystem::remove(temp, ec);
-        return renameWhy;
+        return Fail(renameWhy);
     }
-    return std::nullopt;
+    return Ok();
 }
 
 }  // namespace engine

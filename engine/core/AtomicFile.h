@@ -5,14 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
-#include <string>
+
+#include "engine/core/Result.h"
 
 namespace engine {
 
-// Nothing on success, else why the file could not be written (the old file is untouched and
-// no temporary file is left behind).
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// On failure, why the file could not be written; the old file is untouched and no temporary
+// file is left behind.
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace engine

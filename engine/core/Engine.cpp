@@ -83,6 +83,7 @@ void ClearWorld(bool withCallbacks) {
     detail::RoutineScheduler::Clear();
     w.sceneLoaded.RemoveAll();
     w.sceneUnloaded.RemoveAll();
+    w.objectMoved.RemoveAll();
     w.time = w.unscaledTime = w.fixedTime = w.fixedAccumulator = 0;
     w.deltaTime = w.unscaledDeltaTime = 0;
     w.fixedDeltaTime = 0.02f;
@@ -130,7 +131,7 @@ void Engine::Reset() {
 
 void Engine::Shutdown() {
     ClearWorld(true);
-    if (Settings::HasUnsavedChanges()) Settings::Save();
+    if (Settings::HasUnsavedChanges()) (void)Settings::Save();  // a failure is logged
 }
 
 PollerId Engine::AddTransportPoller(std::function<void()> poll) {

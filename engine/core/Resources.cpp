@@ -55,9 +55,10 @@ bool SafeRelative(std::string_view path) {
     return true;
 }
 
-std::optional<std::vector<uint8_t>> ReadMounted(std::string_view path) {
-    if (!SafeRelative(path)) return std::nullopt;
+Result<std::vector<uint8_t>> ReadMounted(std::string_view path) {
+    if (!SafeRelative(path)) return Fail("the resource path '" + std::string(path) + "' leaves the mounted folders");
     namespace fs = std::filesystem;
+    std::string unreadable;
     for (const auto& root : R().mounts) {
         std::error_code ec;
         fs::path exact = fs::path(root) / std::string(path);
@@ -75,10 +76,18 @@ std::optional<std::vector<uint8_t>> ReadMounted(std::string_view path) {
         if (found.empty()) continue;
         std::ifstream in(found, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) continue;
+        if (!in.is_open() || in.bad()) {
+            unreadable = "the resource file '" + found.string() + "' cannot be read";
+            continue;  // another mount may have it
+        }
         return bytes;
     }
-    return std::nullopt;
+    if (!unreadable.empty()) return Fail(std::move(unreadable));
+    return Fail("there is no resource '" + std::string(path) + "'");
+}
+
+Failure NotOfKind(std::string_view path, const char* kind) {
+    return Fail("the resource '" + std::string(path) + "' holds no " + kind);
 }
 }  // namespace
 
@@ -100,25 +109,26 @@ void Resources::ClearAll() {
     R().mounts.clear();
 }
 
-bool Resources::Exists(std::string_view path) { return FindEntry(path) || ReadMounted(path).has_value(); }
+bool Resources::Exists(std::string_view path) { return FindEntry(path) || ReadMounted(path).ok(); }
 
-std::optional<std::vector<uint8_t>> Resources::LoadBytes(std::string_view path) {
+Result<std::vector<uint8_t>> Resources::LoadBytes(std::string_view path) {
     if (const Entry* e = FindEntry(path)) {
         if (auto* b = std::get_if<std::vector<uint8_t>>(e)) return *b;
         if (auto* t = std::get_if<std::string>(e)) return std::vector<uint8_t>(t->begin(), t->end());
-        return std::nullopt;
+        return NotOfKind(path, "bytes");
     }
     return ReadMounted(path);
 }
 
-std::optional<std::string> Resources::LoadText(std::string_view path) {
+Result<std::string> Resources::LoadText(std::string_view path) {
     if (const Entry* e = FindEntry(path)) {
         if (auto* t = std::get_if<std::string>(e)) return *t;
         if (auto* b = std::get_if<std::vector<uint8_t>>(e)) return std::string(b->begin(), b->end());
-        return std::nullopt;
+        return NotOfKind(path, "text");
     }
-    if (auto bytes = ReadMounted(path)) return std::string(bytes->begin(), bytes->end());
-    return std::nullopt;
+    Result<std::vector<uint8_t>> bytes = ReadMounted(path);
+    if (!bytes) return bytes.failure();
+    return std::string(bytes->begin(), bytes->end());
 }
 
 std::shared_ptr<DataObject> Resources::LoadObject(std::string_view path) {

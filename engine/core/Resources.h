@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/DataObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Result.h"
 
 namespace engine {
 
@@ -31,8 +31,10 @@ public:
     static void ClearAll();  // registrations and mounts
 
     static bool Exists(std::string_view path);
-    static std::optional<std::vector<uint8_t>> LoadBytes(std::string_view path);
-    static std::optional<std::string> LoadText(std::string_view path);
+    // Fail with the reason: nothing at that path, a path that leaves the mounted folders, a
+    // file that cannot be read.
+    static Result<std::vector<uint8_t>> LoadBytes(std::string_view path);
+    static Result<std::string> LoadText(std::string_view path);
     static std::shared_ptr<DataObject> LoadObject(std::string_view path);
     template <class T>
     static std::shared_ptr<T> Load(std::string_view path) {

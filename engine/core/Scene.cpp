@@ -9,6 +9,18 @@ Scene::Scene(std::string name, std::string path, int kind) : Object(std::move(na
 
 Scene::~Scene() {
     while (!roots_.empty()) roots_.pop_back();
+    // What a module keeps per scene goes after the objects that may use it; one made while
+    // these go is dropped too.
+    while (!slots_.empty()) {
+        auto last = std::move(slots_.back());
+        slots_.pop_back();
+        last.reset();
+    }
+}
+
+uint32_t detail::NextSceneSlotIndex() {
+    static uint32_t next = 0;
+    return next++;
 }
 
 std::vector<SceneObject*> Scene::RootObjects() const {

@@ -190,6 +190,7 @@ std::unique_ptr<SceneObject> SceneObjectAccess::Detach(SceneObject& g) {
 
 void SceneObjectAccess::Attach(std::unique_ptr<SceneObject> g, SceneObject* parent, Scene* scene) {
     SceneObject& ref = *g;
+    Scene* const from = ref.scene_;  // a detached object still names the scene it was in
     if (parent) {
         ref.parent_ = parent;
         SetSceneRecursive(ref, parent->scene_);
@@ -199,7 +200,17 @@ void SceneObjectAccess::Attach(std::unique_ptr<SceneObject> g, SceneObject* pare
         SetSceneRecursive(ref, scene);
         SceneAccess::Roots(*scene).push_back(std::move(g));
     }
+    Scene* const to = ref.scene_;
+    // Templates are kept out of scenes: becoming one, or a copy leaving the store, is no move.
+    if (!from || from == to || SceneAccess::Kind(*from) == detail::kTemplateStore ||
+        SceneAccess::Kind(*to) == detail::kTemplateStore) {
+        RefreshActive(ref);
+        return;
+    }
+    const Ref<SceneObject> alive(ref);
+    const Ref<Scene> fromAlive(*from), toAlive(*to);
     RefreshActive(ref);
+    if (alive && fromAlive && toAlive && alive->scene_ == to) TheWorld().objectMoved.Invoke(ref, *from, *to);
 }
 
 namespace {

@@ -251,6 +251,7 @@ bool Scenes::Move(SceneObject& object, Scene& scene) {
 
 Event<Scene&, LoadMode>& Scenes::Loaded() { return TheWorld().sceneLoaded; }
 Event<Scene&>& Scenes::Unloaded() { return TheWorld().sceneUnloaded; }
+Event<SceneObject&, Scene&, Scene&>& Scenes::Moved() { return TheWorld().objectMoved; }
 
 }  // namespace engine
 

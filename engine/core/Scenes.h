@@ -78,6 +78,10 @@ public:
 
     static Event<Scene&, LoadMode>& Loaded();
     static Event<Scene&>& Unloaded();
+    // An object and its hierarchy went over from one scene to another: by Move, by being kept
+    // across loads, or by being put under a parent in another scene. Raised once for the
+    // top object of what moved, when the move is done (activation included).
+    static Event<SceneObject&, Scene& /*from*/, Scene& /*to*/>& Moved();
 };
 
 

@@ -118,17 +118,18 @@ void Settings::DeleteAll() {
     s.dirty = true;
 }
 
-bool Settings::Save() {
+Status Settings::Save() {
     Store& s = Loaded();
     nlohmann::json doc = {{"version", kFormatVersion}, {"values", s.values}};
     const std::string text = doc.dump(2) + '\n';
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    if (auto failed = WriteFileAtomically(s.path, {bytes, text.size()})) {
-        Log::Error("The stored settings cannot be written to '" + s.path + "': " + *failed);
-        return false;
+    if (Status written = WriteFileAtomically(s.path, {bytes, text.size()}); !written) {
+        std::string why = "The stored settings cannot be written to '" + s.path + "': " + written.error();
+        Log::Error(why);
+        return Fail(std::move(why));
     }
     s.dirty = false;
-    return true;
+    return Ok();
 }
 
 bool Settings::HasUnsavedChanges() { return S().loaded && S().dirty; }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 // Stored settings: values by key kept in a file in the persistent data folder. Changes are
@@ -19,9 +21,9 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
-    // Writes the file (atomically: a temporary file, then a rename). False, with a logged
-    // error, when it cannot be written.
-    static bool Save();
+    // Writes the file (atomically: a temporary file, then a rename). On failure the reason
+    // is also logged, since saves at shutdown have no one else to tell.
+    static Status Save();
     static bool HasUnsavedChanges();
     // Forgets the values in memory; the next read loads the file again (what a restart does).
     static void Reload();

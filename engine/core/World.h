@@ -79,6 +79,7 @@ struct World {
     std::vector<std::shared_ptr<SceneLoad>> pendingLoads;
     Event<Scene&, LoadMode> sceneLoaded;
     Event<Scene&> sceneUnloaded;
+    Event<SceneObject&, Scene&, Scene&> objectMoved;
 
     // Templates made from registered resources, per world.
     std::vector<std::pair<std::string, Ref<SceneObject>>> resourceTemplates;

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Result.h"
 #include "engine/data/Record.h"
-#include "engine/data/Result.h"
 
 namespace engine::data {
 

@@ -21,8 +21,8 @@
 
 #include <pugixml.hpp>
 
+#include "engine/core/Result.h"
 #include "engine/data/Record.h"
-#include "engine/data/Result.h"
 
 namespace engine::data {
 

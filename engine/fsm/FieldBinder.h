@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/fsm/Action.h"
 #include "engine/fsm/Variables.h"
 

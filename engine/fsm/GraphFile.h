@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/fsm/Graph.h"
 
 namespace engine::fsm {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/fsm/Action.h"
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/Variables.h"

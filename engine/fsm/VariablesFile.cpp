@@ -267,7 +267,8 @@ Result<void> VariablesFile::Write(const std::filesystem::path& path, const Saved
     if (!encoded) return Fail("cannot save " + path.string() + ": " + encoded.error());
     const std::vector<uint8_t>& bytes = *encoded;
 
-    if (auto failed = WriteFileAtomically(path, bytes)) return Fail("cannot save " + path.string() + ": " + *failed);
+    if (Status written = WriteFileAtomically(path, bytes); !written)
+        return Fail("cannot save " + path.string() + ": " + written.error());
     return {};
 }
 

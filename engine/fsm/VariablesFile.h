@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/fsm/SavedVariables.h"
 
 namespace engine::fsm {

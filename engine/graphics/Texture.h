@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/graphics/Color.h"
 
 namespace engine::graphics {

@@ -55,6 +55,8 @@ void Client::ConnectLocal(Server& server) {
     link_->authenticated_ = true;
     connected_ = true;
     joined_.Invoke();
+    // As a remote client gets its spawns after the welcome.
+    if (server_) server_->ArriveLocal();
 }
 
 void Client::Disconnect() {
@@ -101,6 +103,9 @@ void Client::Closed() {
 void Client::DestroyCopies() {
     auto objects = std::move(objects_);
     objects_.clear();
+    for (auto& [id, ref] : objects)
+        if (ref)
+            for (NetComponent* part : ref->Parts()) part->OnLeaving();
     for (auto& [id, ref] : objects) {
         if (!ref) continue;
         Networked* n = ref.Get();
@@ -297,6 +302,9 @@ void Client::OnDespawn(Decoder& d) {
     objects_.erase(it);
     if (netId == localPlayer_) localPlayer_ = 0;
     if (ref) {
+        for (NetComponent* part : ref->Parts()) part->OnLeaving();
+    }
+    if (ref) {
         ref->client_ = nullptr;
         Destroy(ref->sceneObject());
     }
@@ -316,15 +324,17 @@ void Client::OnState(Decoder& d, bool poses) {
         const auto& parts = n->Parts();
         for (;;) {
             const uint8_t head = d.U8();
-            const std::size_t p = head & 0x7f;
-            const uint64_t mask = d.Varint();
+            const uint8_t part = head & BatchHead::kPartFollows;
+            const std::size_t p = part == BatchHead::kPartFollows ? d.U8() : part;
+            const uint64_t headMask = (head >> 3) & BatchHead::kMaxHeadMask;
+            const uint64_t mask = headMask != 0 ? headMask : d.Varint();
             if (!d.Ok() || p >= parts.size()) return;
             SharedFields r(SharedFields::Mode::Read, mask);
             r.in = &d;
             r.skipPoses = stale;
             parts[p]->ShareFields(r);
             hadPose = hadPose || (mask & r.PoseMask());
-            if (head & 0x80) break;
+            if (head & BatchHead::kLast) break;
         }
         if (hadPose && !stale) {
             n->poseTick_ = tick;
@@ -343,7 +353,9 @@ void Client::OnCall(Decoder& d) {
     const auto& parts = n->Parts();
     if (part >= parts.size()) return;
     d.SetResolver(&Client::Resolve, this);
-    if (!parts[part]->RunCall(index, d)) Log::Warning("network call on " + n->sceneObject().name() + " does not parse");
+    if (parts[part]->RunCall(index, d)) return;
+    // A call that names an object this client no longer has is for nobody here.
+    if (!d.Unresolved()) Log::Warning("network call on " + n->sceneObject().name() + " does not parse");
 }
 
 }  // namespace engine::net

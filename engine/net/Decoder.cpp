@@ -117,7 +117,10 @@ std::span<const uint8_t> Decoder::Rest() {
 
 Networked* Decoder::Resolve(uint32_t netId) {
     Networked* n = resolver_ ? resolver_(resolverContext_, netId) : nullptr;
-    if (!n) ok_ = false;
+    if (!n) {
+        ok_ = false;
+        unresolved_ = true;
+    }
     return n;
 }
 

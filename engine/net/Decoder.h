@@ -48,12 +48,15 @@ public:
         resolverContext_ = context;
     }
     Networked* Resolve(uint32_t netId);
+    // A network id failed to resolve (as opposed to bytes that did not parse).
+    bool Unresolved() const { return unresolved_; }
 
 private:
     bool Need(std::size_t n);
     std::span<const uint8_t> bytes_;
     std::size_t pos_ = 0;
     bool ok_ = true;
+    bool unresolved_ = false;
     Resolver resolver_ = nullptr;
     void* resolverContext_ = nullptr;
 };

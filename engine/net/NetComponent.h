@@ -48,9 +48,13 @@ public:
 
     // Shared fields in declaration order.
     virtual void ShareFields(SharedFields& /*fields*/) {}
-    // On a client once the object has arrived with its initial state (not on a host, whose
-    // client shares the server's copy).
+    // The object started being on this device's client: a client's copy once it arrived
+    // with its initial state; on a host, the server's copy (which its own client shares) once
+    // it is spawned with that client there. IsServer() tells the two apart.
     virtual void OnArrived() {}
+    // The object stops being on this device's client: despawned, or the client left (on a
+    // host too). Runs before a client's copy is destroyed.
+    virtual void OnLeaving() {}
 
     // Client to server, on an object this client owns. False when it cannot go (not owned,
     // not connected, no such command); a warning says why.

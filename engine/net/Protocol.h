@@ -28,6 +28,16 @@ enum class Tag : uint8_t {
     Call,         // server → client: net id, part, call index, arguments
 };
 
+// In State and Poses batches each object's changes are its network id, then per changed part
+// a head byte [last part:1][mask:4][part:3] and the part's changed fields. A mask of 1 to 15
+// (the usual few fields) sits in the head; a head mask of 0 means the mask follows as a
+// varint. A head part of 7 means the part index follows as a byte.
+struct BatchHead {
+    static constexpr uint8_t kLast = 0x80;
+    static constexpr uint8_t kPartFollows = 7;
+    static constexpr uint64_t kMaxHeadMask = 15;
+};
+
 // What a server refuses from a client, each counted and logged once per connection.
 enum class Refusal : uint8_t {
     NotAuthenticated,  // anything but a ticket before the ticket was accepted

@@ -98,6 +98,8 @@ bool Server::Start(ServerSettings settings) {
     }
     // ENet would otherwise reassemble up to 32 MB from a peer before we see a byte of it.
     host_->maximumPacketSize = settings_.maxPacket * 4;
+    // The system may grant less than asked (its own ceiling); what it grants is what we get.
+    if (settings_.receiveBuffer > 0) enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, settings_.receiveBuffer);
     ENetAddress actual{};
     enet_socket_get_address(host_->socket, &actual);
     port_ = actual.port;
@@ -110,6 +112,7 @@ bool Server::Start(ServerSettings settings) {
 
 void Server::Stop() {
     if (!IsRunning()) return;
+    LeaveLocal();
     // Objects owned by connections go with them; the rest stay on the server, unspawned.
     std::vector<Ref<Networked>> owned;
     for (auto& [id, ref] : objects_)
@@ -172,6 +175,26 @@ Link& Server::AttachLocal(Client& client) {
     return link;
 }
 
+void Server::ArriveLocal() {
+    if (!local_) return;
+    std::vector<Ref<Networked>> all;
+    for (auto& [id, ref] : objects_)
+        if (ref) all.push_back(ref);
+    for (auto& ref : all)
+        if (ref && ref->server_ == this)
+            for (NetComponent* part : ref->Parts()) part->OnArrived();
+}
+
+void Server::LeaveLocal() {
+    if (!local_) return;
+    std::vector<Ref<Networked>> all;
+    for (auto& [id, ref] : objects_)
+        if (ref) all.push_back(ref);
+    for (auto& ref : all)
+        if (ref && ref->server_ == this)
+            for (NetComponent* part : ref->Parts()) part->OnLeaving();
+}
+
 void Server::RemoveLink(Link& link, bool destroyObjects) {
     if (link.closing_) return;
     link.closing_ = true;
@@ -198,6 +221,7 @@ void Server::RemoveLink(Link& link, bool destroyObjects) {
 void Server::Drop(Link& link) {
     if (link.closing_) return;
     if (link.local_) {
+        LeaveLocal();
         Client* local = local_;
         local_ = nullptr;
         RemoveLink(link, true);
@@ -340,8 +364,12 @@ void Server::OnCommand(Link& link, Decoder& d) {
     ResolveContext context{this, &link};
     d.SetResolver(&ResolveForLink, &context);
     const uint32_t linkId = link.linkId_;
-    if (!parts[part]->RunCommand(index, d, link) && FindLink(linkId))
-        Refuse(link, Refusal::Malformed, "arguments of " + parts[part]->Commands()[index].name);
+    if (!parts[part]->RunCommand(index, d, link) && FindLink(linkId)) {
+        if (d.Unresolved())
+            Refuse(link, Refusal::HiddenObject, "an argument of " + parts[part]->Commands()[index].name);
+        else
+            Refuse(link, Refusal::Malformed, "arguments of " + parts[part]->Commands()[index].name);
+    }
 }
 
 bool Server::RunLocalCommand(Networked& object, uint8_t part, std::size_t command, const Encoder& args) {
@@ -363,6 +391,10 @@ void Server::AddHandler(uint32_t kind, Dispatch dispatch) { handlers_[kind] = st
 
 void Server::SendRaw(Link& link, Delivery delivery, const Encoder& packet) {
     if (link.closing_ || packet.size() == 0) return;
+    // A reliable packet never overtakes the shared state that was due before it: a despawn
+    // after the object's last delta, a call after the change that led to it.
+    if (delivery == Delivery::Reliable && !sendingBatch_ && (!link.stateBatch_.empty() || !link.poseBatch_.empty()))
+        SendBatches(link);
     if (link.local_) {
         if (local_ && static_cast<Tag>(packet.bytes()[0]) == Tag::Message) local_->Deliver(packet.bytes());
         return;
@@ -423,6 +455,11 @@ bool Server::Spawn(SceneObject& object, Link* owner) {
     objects_.emplace(n->netId_, Ref<Networked>(n));
     for (Link* link : Links())
         if (ShouldSee(*link, *n)) SpawnOn(*link, *n);
+    if (local_) {
+        Ref<Networked> ref(n);
+        for (NetComponent* part : n->Parts())
+            if (ref) part->OnArrived();
+    }
     return true;
 }
 
@@ -450,6 +487,8 @@ void Server::RefreshInterest(Link& link) {
 void Server::Despawn(SceneObject& object) {
     Networked* n = object.Find<Networked>();
     if (!n || n->server_ != this || n->netId_ == 0) return;
+    if (local_)
+        for (NetComponent* part : n->Parts()) part->OnLeaving();
     Forget(*n);
     n->netId_ = 0;
     n->server_ = nullptr;
@@ -584,7 +623,6 @@ void Server::ShareChanges(float elapsed) {
     std::unordered_map<const void*, std::vector<Chunk>> byScene;
     std::vector<Chunk> global;
     std::vector<std::pair<Networked*, Chunk>> ownerOnly;  // owned objects outside the owner's scene
-    Encoder entry;
     const auto writeChunk = [&](Networked& n, const std::vector<std::pair<std::size_t, uint64_t>>& masks, bool pose) {
         if (masks.empty()) return;
         const std::size_t begin = buffer.size();
@@ -592,8 +630,12 @@ void Server::ShareChanges(float elapsed) {
         const auto& parts = n.Parts();
         for (std::size_t i = 0; i < masks.size(); ++i) {
             const auto [p, mask] = masks[i];
-            buffer.U8(static_cast<uint8_t>(p | (i + 1 == masks.size() ? 0x80 : 0)));
-            buffer.Varint(mask);
+            const bool maskInHead = mask <= BatchHead::kMaxHeadMask;
+            const uint8_t part = p < BatchHead::kPartFollows ? static_cast<uint8_t>(p) : BatchHead::kPartFollows;
+            buffer.U8(static_cast<uint8_t>((i + 1 == masks.size() ? BatchHead::kLast : 0) |
+                                           (maskInHead ? mask << 3 : 0) | part));
+            if (part == BatchHead::kPartFollows) buffer.U8(static_cast<uint8_t>(p));
+            if (!maskInHead) buffer.Varint(mask);
             SharedFields w(SharedFields::Mode::Write, mask);
             w.out = &buffer;
             parts[p]->ShareFields(w);
@@ -656,27 +698,48 @@ void Server::ShareChanges(float elapsed) {
     }
 }
 
+void Server::SendBatches(Link& link) {
+    if (link.stateBatch_.empty() && link.poseBatch_.empty()) return;
+    for (int kind = 0; kind < 2; ++kind) {
+        auto& batch = kind == 0 ? link.stateBatch_ : link.poseBatch_;
+        if (batch.empty()) continue;
+        Encoder e;
+        e.bytes().reserve(batch.size() + 8);
+        e.U8(static_cast<uint8_t>(kind == 0 ? Tag::State : Tag::Poses));
+        e.Varint(batchTick_);
+        e.Raw(batch);
+        batch.clear();
+        sendingBatch_ = true;
+        SendRaw(link, kind == 0 ? Delivery::Reliable : Delivery::Unreliable, e);
+        sendingBatch_ = false;
+    }
+}
+
 void Server::Flush(float deltaSeconds) {
     if (!IsRunning()) return;
-    sinceTick_ += std::max(0.0f, deltaSeconds);
-    if (sinceTick_ + 1e-4f < settings_.syncInterval) return;
-    const float elapsed = sinceTick_;
-    sinceTick_ = 0;
-    ++tick_;
-    ++figures_.ticks;
-    UpdateInterest();
-    ShareChanges(elapsed);
-    for (Link* link : Links()) {
-        for (int kind = 0; kind < 2; ++kind) {
-            auto& batch = kind == 0 ? link->stateBatch_ : link->poseBatch_;
-            if (batch.empty()) continue;
-            Encoder e;
-            e.U8(static_cast<uint8_t>(kind == 0 ? Tag::State : Tag::Poses));
-            e.Varint(tick_);
-            e.Raw(batch);
-            batch.clear();
-            SendRaw(*link, kind == 0 ? Delivery::Reliable : Delivery::Unreliable, e);
-        }
+    const float delta = std::max(0.0f, deltaSeconds);
+    sinceTick_ += delta;
+    if (sinceTick_ + 1e-4f >= settings_.syncInterval) {
+        // What the last tick left unsent goes first, so that no connection falls behind.
+        for (Link* link : Links()) SendBatches(*link);
+        const float elapsed = sinceTick_;
+        sinceTick_ = 0;
+        ++tick_;
+        ++figures_.ticks;
+        batchTick_ = tick_;
+        // The connections take turns over the frames until the next tick, so that no frame
+        // pays for sending to all of them: a tick every third frame sends to a third of them
+        // on each frame.
+        spread_ = delta > 0 ? std::clamp(static_cast<int>(std::lround(settings_.syncInterval / delta)), 1, 8) : 1;
+        if (!settings_.spreadSends) spread_ = 1;
+        frameInTick_ = 0;
+        UpdateInterest();
+        ShareChanges(elapsed);
+    }
+    if (frameInTick_ < spread_) {
+        for (Link* link : Links())
+            if (static_cast<int>(link->linkId_ % static_cast<uint32_t>(spread_)) == frameInTick_) SendBatches(*link);
+        ++frameInTick_;
     }
     if (host_) enet_host_flush(host_);
 }

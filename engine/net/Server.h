@@ -35,6 +35,12 @@ struct ServerSettings {
     float syncInterval = 0.05f;       // seconds between sync ticks
     std::size_t maxPacket = 16 * 1024;
     uint32_t refusalsBeforeDrop = 32;
+    // Spread the sends of a sync tick over the frames until the next one (each connection
+    // still gets one packet per tick), instead of sending to every connection on one frame.
+    bool spreadSends = true;
+    // The socket's receive buffer. Between two polls a full school sends thousands of pose
+    // datagrams; the system's default buffer drops most of them, joins included.
+    int receiveBuffer = 4 * 1024 * 1024;
     // False: no socket at all; packets come only through Receive (fuzzing).
     bool transport = true;
 };
@@ -106,6 +112,10 @@ public:
 
     // ---- used by the host's own client, networked components and the fuzz target ----
     Link& AttachLocal(Client& client);
+    // The host's own client has every spawned object (it shares the server's copies): tells
+    // their parts they arrived, or that they are leaving it.
+    void ArriveLocal();
+    void LeaveLocal();
     Client* LocalClient() const { return local_; }
     Link* LocalLink() const { return localLink_.Get(); }
     // Runs one packet as if it had come from the link.
@@ -132,6 +142,7 @@ private:
     void DespawnOn(Link& link, uint32_t netId);
     void ShareChanges(float deltaSeconds);
     void WriteSpawn(Encoder& e, Networked& object, const Link& link);
+    void SendBatches(Link& link);
 
     ServerSettings settings_;
     _ENetHost* host_ = nullptr;
@@ -147,6 +158,10 @@ private:
     Ref<Link> localLink_;
     float sinceTick_ = 0;
     uint32_t tick_ = 0;
+    uint32_t batchTick_ = 0;   // the tick the pending batches were made at
+    int spread_ = 1;           // frames the sends of one tick are spread over
+    int frameInTick_ = 1;
+    bool sendingBatch_ = false;
     bool interestDirty_ = true;
     std::vector<std::unique_ptr<Link>> closed_;  // gone, freed after the poll
     Figures figures_;

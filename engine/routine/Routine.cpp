@@ -1,6 +1,7 @@
 #include "engine/routine/Routine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <vector>
@@ -13,21 +14,28 @@ namespace engine {
 
 namespace {
 
-struct Task {
-    detail::RoutineFrame root;
-    std::coroutine_handle<> current;  // the innermost frame, the one to resume
-    Component* owner = nullptr;
+// A started routine, in two parts: what every resume reads, kept small and dense because the
+// routines waking in a frame are a few scattered ones among many, and the rest.
+struct TaskState {
     uint32_t generation = 1;
     bool active = false;
     bool running = false;
     bool stopRequested = false;
     bool timedCall = false;
+    bool finished = false;  // the outermost frame has run to its end
+};
+struct Task {
+    detail::RoutineFrame root;
+    std::coroutine_handle<> current;  // the innermost frame, the one to resume
+    Component* owner = nullptr;
 };
 
+// A wait on a clock. Waits of no more than kTimeEpsilon are waits for the next frame and never
+// come here, so every wait here ends in a later frame than the one that began it.
 struct TimedWait {
     double wake;
     uint32_t task, generation;
-    int64_t frame;
+    void* frame;  // the coroutine frame to resume, fetched ahead while earlier waits resume
 };
 
 struct FrameWait {
@@ -42,57 +50,144 @@ struct ConditionWait {
     uint32_t awaitedTask, awaitedGeneration;  // or, without a condition, another routine
 };
 
-// Earliest wake first. Sorting and merging are stable, so equal wakes keep the order in
-// which they were asked for.
-struct WakesEarlierThan {
-    bool operator()(const TimedWait& a, const TimedWait& b) const { return a.wake < b.wake; }
-};
-constexpr WakesEarlierThan WakesEarlier{};
-
-// Waits on a clock, kept sorted by wake time and consumed from the front. New waits are
-// collected unsorted and merged in as one sorted batch per frame: a sort of a contiguous
-// batch plus a linear merge costs far less than one heap operation per wait.
+// Waits on a clock in a timing wheel: slot i holds the waits that end in tick i, i + kSlots,
+// i + 2 kSlots ... A frame visits only the slots of the ticks that passed since the last
+// frame, so its cost follows the waits that end, not the number of routines asleep. A wait
+// longer than one turn of the wheel is looked at once per turn until it is due; a stopped
+// routine's wait stays until then and is skipped (its generation has moved on).
+//
+// Ticks are about a frame long, so the waits begun in one frame land in a few dozen slots
+// whose ends stay in the cache. The waits a frame takes out are then put in order of their
+// wake times by a bucket sort, which is linear for times spread over the frame.
+//
+// Order: a slot keeps its waits in the order they were asked for (taking some out keeps the
+// rest in order), slots are visited in tick order and the sort is stable, so earlier wakes
+// resume first and equal wakes in the order they were asked for.
+//
+// (A binary heap with lazy removal and a wheel of millisecond ticks were measured too: with
+// 100,000 sleeping routines the heap's pushes and pops, and the fine wheel's pushes into
+// thousands of slots, paid a cache miss each, several times this wheel's cost.)
 struct TimedQueue {
-    std::vector<TimedWait> sorted, staged, scratch;
-    std::size_t head = 0;
+    static constexpr double kTicksPerSecond = 64.0;
+    static constexpr int64_t kSlots = 256;  // a turn of 4 s; a power of two
+    // Far beyond any real wait, and still an exact integer: waits of "forever" stay asleep.
+    static constexpr double kLastTick = 4.0e18;
 
-    void Merge() {
-        if (staged.empty()) return;
-        std::stable_sort(staged.begin(), staged.end(), WakesEarlier);
-        if (head == sorted.size() || !WakesEarlier(staged.front(), sorted.back())) {
-            // Common case: everything new wakes after everything queued.
-            if (head > 0) {
-                sorted.erase(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(head));
-                head = 0;
-            }
-            sorted.insert(sorted.end(), staged.begin(), staged.end());
-        } else {
-            scratch.clear();
-            scratch.reserve(sorted.size() - head + staged.size());
-            std::merge(sorted.begin() + static_cast<std::ptrdiff_t>(head), sorted.end(), staged.begin(), staged.end(),
-                       std::back_inserter(scratch), WakesEarlier);
-            std::swap(sorted, scratch);
-            head = 0;
-        }
-        staged.clear();
+    std::vector<std::vector<TimedWait>> slots = std::vector<std::vector<TimedWait>>(kSlots);
+    int64_t nextTick = 0;  // the first tick not yet fully passed
+    std::vector<TimedWait> scratch;
+    std::vector<uint32_t> bucketStarts;
+
+    // Clock times are never negative, so truncating is flooring.
+    static int64_t TickOf(double time) { return static_cast<int64_t>(std::min(time * kTicksPerSecond, kLastTick)); }
+
+    // Waits begun since the last frame, in the order asked for. They go into their slots all
+    // at once before the next frame takes out what is due: placed one by one between resumes,
+    // each paid for the slot memory it touched, cold since the last turn.
+    std::vector<TimedWait> incoming;
+
+    void Push(const TimedWait& wait) { incoming.push_back(wait); }
+    void Place(const TimedWait& wait) {
+        const int64_t tick = std::max(TickOf(wait.wake), nextTick);
+        slots[static_cast<std::size_t>(tick & (kSlots - 1))].push_back(wait);
     }
+
+    // Appends every wait that has ended by `limit`, earliest first.
+    void TakeDue(double limit, std::vector<TimedWait>& due) {
+        for (const TimedWait& w : incoming) Place(w);
+        incoming.clear();
+        const int64_t last = TickOf(limit);
+        if (last < nextTick) return;
+        // After a frame longer than a turn every slot is visited once.
+        const int64_t end = std::min(last, nextTick + kSlots - 1);
+        const std::size_t first = due.size();
+        for (int64_t tick = nextTick; tick <= end; ++tick) {
+            auto& slot = slots[static_cast<std::size_t>(tick & (kSlots - 1))];
+            std::size_t kept = 0;
+            for (const TimedWait& w : slot) {
+                if (w.wake <= limit)
+                    due.push_back(w);
+                else
+                    slot[kept++] = w;
+            }
+            slot.resize(kept);
+        }
+        SortByWake(due, first);
+        // The last tick may still hold waits that end later in it: it is visited again.
+        nextTick = last;
+    }
+
+    static bool Earlier(const TimedWait& a, const TimedWait& b) { return a.wake < b.wake; }
+
+    // Stable, in place from `first` to the end.
+    static void InsertionSort(TimedWait* begin, TimedWait* end) {
+        for (TimedWait* i = begin + 1; i < end; ++i) {
+            const TimedWait w = *i;
+            TimedWait* j = i;
+            for (; j > begin && Earlier(w, j[-1]); --j) *j = j[-1];
+            *j = w;
+        }
+    }
+
+    void SortByWake(std::vector<TimedWait>& v, std::size_t first) {
+        const std::size_t n = v.size() - first;
+        TimedWait* const data = v.data() + first;
+        if (n <= 32) {
+            if (n > 1) InsertionSort(data, data + n);
+            return;
+        }
+        double lo = data[0].wake, hi = lo;
+        for (std::size_t i = 1; i < n; ++i) {
+            lo = std::min(lo, data[i].wake);
+            hi = std::max(hi, data[i].wake);
+        }
+        if (!(hi > lo)) return;  // all equal: already in the order asked for
+        if (!std::isfinite(hi - lo)) {
+            std::stable_sort(data, data + n, Earlier);
+            return;
+        }
+        // One bucket per wait on average. Rounding is monotonic, so a later wake never lands
+        // in an earlier bucket; a counting sort into buckets keeps equal wakes in order.
+        const double scale = static_cast<double>(n) / (hi - lo);
+        const auto bucketOf = [&](double wake) {
+            return std::min(static_cast<std::size_t>((wake - lo) * scale), n - 1);
+        };
+        bucketStarts.assign(n + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) ++bucketStarts[bucketOf(data[i].wake) + 1];
+        for (std::size_t b = 0; b < n; ++b) bucketStarts[b + 1] += bucketStarts[b];
+        scratch.resize(n);
+        for (std::size_t i = 0; i < n; ++i) scratch[bucketStarts[bucketOf(data[i].wake)]++] = data[i];
+        // bucketStarts[b] now holds the end of bucket b.
+        std::copy(scratch.begin(), scratch.end(), data);
+        std::size_t begin = 0;
+        for (std::size_t b = 0; b < n; ++b) {
+            const std::size_t end = bucketStarts[b];
+            if (end - begin > 64)
+                std::stable_sort(data + begin, data + end, Earlier);  // a crowd of nearly equal wakes
+            else if (end - begin > 1)
+                InsertionSort(data + begin, data + end);
+            begin = end;
+        }
+    }
+
     void Clear() {
-        sorted.clear();
-        staged.clear();
-        head = 0;
+        for (auto& slot : slots) slot.clear();
+        incoming.clear();
+        nextTick = 0;
     }
 };
 
 struct Scheduler {
     std::vector<Task> tasks;
+    std::vector<TaskState> states;  // by the same index
     std::vector<uint32_t> freeTasks;
     TimedQueue scaled, unscaled;
-    std::vector<TimedWait> deferred;
+    std::vector<TimedWait> due;
     std::vector<FrameWait> nextFrame, frameWork, frameDrawn, frameDrawnWork;
     std::vector<ConditionWait> conditions, conditionWork, conditionKeep;
 
     bool Current(uint32_t task, uint32_t generation) const {
-        return task < tasks.size() && tasks[task].active && tasks[task].generation == generation;
+        return task < tasks.size() && states[task].active && states[task].generation == generation;
     }
 };
 
@@ -115,31 +210,32 @@ void RemoveFromOwner(uint32_t index) {
 // right now is ended as soon as it next suspends.
 void Finish(uint32_t index) {
     auto& s = S();
-    if (index >= s.tasks.size() || !s.tasks[index].active) return;
-    if (s.tasks[index].running) {
-        s.tasks[index].stopRequested = true;
+    if (index >= s.tasks.size() || !s.states[index].active) return;
+    if (s.states[index].running) {
+        s.states[index].stopRequested = true;
         return;
     }
     RemoveFromOwner(index);
     detail::RoutineFrame root = s.tasks[index].root;
-    s.tasks[index].active = false;
+    s.states[index].active = false;
     s.tasks[index].root = {};
     s.tasks[index].current = {};
-    ++s.tasks[index].generation;
+    ++s.states[index].generation;
     s.freeTasks.push_back(index);
     // Destroying the frame may run code that starts or stops routines, so the slot is
     // released first and not touched afterwards.
     if (root) root.destroy();
 }
 
-void Resume(uint32_t index) {
+// `frame` is the task's innermost frame, when the caller knows it already.
+void Resume(uint32_t index, std::coroutine_handle<> frame = {}) {
     auto& s = S();
-    s.tasks[index].running = true;
-    std::coroutine_handle<> h = s.tasks[index].current;
-    h.resume();
-    Task& t = s.tasks[index];  // the vector may have grown meanwhile
+    s.states[index].running = true;
+    if (!frame) frame = s.tasks[index].current;
+    frame.resume();
+    TaskState& t = s.states[index];  // the vector may have grown meanwhile
     t.running = false;
-    if (t.stopRequested || t.root.done()) Finish(index);
+    if (t.stopRequested || t.finished) Finish(index);
 }
 
 uint32_t Allocate() {
@@ -150,54 +246,53 @@ uint32_t Allocate() {
         return i;
     }
     s.tasks.emplace_back();
+    s.states.emplace_back();
     return static_cast<uint32_t>(s.tasks.size() - 1);
 }
 
 uint32_t TaskOf(detail::RoutineFrame frame) { return frame.promise().task; }
 
-// Notes which frame resumes next and returns the generation that identifies this wait.
-bool PrepareWait(detail::RoutineFrame frame, uint32_t& task, uint32_t& generation) {
+// Notes which frame resumes next and returns the generation that identifies this wait. A
+// timed wait carries its frame itself and leaves the task's cold part alone.
+bool PrepareWait(detail::RoutineFrame frame, uint32_t& task, uint32_t& generation, bool noteFrame = true) {
     task = TaskOf(frame);
     auto& s = S();
-    if (task >= s.tasks.size() || !s.tasks[task].active) return false;
-    s.tasks[task].current = frame;
-    generation = s.tasks[task].generation;
+    if (task >= s.states.size() || !s.states[task].active) return false;
+    if (noteFrame) s.tasks[task].current = frame;
+    generation = s.states[task].generation;
     return true;
 }
 
 void PushTimed(TimedQueue& queue, detail::RoutineFrame frame, double now, float seconds) {
-    uint32_t task, generation;
-    if (!PrepareWait(frame, task, generation)) return;
     auto& s = S();
-    const int64_t frameNow = detail::TheWorld().frame;
-    if (!(seconds > 0)) {
-        // No time to wait: the same as waiting for the next frame, without the clock queue.
-        s.nextFrame.push_back({task, generation, frameNow});
+    const bool timed = seconds > detail::kTimeEpsilon;
+    uint32_t task, generation;
+    if (!PrepareWait(frame, task, generation, !timed)) return;
+    if (!timed) {
+        // Nothing to wait for that the clock could tell from the next frame: the wait ends
+        // there, without the clock queue.
+        s.nextFrame.push_back({task, generation, detail::TheWorld().frame});
         return;
     }
-    queue.staged.push_back({now + seconds, task, generation, frameNow});
+    queue.Push({now + seconds, task, generation, frame.address()});
 }
 
-// A wait always lasts into a later frame: entries made in this frame are put back.
 void RunTimed(TimedQueue& queue, double now) {
     auto& s = S();
-    const int64_t frame = detail::TheWorld().frame;
-    queue.Merge();
-    s.deferred.clear();
-    // Waits begun while this runs land in `staged` and are merged next frame.
-    while (queue.head < queue.sorted.size() && queue.sorted[queue.head].wake <= now + detail::kTimeEpsilon) {
-        const TimedWait e = queue.sorted[queue.head++];
-        if (!s.Current(e.task, e.generation)) continue;
-        if (e.frame >= frame) {
-            s.deferred.push_back(e);
-            continue;
+    s.due.clear();
+    queue.TakeDue(now + detail::kTimeEpsilon, s.due);
+    // Sleeping routines are spread over memory and wake in no particular order: their task
+    // entries and frames are fetched some resumes ahead.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t count = s.due.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const TimedWait& later = s.due[i + kAhead];
+            if (later.task < s.states.size()) __builtin_prefetch(&s.states[later.task]);
+            __builtin_prefetch(later.frame);
         }
-        Resume(e.task);
-    }
-    queue.staged.insert(queue.staged.end(), s.deferred.begin(), s.deferred.end());
-    if (queue.head == queue.sorted.size()) {
-        queue.sorted.clear();
-        queue.head = 0;
+        const TimedWait& e = s.due[i];
+        if (s.Current(e.task, e.generation)) Resume(e.task, std::coroutine_handle<>::from_address(e.frame));
     }
 }
 
@@ -228,10 +323,10 @@ void RunConditions() {
             if (e.condition) {
                 // The condition lives in the routine's frame: a stop from inside it waits until
                 // the call has returned, as it does while the routine itself runs.
-                s.tasks[e.task].running = true;
+                s.states[e.task].running = true;
                 ready = (*e.condition)();
-                s.tasks[e.task].running = false;
-                if (s.tasks[e.task].stopRequested) Finish(e.task);
+                s.states[e.task].running = false;
+                if (s.states[e.task].stopRequested) Finish(e.task);
             } else {
                 ready = !s.Current(e.awaitedTask, e.awaitedGeneration);
             }
@@ -257,11 +352,12 @@ Routine detail::RoutinePromise::get_return_object() noexcept { return Routine(Ro
 std::coroutine_handle<> detail::RoutinePromise::FinalAwaiter::await_suspend(RoutineFrame frame) noexcept {
     auto& p = frame.promise();
     auto& s = S();
-    const bool stopping = p.task < s.tasks.size() && s.tasks[p.task].stopRequested;
+    const bool stopping = p.task < s.tasks.size() && s.states[p.task].stopRequested;
     if (p.parent && !stopping) {
         if (p.task < s.tasks.size()) s.tasks[p.task].current = p.parent;
         return p.parent;
     }
+    if (!p.parent && p.task < s.states.size()) s.states[p.task].finished = true;
     return std::noop_coroutine();
 }
 
@@ -275,7 +371,7 @@ void detail::RoutinePromise::unhandled_exception() noexcept {
     }
     Log::Error("A routine ended with an exception: " + what);
     auto& s = S();
-    if (task < s.tasks.size()) s.tasks[task].stopRequested = true;
+    if (task < s.tasks.size()) s.states[task].stopRequested = true;
 }
 
 Routine& Routine::operator=(Routine&& other) noexcept {
@@ -324,7 +420,7 @@ void Until::await_suspend(detail::RoutineFrame frame) const {
 
 bool RoutineHandle::IsRunning() const {
     auto& s = S();
-    return s.Current(task_, generation_) && !s.tasks[task_].stopRequested;
+    return s.Current(task_, generation_) && !s.states[task_].stopRequested;
 }
 
 void RoutineHandle::await_suspend(detail::RoutineFrame waiter) const {
@@ -341,12 +437,14 @@ RoutineHandle RoutineAccess::Start(Routine routine, Component* owner, bool timed
     t.root = std::exchange(routine.frame_, {});
     t.current = t.root;
     t.owner = owner;
-    t.active = true;
-    t.running = false;
-    t.stopRequested = false;
-    t.timedCall = timedCall;
+    TaskState& state = s.states[index];
+    state.active = true;
+    state.running = false;
+    state.stopRequested = false;
+    state.timedCall = timedCall;
+    state.finished = false;
     t.root.promise().task = index;
-    const RoutineHandle handle(index, t.generation);
+    const RoutineHandle handle(index, state.generation);
     if (owner) detail::ComponentAccess::Tasks(*owner).push_back(index);
     Resume(index);
     return handle;
@@ -354,7 +452,7 @@ RoutineHandle RoutineAccess::Start(Routine routine, Component* owner, bool timed
 
 bool RoutineAccess::IsTimedCall(uint32_t task) {
     auto& s = S();
-    return task < s.tasks.size() && s.tasks[task].active && s.tasks[task].timedCall && !s.tasks[task].stopRequested;
+    return task < s.tasks.size() && s.states[task].active && s.states[task].timedCall && !s.states[task].stopRequested;
 }
 
 RoutineHandle StartDetachedRoutine(Routine routine) { return RoutineAccess::Start(std::move(routine), nullptr, false); }
@@ -391,19 +489,19 @@ void detail::RoutineScheduler::StopOwnedBy(Component& owner, bool routines, bool
     if (list.empty()) return;
     const std::vector<uint32_t> snapshot = list;
     for (uint32_t index : snapshot) {
-        if (index >= s.tasks.size() || !s.tasks[index].active || s.tasks[index].owner != &owner) {
+        if (index >= s.tasks.size() || !s.states[index].active || s.tasks[index].owner != &owner) {
             std::erase(list, index);
             continue;
         }
-        if (s.tasks[index].timedCall ? timedCalls : routines) Finish(index);
+        if (s.states[index].timedCall ? timedCalls : routines) Finish(index);
     }
 }
 
 void detail::RoutineScheduler::Clear() {
     auto& s = S();
     for (uint32_t i = 0; i < s.tasks.size(); ++i) {
-        if (!s.tasks[i].active) continue;
-        if (s.tasks[i].running) s.tasks[i].owner = nullptr;  // ends when it next suspends
+        if (!s.states[i].active) continue;
+        if (s.states[i].running) s.tasks[i].owner = nullptr;  // ends when it next suspends
         Finish(i);
     }
     s.scaled.Clear();

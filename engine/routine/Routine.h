@@ -1,8 +1,10 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <utility>
 
 namespace engine {
@@ -43,6 +45,13 @@ namespace detail {
 struct RoutinePromise {
     uint32_t task = kNoTask;              // the started routine this frame runs for
     std::coroutine_handle<> parent;       // set when awaited directly by another routine
+
+    // Frames start on a cache line: a routine waking among thousands of others then costs
+    // one line fetched from memory where a small frame would often straddle two.
+    static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{64}); }
+    static void operator delete(void* frame, std::size_t size) noexcept {
+        ::operator delete(frame, size, std::align_val_t{64});
+    }
 
     Routine get_return_object() noexcept;
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -8,7 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 
 namespace engine::sdk {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 
 namespace engine::sdk {
 

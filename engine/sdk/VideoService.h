@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 
 namespace engine {
 class SceneObject;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/Result.h"
+#include "engine/core/Result.h"
 #include "engine/video/VideoFrame.h"
 
 namespace engine::video {

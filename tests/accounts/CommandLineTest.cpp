@@ -124,7 +124,7 @@ TEST_F(AccountCommandLineTest, TheServiceAddressComesFromTheEnvironmentElseTheSe
     engine::AppFolders::SetPersistentDataPath(settingsFolder.string());
     engine::Settings::Reload();
     engine::Settings::SetString("service_url", service_->BaseUrl());
-    ASSERT_TRUE(engine::Settings::Save());
+    ASSERT_TRUE(engine::Settings::Save().ok());
     ran = Client({"account", "login", "ann", "pw", "--json"}, false, "", "configured");
     EXPECT_EQ(ran.status, 0) << ran.out;
     // The environment wins over the settings.

@@ -25,7 +25,7 @@ using engine::fsm::Var;
 using engine::fsm::VariablesFile;
 
 // The service refuses request lines (address and query string) over this.
-constexpr std::size_t kRequestLineLimit = 1024 * 1024;
+constexpr std::size_t kRequestLineLimit = 24 * 1024;
 
 class ProgressUploadTest : public test::ProgressTest {
 protected:
@@ -78,7 +78,7 @@ TEST_F(ProgressUploadTest, TheLargestUploadTheServiceTakesIsSavedWholeAndOneLarg
     LeaderboardController::Setup(Service().Secret(), Service().BaseUrl());
     // The most marks whose request line fits with a little room to spare.
     const std::size_t target = kRequestLineLimit - 256;
-    std::size_t low = 1, high = 200000;
+    std::size_t low = 1, high = 20000;
     while (low + 1 < high) {
         const std::size_t middle = (low + high) / 2;
         (Progress(middle).second <= target ? low : high) = middle;

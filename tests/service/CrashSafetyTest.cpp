@@ -49,8 +49,7 @@ TEST_F(ServiceCrash, ARegistrationCutAtAnyStepLeavesNothingTakenOrItsMailSentOnR
                                            {"registration-committed", true},
                                            {"mail-written", true}}) {
         SCOPED_TRACE(c.step);
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        FreshStore();
         RegisterAndDieAt(options_, c.step);
 
         Start();

@@ -62,12 +62,12 @@ TEST_F(ServiceHttp, OversizedRequestsAreRefused) {
     std::string manyLines;
     for (int i = 0; i < 100000; ++i) manyLines += "X-" + std::to_string(i) + ": 1\r\n";
     std::string block;
-    for (int i = 0; i < 8; ++i) block += "X-Part" + std::to_string(i) + ": " + std::string(5000, 'b') + "\r\n";
+    for (int i = 0; i < 3; ++i) block += "X-Part" + std::to_string(i) + ": " + std::string(2500, 'b') + "\r\n";
     const std::string path = Prefix() + kPage.substr(1);
     for (const Case& c : std::vector<Case>{
-             {"one header over 8 KiB", "GET " + path + " HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n", 431},
-             {"a header block over 32 KiB", "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + block + "\r\n", 431},
-             {"a request line over 1 MiB", "GET " + path + "&x=" + std::string(1024 * 1024 + 1, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+             {"one header over 4 KiB", "GET " + path + " HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(5000, 'a') + "\r\n\r\n", 431},
+             {"a header block over 6 KiB", "GET " + path + " HTTP/1.1\r\nHost: x\r\n" + block + "\r\n", 431},
+             {"a request line over 24 KiB", "GET " + path + "&x=" + std::string(24 * 1024 + 1, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
              {"a body declared far over 1 MiB", "POST //checklogin.php HTTP/1.1\r\nHost: x\r\nContent-Length: 300000000\r\n\r\n", 413},
          }) {
         RawConnection connection(service_->Port());
@@ -90,7 +90,7 @@ TEST_F(ServiceHttp, RangesAreNotServed) {
     ASSERT_EQ(Get("/updateProgress.php?username=" + id + "&student=1&points=9&course=a&progress=")->status, 200);
     const std::string whole = Get("/getProgress.php?username=" + id)->body;
     std::string ranges = "bytes=0-0";
-    for (int i = 1; i < 1000; ++i) ranges += ",0-" + std::to_string(i % 50);  // within the header limit
+    for (int i = 1; i < 600; ++i) ranges += ",0-" + std::to_string(i % 50);  // within the header limit
     auto res = client_->Get(("//getProgress.php?username=" + id).c_str(), {{"Range", ranges}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);

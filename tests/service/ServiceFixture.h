@@ -16,6 +16,9 @@
 #include "service/LearningService.h"
 #include "service/LeaderboardScripts.h"
 #include "service/PasswordHasher.h"
+#ifdef SERVICE_STORES_DIR
+#include "tests/service/ServerStores.h"
+#endif
 
 namespace service_test {
 
@@ -104,6 +107,12 @@ protected:
         options_.outbox = (folder_ / "outbox.jsonl").string();
         options_.fastPasswordHashing = true;
         options_.threads = 8;
+#ifdef SERVICE_STORES_DIR
+        // Built for the server stores: the same tests on PostgreSQL, leaderboards in Redis.
+        stores_ = FindServerStores();
+        if (!stores_.unavailable.empty()) GTEST_SKIP() << stores_.unavailable;
+        FreshServerSchema();
+#endif
     }
 
     void TearDown() override {
@@ -111,7 +120,38 @@ protected:
         service_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
+#ifdef SERVICE_STORES_DIR
+        std::string error;
+        if (!schema_.name.empty()) RunOnServer(stores_.postgres, "DROP SCHEMA " + schema_.name + " CASCADE", error);
+#endif
     }
+
+    // An empty database and folder, as before the first start.
+    void FreshStore() {
+        client_.reset();
+        service_.reset();
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+#ifdef SERVICE_STORES_DIR
+        std::string error;
+        RunOnServer(stores_.postgres, "DROP SCHEMA " + schema_.name + " CASCADE", error);
+        FreshServerSchema();
+#endif
+    }
+
+#ifdef SERVICE_STORES_DIR
+    void FreshServerSchema() {
+        schema_ = TestSchema::Make(stores_.postgres);
+        std::string error;
+        ASSERT_TRUE(RunOnServer(stores_.postgres, "CREATE SCHEMA " + schema_.name, error)) << error;
+        options_.db = schema_.url;
+        options_.redis = stores_.redis;
+        options_.redisPrefix = schema_.name + ":";
+    }
+
+    ServerStores stores_;
+    TestSchema schema_;
+#endif
 
     // Starts (or restarts) the service with the current options.
     learning::LearningService& Start() {
@@ -196,7 +236,7 @@ protected:
     }
 
     nlohmann::json Json(const httplib::Result& res) {
-        EXPECT_TRUE(res);
+        EXPECT_TRUE(res) << httplib::to_string(res.error());
         if (!res) return {};
         EXPECT_EQ(res->status, 200) << res->body;
         return nlohmann::json::parse(res->body, nullptr, false);

@@ -31,7 +31,7 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    static std::optional<std::string> Write(const std::filesystem::path& path, const std::string& text) {
+    static engine::Status Write(const std::filesystem::path& path, const std::string& text) {
         return engine::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     }
     std::vector<std::string> Entries() const {
@@ -45,10 +45,10 @@ protected:
 
 TEST_F(AtomicFile, ReplacesTheFileAndKeepsItsMode) {
     const auto path = folder_ / "settings.json";
-    ASSERT_EQ(Write(path, "first"), std::nullopt);
+    ASSERT_TRUE(Write(path, "first").ok());
     EXPECT_EQ(Read(path), "first");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-    ASSERT_EQ(Write(path, "second"), std::nullopt);
+    ASSERT_TRUE(Write(path, "second").ok());
     EXPECT_EQ(Read(path), "second");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -58,7 +58,9 @@ TEST_F(AtomicFile, ReplacesTheFileAndKeepsItsMode) {
 
 TEST_F(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     const auto path = folder_ / "missing" / "settings.json";
-    EXPECT_NE(Write(path, "lost"), std::nullopt);
+    const engine::Status lost = Write(path, "lost");
+    EXPECT_FALSE(lost.ok());
+    EXPECT_FALSE(lost.error().empty());
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -76,7 +78,7 @@ TEST_F(AtomicFile, WritersOfOneFileNeverMixOrLoseTheirSaves) {
             // Long and distinct per writer, so a mixed file shows.
             const std::string text(64 * 1024 + w, static_cast<char>('a' + w));
             int failed = 0;
-            for (int i = 0; i < kSaves; ++i) failed += Write(path, text) ? 1 : 0;
+            for (int i = 0; i < kSaves; ++i) failed += Write(path, text) ? 0 : 1;
             ::_exit(failed == 0 ? 0 : 1);
         }
         children.push_back(pid);

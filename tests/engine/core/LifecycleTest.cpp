@@ -297,6 +297,42 @@ TEST(EventTest, HandlersMayBeAddedAndRemovedWhileRaised) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
+TEST(EventTest, RemovingAHandlerDuringARaiseSkipsOnlyThatOne) {
+    // Four handlers; the one at `remover` removes the one at `removed` on the first raise,
+    // optionally raising the event again from inside first.
+    struct Case {
+        int remover, removed;
+        bool nested;
+        std::string first, second;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, false, "0123", "023"},   // itself
+        {1, 0, false, "0123", "123"},   // one that already ran
+        {1, 2, false, "013", "013"},    // the next one
+        {3, 3, false, "0123", "012"},   // the last, itself
+        {1, 1, true, "0102323", "023"},  // itself, then a raise from inside
+    };
+    for (const Case& c : cases) {
+        Event<> e;
+        std::string ran;
+        std::vector<HandlerId> ids(4);
+        bool done = false;
+        for (int i = 0; i < 4; ++i)
+            ids[i] = e.Add([&, i] {
+                ran += static_cast<char>('0' + i);
+                if (i != c.remover || done) return;
+                done = true;
+                e.Remove(ids[c.removed]);
+                if (c.nested) e.Invoke();
+            });
+        e.Invoke();
+        EXPECT_EQ(ran, c.first) << "remover " << c.remover << ", removed " << c.removed;
+        ran.clear();
+        e.Invoke();
+        EXPECT_EQ(ran, c.second) << "remover " << c.remover << ", removed " << c.removed;
+    }
+}
+
 TEST_F(Lifecycle, TimeFollowsTheSteps) {
     Time::SetTimeScale(2.0f);
     Step(0.1f);

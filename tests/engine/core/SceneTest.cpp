@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Component.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/Time.h"
@@ -148,6 +149,96 @@ TEST_F(SceneLoading, UnloadingTheActiveSceneRunsCallbacksAndActivatesAnother) {
     EXPECT_EQ(Scenes::Active().name(), "Library");
     EXPECT_EQ(SceneObject::FindNamed("in-gym"), nullptr);
     Step();
+}
+
+// What a module might keep once per scene: knows its scene and says when it goes.
+struct SceneWorld {
+    explicit SceneWorld(Scene& scene) : name(scene.name()) {}
+    ~SceneWorld() {
+        if (trace) trace->push_back("world of " + name + " dropped");
+    }
+    std::string name;
+    std::vector<std::string>* trace = nullptr;
+    int bodies = 0;
+};
+struct Counter {
+    int value = 0;
+};
+
+// A body registered with its scene's world, which it still reaches while it is destroyed.
+class Body : public Component {
+public:
+    std::vector<std::string>* trace = nullptr;
+
+protected:
+    void OnDestroyed() override {
+        SceneWorld* world = sceneObject().scene() ? sceneObject().scene()->FindSlot<SceneWorld>() : nullptr;
+        trace->push_back(world ? "body leaves the world of " + world->name : "body finds no world");
+    }
+};
+
+TEST_F(SceneLoading, PerSceneSlotsAreMadeOnFirstUseAndDroppedAfterTheSceneObjects) {
+    std::vector<std::string> trace;
+    Scene* gym = Scenes::Load("Gym");
+    Scene* library = Scenes::Load("Library", LoadMode::Additive);
+    EXPECT_EQ(gym->FindSlot<SceneWorld>(), nullptr);
+    SceneWorld& gymWorld = gym->Slot<SceneWorld>();
+    gymWorld.trace = &trace;
+    EXPECT_EQ(&gym->Slot<SceneWorld>(), &gymWorld) << "one per scene";
+    EXPECT_EQ(gym->FindSlot<SceneWorld>(), &gymWorld);
+    EXPECT_EQ(gymWorld.name, "Gym") << "made from its scene";
+    SceneWorld& libraryWorld = library->Slot<SceneWorld>();
+    libraryWorld.trace = &trace;
+    EXPECT_NE(&libraryWorld, &gymWorld);
+    EXPECT_EQ(gym->FindSlot<Counter>(), nullptr) << "each type has a slot of its own";
+    gym->Slot<Counter>().value = 3;
+    EXPECT_EQ(gym->Slot<Counter>().value, 3);
+    gym->DropSlot<Counter>();
+    EXPECT_EQ(gym->FindSlot<Counter>(), nullptr);
+
+    Ref<SceneObject> hoop = SceneObject::FindNamed("hoop");
+    ASSERT_TRUE(hoop);
+    hoop->Add<Body>().trace = &trace;
+    ASSERT_TRUE(Scenes::Unload(*gym));
+    Step();
+    EXPECT_THAT(trace, ElementsAre("body leaves the world of Gym", "world of Gym dropped"));
+
+    // A single load drops the slots of every scene it replaces; a reset drops the rest.
+    trace.clear();
+    Scenes::Load("Menu");
+    Step();
+    EXPECT_THAT(trace, ElementsAre("world of Library dropped"));
+    trace.clear();
+    Scenes::Active().Slot<SceneWorld>().trace = &trace;
+    Engine::Reset();
+    EXPECT_THAT(trace, ElementsAre("world of Menu dropped"));
+}
+
+TEST_F(SceneLoading, AnObjectMovedToAnotherSceneIsAnnouncedOnceWithBothScenes) {
+    Scene* gym = Scenes::Load("Gym");
+    Scene* library = Scenes::Load("Library", LoadMode::Additive);
+    std::vector<std::string> moves;
+    Scenes::Moved().Add([&](SceneObject& o, Scene& from, Scene& to) {
+        moves.push_back(o.name() + ": " + from.name() + " -> " + to.name() + (o.scene() == &to ? "" : " (not there yet)") +
+                        (o.IsActive() ? "" : " (inactive)"));
+    });
+    Ref<SceneObject> ball = SceneObject::Create("ball");  // made in the active scene: no move
+    Ref<SceneObject> seam = SceneObject::Create("seam", &ball->transform());
+    EXPECT_THAT(moves, ElementsAre());
+
+    ASSERT_TRUE(Scenes::Move(*ball, *library));
+    EXPECT_EQ(seam->scene(), library) << "the hierarchy goes along";
+    EXPECT_TRUE(Scenes::Move(*ball, *library)) << "already there";
+    Scenes::Unload(*gym);
+    Scene* hall = Scenes::Load("Menu", LoadMode::Additive);
+    ASSERT_TRUE(Scenes::Move(*seam, *hall));  // a child leaves its parent first
+    ball->transform().SetParent(&SceneObject::FindNamed("menu-camera")->transform());
+    Scenes::KeepAcrossLoads(*ball);
+    EXPECT_FALSE(Scenes::Move(*ball, *gym)) << "not loaded any more";
+    const Ref<SceneObject> copy(Copy(*SceneObject::CreateTemplate("template")));  // leaves the template store: no move
+    ASSERT_TRUE(copy);
+    EXPECT_THAT(moves, ElementsAre("ball: Gym -> Library", "seam: Library -> Menu", "ball: Library -> Menu",
+                                   "menu-camera: Menu -> KeptAcrossLoads"));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(StoredSettings, ValuesSurviveARestartOnlyOnceSaved) {
     Settings::SetString("name", "Ada");
     Settings::SetFloat("volume", 0.25f);
     Settings::DeleteKey("gone");
-    ASSERT_TRUE(Settings::Save());
+    ASSERT_TRUE(Settings::Save().ok());
     engine.Restart();
     EXPECT_EQ(Settings::GetInt("Kelm_AskUserForEmail", 7), 1);
     EXPECT_EQ(Settings::GetString("name"), "Ada");
@@ -70,7 +70,7 @@ TEST_F(StoredSettings, AnUnreadableFileIsKeptAsideAndDefaultsAreUsed) {
     EXPECT_EQ(contents.size(), std::size(damagedFiles));
 
     Settings::SetInt("a", 9);
-    ASSERT_TRUE(Settings::Save());
+    ASSERT_TRUE(Settings::Save().ok());
     engine.Restart();
     EXPECT_EQ(Settings::GetInt("a"), 9);
 }
@@ -78,6 +78,7 @@ TEST_F(StoredSettings, AnUnreadableFileIsKeptAsideAndDefaultsAreUsed) {
 TEST(AppFoldersTest, DataFolderIsChosenByOverrideThenEnvironmentAndCreatedOnDemand) {
     test::Harness h;
     const fs::path base = fs::path(h.dataDir());
+    AppFolders::SetDataFolderNames("school-client", "SCHOOL_DATA_DIR");
     AppFolders::SetPersistentDataPath((base / "over" / "ride").string());
     EXPECT_EQ(AppFolders::PersistentDataPath(), (base / "over" / "ride").string());
     EXPECT_TRUE(fs::is_directory(base / "over" / "ride"));
@@ -88,7 +89,18 @@ TEST(AppFoldersTest, DataFolderIsChosenByOverrideThenEnvironmentAndCreatedOnDema
     unsetenv("SCHOOL_DATA_DIR");
     setenv("XDG_DATA_HOME", (base / "xdg").c_str(), 1);
     EXPECT_EQ(AppFolders::PersistentDataPath(), (base / "xdg" / "school-client").string());
+
+    // Another app names another folder and reads no variable it did not name.
+    AppFolders::SetDataFolderNames("school-demo");
+    setenv("SCHOOL_DATA_DIR", (base / "env").c_str(), 1);
+    EXPECT_EQ(AppFolders::PersistentDataPath(), (base / "xdg" / "school-demo").string());
+    unsetenv("SCHOOL_DATA_DIR");
     unsetenv("XDG_DATA_HOME");
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    unsetenv("HOME");
+    fs::current_path(base);
+    EXPECT_EQ(AppFolders::PersistentDataPath(), "school-demo-data") << "no home: below the working folder";
+    if (!home.empty()) setenv("HOME", home.c_str(), 1);
 }
 
 using RandomRanges = test::EngineTest;
@@ -164,20 +176,21 @@ TEST_F(BuiltInResources, FoundByPathWithOrWithoutExtensionAndFromMountedFolders)
         std::string code = "1,2,3,4,5";
     };
     Resources::RegisterObject("Data/AvatarData", std::make_shared<Avatar>());
-    EXPECT_EQ(Resources::LoadText("Phrases/en.txt"), "Hello");
-    EXPECT_EQ(Resources::LoadText("Phrases/en"), "Hello");
-    EXPECT_EQ(Resources::LoadBytes("Avatar/bg1"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(Resources::LoadText("Phrases/en.txt").value_or(""), "Hello");
+    EXPECT_EQ(Resources::LoadText("Phrases/en").value_or(""), "Hello");
+    EXPECT_EQ(Resources::LoadBytes("Avatar/bg1").value_or(std::vector<uint8_t>{}), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(Resources::Load<Avatar>("Data/AvatarData")->code, "1,2,3,4,5");
-    EXPECT_EQ(Resources::LoadText("Avatar/none"), std::nullopt);
+    EXPECT_EQ(Resources::LoadText("Avatar/none").error(), "there is no resource 'Avatar/none'");
+    EXPECT_EQ(Resources::LoadBytes("Data/AvatarData").error(), "the resource 'Data/AvatarData' holds no bytes");
 
     const fs::path folder = fs::path(engine.dataDir()) / "content";
     fs::create_directories(folder / "Words");
     { std::ofstream(folder / "Words" / "animals.txt") << "cat\ndog\n"; }
     { std::ofstream(fs::path(engine.dataDir()) / "secret.txt") << "outside"; }
     Resources::Mount(folder.string());
-    EXPECT_EQ(Resources::LoadText("Words/animals"), "cat\ndog\n");
-    EXPECT_EQ(Resources::LoadText("../secret.txt"), std::nullopt) << "paths cannot leave the mounted folder";
-    EXPECT_EQ(Resources::LoadText("Words/../../secret.txt"), std::nullopt);
+    EXPECT_EQ(Resources::LoadText("Words/animals").value_or(""), "cat\ndog\n");
+    for (const char* outside : {"../secret.txt", "Words/../../secret.txt"})
+        EXPECT_EQ(Resources::LoadText(outside).error(), "the resource path '" + std::string(outside) + "' leaves the mounted folders");
 
     Resources::RegisterTemplate("Templates/Row", [] {
         Ref<SceneObject> t = SceneObject::CreateTemplate("row");

@@ -53,7 +53,22 @@ public:
         pos = p;
         rot = q;
     }
-    void Hear(std::string text) { heard.push_back(std::move(text)); }
+    void Hear(std::string text) {
+        heard.push_back(std::move(text));
+        scoreWhenHeard.push_back(score);
+    }
+    std::vector<int32_t> scoreWhenHeard;
+
+    // Arrivals and leavings of every walker in the process, as "arrived Mira on the server".
+    static std::vector<std::string>& Journal() {
+        static std::vector<std::string> journal;
+        return journal;
+    }
+
+protected:
+    void OnArrived() override { Journal().push_back("arrived " + label + Where()); }
+    void OnLeaving() override { Journal().push_back("leaving " + label + Where()); }
+    std::string Where() const { return IsServer() ? " on the server" : " on a client"; }
 };
 
 struct JoinRequest {

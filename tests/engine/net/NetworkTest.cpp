@@ -1,5 +1,8 @@
 // A real server and real clients over loopback in one process.
 
+#include <algorithm>
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Scenes.h"
@@ -128,6 +131,37 @@ TEST(SharedFieldsTest, DirtyBitsFollowDeclarationOrder) {
     }
 }
 
+// Many shared fields on many parts: the batch heads that do not fit in a byte.
+class Tally : public NetComponent {
+public:
+    std::array<int32_t, 6> counts{};
+    void ShareFields(SharedFields& f) override {
+        for (int32_t& c : counts) f.Field("count", c);
+    }
+};
+
+TEST_F(NetWorld, DeltasReachPartsBeyondTheSeventhAndFieldsBeyondTheFourth) {
+    auto tallies = SceneObject::CreateTemplate("Tallies");
+    tallies->Add<Networked>().kind = "Tallies";
+    for (int i = 0; i < 9; ++i) tallies->Add<Tally>();
+    StartServer();
+    Client& mira = Join("mira");
+    mira.RegisterTemplate(*tallies);
+    SeatWalker(ServerLinkOf("mira"), "Mira", "Hall");
+    SceneObject& board = Copy(*tallies);
+    Scenes::Move(board, *Scenes::Find("Hall"));
+    ASSERT_TRUE(server.Spawn(board));
+    const uint32_t id = board.Find<Networked>()->NetId();
+    ASSERT_TRUE(Run([&] { return mira.Find(id) != nullptr; }));
+    auto parts = board.FindAll<Tally>();
+    parts[8]->counts[5] = 41;  // part 8, mask 1 << 5
+    parts[2]->counts[1] = 7;   // part 2, mask 1 << 1
+    const auto seen = [&] { return mira.Find(id)->sceneObject().FindAll<Tally>(); };
+    ASSERT_TRUE(Run([&] { return seen()[8]->counts[5] == 41; }));
+    EXPECT_EQ(seen()[2]->counts[1], 7);
+    EXPECT_EQ(seen()[8]->counts[4], 0);
+}
+
 TEST_F(NetWorld, DeltasAndPosesReachEveryClientInTheScene) {
     StartServer();
     Client& mira = Join("mira");
@@ -175,6 +209,57 @@ TEST_F(NetWorld, CommandsRunOnlyForTheOwner) {
     EXPECT_TRUE(Logged(LogLevel::Warning, "command for an object it does not own"));
 }
 
+TEST_F(NetWorld, ACommandReferringToAnObjectTheClientCannotSeeIsRefused) {
+    StartServer();
+    Client& mira = Join("mira");
+    Join("tomas");
+    Walker& m = SeatWalker(ServerLinkOf("mira"), "Mira", "Hall");
+    Walker& t = SeatWalker(ServerLinkOf("tomas"), "Tomas", "Yard");
+    ASSERT_TRUE(Run([&] { return WalkerOf(mira, m.NetId()) != nullptr; }));
+    // Say(text, to) naming Tomas, who is in another sub-scene and was never spawned on Mira.
+    Encoder forged;
+    forged.U8(static_cast<uint8_t>(Tag::Command));
+    forged.Varint(m.NetId());
+    forged.U8(0);
+    forged.U8(1);
+    forged.Text("psst");
+    forged.Varint(t.NetId());
+    ASSERT_TRUE(mira.SendRaw(Delivery::Reliable, forged));
+    Link& miraLink = ServerLinkOf("mira");
+    ASSERT_TRUE(Run([&] { return miraLink.RefusalCount() == 1; }));
+    EXPECT_EQ(miraLink.RefusalCount(Refusal::HiddenObject), 1u);
+    EXPECT_EQ(m.commandsRun, 0);
+}
+
+TEST_F(NetWorld, PartsHearWhenTheyArriveOnAndLeaveAClientOnAHostToo) {
+    auto& journal = Walker::Journal();
+    journal.clear();
+    StartServer();
+    Client host;
+    host.ConnectLocal(server);
+    Client& tomas = Join("tomas");
+    Walker& t = SeatWalker(ServerLinkOf("tomas"), "Tomas", "Hall");
+    Walker& h = SeatWalker(*server.LocalLink(), "Host", "Hall");
+    ASSERT_TRUE(Run([&] { return WalkerOf(tomas, h.NetId()) && WalkerOf(tomas, t.NetId()); }));
+    const auto sorted = [&] {
+        auto copy = journal;
+        std::sort(copy.begin(), copy.end());
+        journal.clear();
+        return copy;
+    };
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"arrived Host on a client", "arrived Host on the server",
+                                                  "arrived Tomas on a client", "arrived Tomas on the server"}));
+    // The host's client leaves: the server's copies leave it, the host's own player goes.
+    const uint32_t hostPlayer = h.NetId();
+    host.Disconnect();
+    ASSERT_TRUE(Run([&] { return WalkerOf(tomas, hostPlayer) == nullptr; }));
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"leaving Host on a client", "leaving Host on the server",
+                                                  "leaving Tomas on the server"}));
+    // A client that goes tells its copies.
+    tomas.Disconnect();
+    EXPECT_EQ(sorted(), (std::vector<std::string>{"leaving Tomas on a client"}));
+}
+
 TEST_F(NetWorld, AConnectionThatKeepsSendingBadPacketsIsDropped) {
     StartServer();
     Client& mira = Join("mira");
@@ -218,6 +303,25 @@ TEST_F(NetWorld, CallsGoToAllOrToOne) {
     RunFrames(10);
     EXPECT_EQ(WalkerOf(tomas, m.NetId())->heard.back(), "only you");
     EXPECT_EQ(WalkerOf(mira, m.NetId())->heard.size(), 1u);
+}
+
+TEST_F(NetWorld, ACallNeverOvertakesTheStateThatWasDueBeforeIt) {
+    StartServer();
+    Client& mira = Join("mira");
+    Client& tomas = Join("tomas");
+    Walker& m = SeatWalker(ServerLinkOf("mira"), "Mira", "Hall");
+    SeatWalker(ServerLinkOf("tomas"), "Tomas", "Hall");
+    ASSERT_TRUE(Run([&] { return WalkerOf(mira, m.NetId()) && WalkerOf(tomas, m.NetId()); }));
+    m.score = 9;
+    // The tick that carries the change; the sends to the connections are spread over the
+    // frames after it, and the call comes before their turn.
+    const uint64_t ticks = server.figures().ticks;
+    ASSERT_TRUE(Run([&] { return server.figures().ticks > ticks; }));
+    m.CallAll("Hear", std::string("after"));
+    for (Client* client : {&mira, &tomas}) {
+        ASSERT_TRUE(Run([&] { return !WalkerOf(*client, m.NetId())->heard.empty(); }));
+        EXPECT_EQ(WalkerOf(*client, m.NetId())->scoreWhenHeard, std::vector<int32_t>{9});
+    }
 }
 
 TEST_F(NetWorld, InterestFollowsTheSubScene) {

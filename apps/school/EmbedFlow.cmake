@@ -1,0 +1,19 @@
+# cmake -DINPUT=flow.json -DOUTPUT=file.cpp -P EmbedFlow.cmake
+# Writes the flow file into a C++ source as one raw string literal.
+file(READ "${INPUT}" flow)
+get_filename_component(name "${INPUT}" NAME)
+string(FIND "${flow}" ")flow_json\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "${INPUT} holds the literal's end marker )flow_json\"")
+endif()
+file(WRITE "${OUTPUT}.tmp"
+  "// Generated from ${name}; edit that file instead.\n"
+  "#include \"apps/school/SchoolFlow.h\"\n\n"
+  "namespace school {\n\n"
+  "std::string_view SchoolFlow() {\n"
+  "    static constexpr std::string_view text = R\"flow_json(${flow})flow_json\";\n"
+  "    return text;\n"
+  "}\n\n"
+  "}  // namespace school\n")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,52 @@
+#pragma once
+// The app without its command line: fonts, screens, the avatar pictures and the flow graph on
+// a draw target, so that the program, its tests and its benchmark run it the same way.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Result.h"
+#include "engine/fsm/Graph.h"
+#include "engine/fsm/StateMachine.h"
+#include "engine/render/DrawTarget.h"
+#include "engine/render/Renderer.h"
+
+namespace school {
+
+struct AppSettings {
+    std::string serviceUrl;  // ends in "/"
+    std::string secret;      // the leaderboard secret of that service
+    std::string password;    // the demo family's password
+    // Opens this screen at once; screens other than "login" sign the demo family in first.
+    std::optional<std::string> screen;
+};
+
+class SchoolApp {
+public:
+    // The screen names the flow knows, in the order --help lists them.
+    static const std::vector<std::string>& ScreenNames();
+    // The flow graph built into the program (content/flows/school.json).
+    static engine::Result<engine::fsm::Graph> Flow();
+
+    static engine::Result<std::unique_ptr<SchoolApp>> Start(engine::render::DrawTarget& target, const AppSettings& settings);
+    ~SchoolApp();
+
+    engine::fsm::StateMachine* flow() const { return flow_.Get(); }
+    engine::render::Renderer& renderer() { return *renderer_; }
+    // The screen shown now; empty while the flow is between screens.
+    static const std::string& ShownScreen();
+
+    // Writes the last drawn frame as a PNG file.
+    engine::Status Screenshot(const std::filesystem::path& file);
+
+private:
+    SchoolApp() = default;
+    std::unique_ptr<engine::render::Renderer> renderer_;
+    engine::Ref<engine::SceneObject> owner_;
+    engine::Ref<engine::fsm::StateMachine> flow_;
+};
+
+}  // namespace school

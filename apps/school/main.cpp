@@ -1,0 +1,317 @@
+// school: the app a family uses. A window with the screens of the school client, against a
+// learning service started in this process (or the one named with --service); headless, it
+// writes a screenshot of a screen instead.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "apps/school-demo/DemoFolder.h"
+#include "apps/school/InputScript.h"
+#include "apps/school/SchoolApp.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/AppFolders.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Settings.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedDevice.h"
+#include "engine/render/OffscreenTarget.h"
+#include "engine/render/WindowInput.h"
+#include "engine/render/WindowTarget.h"
+#include "engine/web/Transport.h"
+#include "service/LearningService.h"
+
+namespace {
+
+constexpr std::string_view kHelp = R"(usage: school [options]
+
+The school app: a parent signs in, picks a student (or adds one and chooses the avatar's
+background, body, face, hair and extra), and the student plays from the home screen. By
+default a learning service is started inside this process on a free loopback port, with its
+database in the data folder; the demo family (Ada, Ben and Cleo) is registered there the first
+time a screen is opened for it.
+
+options:
+  --data DIR          the app's data folder (default: .school-data in the current folder): the
+                      service database, the client's own files, the leaderboard secret and the
+                      demo family's password, kept for later runs
+  --service URL       use the learning service at URL instead of starting one; needs its
+                      leaderboard secret: --secret S or --secret-file FILE
+  --size WxH          the window's size, or the screenshot's (default 1280x720)
+  --screen NAME       open this screen at once, signed in as the demo family where it needs an
+                      account: login, students, home, leaderboard, wordsearch, memory,
+                      tracing-menu, tracing, lessons
+
+without a window (no display needed):
+  --screenshot FILE   run headless and write the last frame to FILE as PNG
+  --frames N          frames to run, at 60 frames per second, once the screen is shown (default 30)
+  --script FILE       play an input timeline (JSON) during those frames, for example
+                        [{"frame": 2, "pointer": "down", "x": 640, "y": 400},
+                         {"frame": 3, "pointer": "up", "x": 640, "y": 400},
+                         {"frame": 4, "text": "Ada"}, {"frame": 5, "key": "enter"}]
+                      frames count from the first frame of the screen; points are pixels from
+                      the picture's top-left corner; keys go by name ("enter", "tab", "a")
+  --timeout SECONDS   how long the demo family may take to sign in (default 60)
+
+  --verbose           show every engine log line
+  --version           print the version and stop
+  -h, --help          show this text
+
+Examples:
+  school                                              opens the window at the sign-in
+  school --screenshot home.png --screen home --size 1024x768
+  school --screenshot picker.png --screen students --frames 10
+
+The exit status is 0 on success, 1 when the app failed (the reason is on stderr) and 2 for a
+wrong command line.
+)";
+
+struct Options {
+    std::string data = ".school-data";
+    std::string service;
+    std::optional<std::string> secret, secretFile;
+    std::optional<std::string> screenshot, screen, script;
+    glm::ivec2 size{1280, 720};
+    bool sizeGiven = false;
+    int frames = 30;
+    bool framesGiven = false;
+    double timeout = 60;
+    bool verbose = false;
+};
+
+int Usage(const std::string& problem) {
+    std::cerr << "school: " << problem << "\n(school --help lists the options)\n";
+    return 2;
+}
+
+int Failed(const std::string& problem) {
+    std::cerr << "school: " << problem << "\n";
+    return 1;
+}
+
+std::optional<glm::ivec2> ParseSize(const std::string& text) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    try {
+        std::size_t a = 0, b = 0;
+        const int w = std::stoi(text.substr(0, x), &a), h = std::stoi(text.substr(x + 1), &b);
+        if (a != x || b != text.size() - x - 1 || w < 16 || h < 16 || w > 8192 || h > 8192) return std::nullopt;
+        return glm::ivec2{w, h};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<int> Parse(int argc, char** argv, Options& o) {
+    CLI::App app{std::string(kHelp), "school"};
+    app.set_help_flag();
+    bool help = false;
+    app.add_flag("-h,--help", help);
+    app.set_version_flag("--version", engine::Platform::Version() + " (" + std::string(engine::Platform::Name()) + ")");
+    std::string size;
+    app.add_option("--data", o.data);
+    app.add_option("--service", o.service);
+    app.add_option("--secret", o.secret);
+    app.add_option("--secret-file", o.secretFile);
+    app.add_option("--screenshot", o.screenshot);
+    app.add_option("--frames", o.frames)->check(CLI::Range(1, 100000));
+    app.add_option("--size", size);
+    app.add_option("--screen", o.screen);
+    app.add_option("--script", o.script);
+    app.add_option("--timeout", o.timeout)->check(CLI::Range(0.1, 3600.0));
+    app.add_flag("--verbose", o.verbose);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return Usage(e.what());
+    }
+    if (help) {
+        std::cout << kHelp;
+        return 0;
+    }
+    o.framesGiven = app.count("--frames") > 0;
+    if (!size.empty()) {
+        auto s = ParseSize(size);
+        if (!s) return Usage("--size takes WIDTHxHEIGHT, each 16 to 8192, for example 1280x720");
+        o.size = *s;
+        o.sizeGiven = true;
+    }
+    if (o.data.empty()) return Usage("--data needs a folder");
+    if (o.screen) {
+        const auto& names = school::SchoolApp::ScreenNames();
+        if (std::find(names.begin(), names.end(), *o.screen) == names.end()) {
+            std::string list;
+            for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+            return Usage("there is no screen \"" + *o.screen + "\"; the screens are " + list);
+        }
+    }
+    if (!o.screenshot && (o.framesGiven || o.script)) return Usage("--frames and --script go with --screenshot");
+    if (o.screenshot && o.screenshot->empty()) return Usage("--screenshot needs a file name");
+    if (o.secret && o.secretFile) return Usage("--secret and --secret-file are two ways to say one thing");
+    if (o.service.empty() && (o.secret || o.secretFile))
+        return Usage("--secret and --secret-file go with --service (the built-in service makes its own)");
+    if (!o.service.empty()) {
+        if (o.service.rfind("http://", 0) != 0 && o.service.rfind("https://", 0) != 0)
+            return Usage("--service takes an http:// or https:// address");
+        if (!o.secret && !o.secretFile) return Usage("--service needs that service's leaderboard secret (--secret or --secret-file)");
+        if (o.service.back() != '/') o.service += '/';
+    }
+    return std::nullopt;
+}
+
+void FilterLog(bool verbose) {
+    engine::Log::SetSink([verbose](const engine::LogLine& line) {
+        if (!verbose && line.level == engine::LogLevel::Info) return;
+        std::string out = "[" + std::string(engine::ToString(line.level)) + "] " + line.text;
+        if (!line.context.empty()) out += " (" + line.context + ")";
+        out += '\n';
+        std::fwrite(out.data(), 1, out.size(), stderr);
+    });
+}
+
+// Frames at 60 per second of real time, so that replies of the service arrive between them
+// as they would in the window.
+class Pacer {
+public:
+    void Frame() {
+        using namespace std::chrono;
+        next_ += duration_cast<steady_clock::duration>(duration<double>(1.0 / 60.0));
+        engine::Engine::Step(1.0f / 60.0f);
+        std::this_thread::sleep_until(next_);
+    }
+
+private:
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
+
+int RunHeadless(const Options& o, const school::AppSettings& settings) {
+    auto target = engine::render::OffscreenTarget::Create(o.size);
+    if (!target) return Failed("cannot draw offscreen: " + target.error());
+    auto device = std::make_shared<engine::input::ScriptedDevice>();
+    device->SetScreen(o.size);
+    engine::input::Input::UseDevice(device);
+    engine::camera::Camera::SetScreenSize(o.size.x, o.size.y);
+    auto app = school::SchoolApp::Start(**target, settings);
+    if (!app) return Failed(app.error());
+    Pacer pacer;
+    // The asked screen comes once the flow got there (after signing in, where it needs to).
+    const std::string wanted = o.screen ? *o.screen : "login";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.timeout);
+    while (school::SchoolApp::ShownScreen() != wanted) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            auto* flow = (*app)->flow();
+            const std::string state = flow ? std::string(flow->ActiveStateName()) : "";
+            const std::string said = flow ? flow->Variables().GetText("message").value_or("") : "";
+            if (state == "Login" && !said.empty())
+                return Failed("the demo family could not sign in: " + said);
+            return Failed("the screen \"" + wanted + "\" did not open within " + std::to_string(static_cast<int>(o.timeout)) +
+                          " s (the flow waits in \"" + state + "\"; is the learning service answering?)");
+        }
+        pacer.Frame();
+    }
+    // The script's frames count from here.
+    auto scripted = std::make_shared<engine::input::ScriptedDevice>();
+    scripted->SetScreen(o.size);
+    if (o.script)
+        if (auto played = school::PlayInputScriptFile(*o.script, o.size, *scripted); !played) return Usage(played.error());
+    engine::input::Input::UseDevice(scripted);
+    for (int i = 0; i < o.frames; ++i) pacer.Frame();
+    if (auto& e = (*app)->renderer().lastError()) return Failed("drawing failed: " + *e);
+    if (auto shot = (*app)->Screenshot(*o.screenshot); !shot) return Failed(shot.error());
+    std::cout << *o.screenshot << "  " << o.size.x << "x" << o.size.y << ", screen \"" << school::SchoolApp::ShownScreen()
+              << "\" after " << o.frames << " frames\n";
+    app->reset();
+    return 0;
+}
+
+int RunWindow(const Options& o, const school::AppSettings& settings) {
+    engine::render::WindowTarget::Options w;
+    w.title = "School";
+    w.size = o.size;
+    auto window = engine::render::WindowTarget::Create(w);
+    if (!window) {
+        return Failed("cannot open a window (" + window.error() +
+                      ").\nWithout a display, take screenshots instead, for example:\n"
+                      "  school --screenshot home.png --screen home --size 1280x720");
+    }
+    auto input = std::make_shared<engine::render::WindowInput>((*window)->window());
+    engine::input::Input::UseDevice(input);
+    auto app = school::SchoolApp::Start(**window, settings);
+    if (!app) return Failed(app.error());
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!input->quitRequested()) {
+        const auto now = Clock::now();
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);
+        last = now;
+        const glm::ivec2 size = (*window)->size();
+        engine::camera::Camera::SetScreenSize(size.x, size.y);
+        if (const int focus = input->TakeFocusChange()) engine::Engine::SetApplicationFocus(focus > 0);
+        engine::Engine::Step(dt);  // presents the frame; the swap waits for the display
+    }
+    app->reset();
+    return 0;
+}
+
+std::optional<std::string> ReadSecretFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) return std::nullopt;
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (auto status = Parse(argc, argv, o)) return *status;
+    FilterLog(o.verbose);
+
+    auto folder = demo::DemoFolder::Open(o.data);
+    if (!folder) return Failed(folder.error());
+    school::AppSettings settings;
+    settings.password = folder->ParentPassword();
+    settings.secret = folder->Secret();
+    settings.screen = o.screen;
+    if (o.secret) settings.secret = *o.secret;
+    if (o.secretFile) {
+        auto read = ReadSecretFile(*o.secretFile);
+        if (!read) return Failed(*o.secretFile + " holds no secret");
+        settings.secret = *read;
+    }
+
+    std::unique_ptr<learning::LearningService> service;
+    if (o.service.empty()) {
+        learning::ServiceOptions so;
+        so.db = folder->ServiceDatabase().string();
+        so.secret = settings.secret;
+        so.threads = 4;
+        auto started = learning::LearningService::Start(std::move(so));
+        if (!started) return Failed("the learning service did not start: " + started.error);
+        service = std::move(started.service);
+        settings.serviceUrl = service->BaseUrl();
+    } else {
+        settings.serviceUrl = o.service;
+    }
+    engine::AppFolders::SetPersistentDataPath(folder->ClientFolder().string());
+    engine::Settings::Reload();
+
+    const int status = o.screenshot ? RunHeadless(o, settings) : RunWindow(o, settings);
+    engine::Engine::Shutdown();
+    engine::web::Transport::Poll();
+    engine::web::Transport::CloseIdleConnections();
+    if (service) service->Stop();
+    return status;
+}

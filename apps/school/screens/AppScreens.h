@@ -1,0 +1,14 @@
+#pragma once
+
+namespace school {
+
+// The app's own screens: "students" (the student picker with the avatar editor) and "home"
+// (the tiles), plus stand-ins for screens that other parts of the product register later
+// ("login", "leaderboard", "wordsearch", "memory", "tracing-menu", "tracing", "lessons").
+// Stand-ins are registered only where no screen of that name is registered yet.
+void RegisterAppScreens();
+void RegisterStudentScreen();
+void RegisterHomeScreen();
+void RegisterStandInScreens();
+
+}  // namespace school

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The learning service past one process: 1, 2 and 4 service processes on one PostgreSQL
+database and one Redis server, 32 clients spread over them asking for `all2` pages at random
+places of a 100,000-score leaderboard; and rank lookups (`get`) on 10,000 and 1,000,000 scores,
+through Redis and through the database alone.
+
+Starts its own PostgreSQL and Redis (scripts/service-stores.sh) in a temporary folder on free
+loopback ports, seeds the scores with SQL, and stops everything at the end. Loopback only;
+about three minutes.
+
+  bench/service/scale.py [build/bin/learning-service [build/bin/bench-helpers/service-load]]
+"""
+import glob
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+SECONDS = 8
+CLIENTS = 32
+
+
+def psql(url, sql):
+    binary = sorted(glob.glob("/usr/lib/postgresql/*/bin/psql"))[-1]
+    subprocess.run([binary, url, "-q", "-v", "ON_ERROR_STOP=1", "-c", sql], check=True, stdout=subprocess.DEVNULL)
+
+
+def start_service(binary, db, redis, prefix):
+    args = [binary, "--db", db, "--port", "0", "--redis-prefix", prefix]
+    if redis:
+        args += ["--redis", redis]
+    env = dict(os.environ, SCHOOL_LEADERBOARD_SECRET="scale secret")
+    p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
+    line = p.stdout.readline()
+    if not line.startswith("listening on"):
+        p.kill()
+        raise RuntimeError("the service did not start")
+    return p, int(line.rsplit(":", 1)[1].split("/")[0])
+
+
+def stop(processes):
+    for p in processes:
+        p.send_signal(signal.SIGTERM)
+    for p in processes:
+        p.wait(30)
+
+
+def seeded(binary, server, redis, name, scores):
+    """A schema holding one leaderboard `bench` of `scores` entries; answers its address."""
+    psql(server, f"CREATE SCHEMA {name}")
+    db = f"{server}?options=-csearch_path%3D{name}"
+    p, _ = start_service(binary, db, None, name + ":")  # creates the tables
+    stop([p])
+    psql(db, f"""
+        INSERT INTO scores (leaderboard, username, student, score, reached, student_name, country, avatar,
+                            avatar1, avatar2, avatar3, avatar4, avatar5)
+        SELECT 'bench', (i / 5 + 1)::text, (i % 5 + 1)::text, (i::bigint * 7919) % 100003, 1000000 + i,
+               'Student ' || i, 'Norway', '1,2,3,4,5', '1,2,3,4,5', '0,0,0,0,0', '0,0,0,0,0', '0,0,0,0,0',
+               '0,0,0,0,0'
+        FROM generate_series(0, {scores} - 1) AS i;
+        INSERT INTO leaderboards (name, entries, version, last_reached) VALUES ('bench', {scores}, 1, 1000000 + {scores});
+        ANALYZE;""")
+    return db
+
+
+def load(tool, kind, scores, ports):
+    out = subprocess.run([tool, str(SECONDS), str(CLIENTS), kind, str(scores)] + [str(p) for p in ports],
+                         capture_output=True, text=True)
+    return out.stdout.strip() or out.stderr.strip()
+
+
+def main():
+    binary = sys.argv[1] if len(sys.argv) > 1 else "build/bin/learning-service"
+    tool = sys.argv[2] if len(sys.argv) > 2 else "build/bin/bench-helpers/service-load"
+    folder = tempfile.mkdtemp(prefix="service-scale-")
+    stores = os.path.join(ROOT, "scripts", "service-stores.sh")
+    env_text = subprocess.run([stores, "start", folder], check=True, capture_output=True, text=True).stdout
+    env = dict(line.split("=", 1) for line in env_text.split())
+    server, redis = env["SCHOOL_POSTGRES_URL"], env["SCHOOL_REDIS_URL"]
+    try:
+        db = seeded(binary, server, redis, "scale100k", 100_000)
+        print(f"all2, a page of 20 at a random place of 100,000 scores, {CLIENTS} clients, {SECONDS} s each:")
+        for count in (1, 2, 4):
+            started = time.perf_counter()
+            services = [start_service(binary, db, redis, "scale100k:") for _ in range(count)]
+            if count == 1:
+                print(f"  (the first start rebuilt the order in Redis in {time.perf_counter() - started:.1f} s)")
+            print(f"  {count} process{'es' if count > 1 else ''}: {load(tool, 'page', 100_000, [p for _, p in services])}")
+            stop([s for s, _ in services])
+
+        print(f"get (rank of a random entry), 1 process, {CLIENTS} clients:")
+        for scores, name in ((10_000, "scale10k"), (1_000_000, "scale1m")):
+            sdb = seeded(binary, server, redis, name, scores)
+            for label, r in (("Redis", redis), ("database alone", None)):
+                s, port = start_service(binary, sdb, r, name + ":")
+                print(f"  {scores:>9,} scores, {label}: {load(tool, 'rank', scores, [port])}")
+                stop([s])
+    finally:
+        subprocess.run([stores, "stop", folder], check=False)
+        subprocess.run(["rm", "-rf", folder], check=False)
+
+
+if __name__ == "__main__":
+    main()

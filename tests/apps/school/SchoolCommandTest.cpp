@@ -1,0 +1,86 @@
+// build/bin/school as a user runs it without a display: a screenshot of a screen, and the
+// reasons it gives for a wrong command line.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/graphics/Texture.h"
+
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+class SchoolCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("school-app-test-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    Ran School(const std::string& args) {
+        const auto out = folder / "stdout", err = folder / "stderr";
+        const std::string line = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" SCHOOL_APP "' " +
+                                 args + " > '" + out.string() + "' 2> '" + err.string() + "'";
+        Ran r;
+        const int raw = std::system(line.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        auto read = [](const std::filesystem::path& p) {
+            std::ifstream in(p);
+            std::ostringstream s;
+            s << in.rdbuf();
+            return s.str();
+        };
+        r.out = read(out);
+        r.err = read(err);
+        return r;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(SchoolCommandTest, WritesAScreenOfTheDemoFamilyAsPng) {
+    const Ran r = School("--data data --screenshot home.png --screen home --frames 2 --size 640x480");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("home.png"), std::string::npos) << r.out;
+    std::ifstream in(folder / "home.png", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto picture = engine::graphics::Texture::FromPng(bytes);
+    ASSERT_TRUE(picture) << picture.error();
+    EXPECT_EQ((*picture)->width(), 640);
+    EXPECT_EQ((*picture)->height(), 480);
+    // The data folder keeps the service's database for the next run.
+    EXPECT_TRUE(std::filesystem::exists(folder / "data" / "service.db"));
+}
+
+TEST_F(SchoolCommandTest, AWrongCommandLineSaysWhyAndExitsWithTwo) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    for (const Case& c : {Case{"--screenshot x.png --size 12by7", "--size takes"},
+                          Case{"--screenshot x.png --screen garden", "no screen \"garden\""},
+                          Case{"--frames 3", "--frames and --script go with --screenshot"},
+                          Case{"--service ftp://host/ --secret s", "http://"}}) {
+        const Ran r = School(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+    }
+    const Ran help = School("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--screenshot FILE"), std::string::npos);
+}
+
+}  // namespace

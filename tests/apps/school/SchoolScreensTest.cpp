@@ -1,0 +1,236 @@
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "accounts/Kelm_AccountManagement.h"
+#include "accounts/Kelm_CoroutineCaller.h"
+#include "accounts/Kelm_MySQLFieldMethods.h"
+#include "apps/school/Look.h"
+#include "apps/school/SchoolApp.h"
+#include "apps/school/ScreenRegistry.h"
+#include "apps/school/Session.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedDevice.h"
+#include "engine/render/OffscreenTarget.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ScreenRect.h"
+#include "engine/web/Transport.h"
+#include "service/LearningService.h"
+#include "tests/support/Harness.h"
+
+namespace school {
+namespace {
+
+using engine::graphics::Color;
+using engine::graphics::Color32;
+
+constexpr const char* kSecret = "screens test secret";
+
+int Distance(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+class SchoolAppTest : public engine::test::EngineTest {
+protected:
+    void SetUp() override {
+        serviceDir = engine.dataDir() + "-service";
+        std::filesystem::create_directories(serviceDir);
+        learning::ServiceOptions options;
+        options.db = (serviceDir / "service.db").string();
+        options.secret = kSecret;
+        options.fastPasswordHashing = true;
+        auto started = learning::LearningService::Start(options);
+        ASSERT_TRUE(started) << started.error;
+        service = std::move(started.service);
+    }
+    void TearDown() override {
+        app.reset();
+        engine::web::Transport::CloseIdleConnections();
+        if (service) service->Stop();
+    }
+
+    void Open(const std::string& screen, glm::ivec2 size) {
+        this->size = size;
+        device = std::make_shared<engine::input::ScriptedDevice>();
+        device->SetScreen(size);
+        engine::input::Input::UseDevice(device);
+        engine::camera::Camera::SetScreenSize(size.x, size.y);
+        auto t = engine::render::OffscreenTarget::Create(size);
+        ASSERT_TRUE(t) << t.error();
+        target = std::move(*t);
+        AppSettings settings;
+        settings.serviceUrl = service->BaseUrl();
+        settings.secret = kSecret;
+        settings.password = "family password";
+        settings.screen = screen;
+        auto started = SchoolApp::Start(*target, settings);
+        ASSERT_TRUE(started) << started.error();
+        app = std::move(*started);
+        ASSERT_TRUE(WaitFor(screen)) << "the flow waits in " << app->flow()->ActiveStateName();
+    }
+
+    // Frames until the screen is shown; the service answers on its own threads meanwhile.
+    bool WaitFor(const std::string& screen) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (SchoolApp::ShownScreen() != screen) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Step(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        StepFrames(2, 1.0f / 60.0f);
+        return true;
+    }
+
+    std::shared_ptr<engine::graphics::Texture> Shot() {
+        EXPECT_EQ(app->renderer().lastError(), std::nullopt);
+        EXPECT_EQ(engine::render::Renderer::TakeGlError(), std::nullopt);
+        auto p = app->renderer().ReadPixels();
+        EXPECT_TRUE(p) << p.error();
+        return p ? *p : nullptr;
+    }
+
+    // Pixels near the colour inside a rectangle of screen pixels (origin bottom-left).
+    static int Near(const engine::graphics::Texture& t, const engine::ui::PixelRect& r, Color32 c, int tolerance = 40) {
+        int n = 0;
+        const int x0 = std::max(0, static_cast<int>(r.min.x)), x1 = std::min(t.width(), static_cast<int>(r.max().x));
+        const int y0 = std::max(0, static_cast<int>(r.min.y)), y1 = std::min(t.height(), static_cast<int>(r.max().y));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (Distance(t.GetPixel(x, t.height() - 1 - y), c) < tolerance) ++n;
+        return n;
+    }
+
+    std::filesystem::path serviceDir;
+    std::unique_ptr<learning::LearningService> service;
+    std::shared_ptr<engine::input::ScriptedDevice> device;
+    std::unique_ptr<engine::render::OffscreenTarget> target;
+    std::unique_ptr<SchoolApp> app;
+    glm::ivec2 size{0};
+};
+
+class EveryScreen : public SchoolAppTest, public ::testing::WithParamInterface<std::tuple<std::string, glm::ivec2>> {};
+
+TEST_P(EveryScreen, DrawsItsPanelsAndText) {
+    const auto& [screen, size] = GetParam();
+    Open(screen, size);
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width(), size.x);
+    // The backdrop in the corner, and something else than the backdrop on a good part of it.
+    const Color32 cream = Palette::Background.ToColor32();
+    EXPECT_LT(Distance(shot->GetPixel(2, shot->height() - 3), cream), 6);
+    const int backdrop = Near(*shot, {{0, 0}, glm::vec2(size)}, cream, 6);
+    EXPECT_LT(backdrop, size.x * size.y * 9 / 10) << "the screen is all backdrop";
+    // Every label that has text shows ink of its colour inside its rectangle.
+    auto* root = ScreenRegistry::ShownRoot();
+    ASSERT_NE(root, nullptr);
+    int labels = 0;
+    for (auto* label : root->FindAllBelow<engine::ui::Label>()) {
+        if (label->text().empty() || label->text() == "+") continue;
+        ++labels;
+        const auto& r = label->rect()->screenRect();
+        EXPECT_GT(Near(*shot, r, label->drawColor().ToColor32()), 10)
+            << "no ink of \"" << label->text() << "\" in its rectangle";
+    }
+    EXPECT_GE(labels, 3);
+}
+
+// Screen pixels (origin bottom-left) of the centre of a shown element, by its path.
+glm::vec2 CentreOf(const char* path) {
+    engine::SceneObject* o = engine::SceneObject::FindNamed(path);
+    EXPECT_NE(o, nullptr) << path;
+    return o ? o->Find<engine::ui::ScreenRect>()->screenRect().centre() : glm::vec2(-1);
+}
+
+TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
+    Open("students", {1280, 720});
+    device->Now().Click(CentreOf("screen students/student 4"));
+    StepFrames(3, 1.0f / 60.0f);
+    device->Now().Click(CentreOf("screen students/editor/panel/name")).Then(2).Type("Dana");
+    StepFrames(4, 1.0f / 60.0f);
+    // The background goes one picture on: the avatar code says so.
+    device->Now().Click(CentreOf("screen students/editor/panel/more")).Then(2);
+    StepFrames(3, 1.0f / 60.0f);
+    device->Now().Click(CentreOf("screen students/editor/panel/save"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Session::Field("student4") != "Dana" && std::chrono::steady_clock::now() < deadline) {
+        Step(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(WaitFor("students"));
+    EXPECT_EQ(Session::Field("student4"), "Dana");
+    EXPECT_EQ(Session::Field("avatar4"), "2,1,1,1,1");
+    EXPECT_EQ(Session::Field("students"), "4");
+    EXPECT_EQ(Session::Field("studentActive4"), "1");
+
+    // What the service keeps: a fresh download of the account.
+    auto fresh = std::make_shared<Kelm_AccountInfo>();
+    std::optional<std::string> reply;
+    Kelm_CoroutineCaller::Run(
+        [&](Kelm_ResultCallback done) {
+            return Kelm_AccountManagement::TryToDownloadAccountInfoFromDb(Session::Current().accountId, fresh,
+                                                                         std::move(done), std::nullopt);
+        },
+        [&](const std::string& text) { reply = text; });
+    while (!reply && std::chrono::steady_clock::now() < deadline) {
+        Step(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*fresh, "student4").value_or(""), "Dana");
+    EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*fresh, "avatar4").value_or(""), "2,1,1,1,1");
+    // The new card is drawn with the name.
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    auto* name = engine::SceneObject::FindNamed("screen students/student 4/name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_GT(Near(*shot, name->Find<engine::ui::ScreenRect>()->screenRect(), Palette::Ink.ToColor32()), 10);
+}
+
+TEST_F(SchoolAppTest, TheBackKeyLeadsWhereTheFlowSaysAndOnlyThere) {
+    Open("tracing", {1280, 720});
+    device->Now().Tap(engine::input::Key::Back);
+    ASSERT_TRUE(WaitFor("tracing-menu"));
+    device->Now().Tap(engine::input::Key::Back);
+    ASSERT_TRUE(WaitFor("home"));
+    // Home has no way back: the key changes nothing.
+    device->Now().Tap(engine::input::Key::Back);
+    StepFrames(5, 1.0f / 60.0f);
+    EXPECT_EQ(SchoolApp::ShownScreen(), "home");
+}
+
+class ScreenRegistryTest : public engine::test::EngineTest {};
+
+TEST_F(ScreenRegistryTest, AScreenTakesWhatItKeptWithItAndARegistrationReplacesTheLast) {
+    engine::Ref<engine::SceneObject> beside;
+    ScreenRegistry::Register("extra", [](ScreenContext&) {});
+    ScreenRegistry::Register("extra", [&beside](ScreenContext& screen) {
+        beside = engine::SceneObject::Create("game canvas");
+        screen.Keep(*beside);
+        Look::Text(Look::Element(screen.root(), "title", {0, 0}, {1, 1}), "Extra", TextSizes::Title);
+    });
+    ASSERT_TRUE(ScreenRegistry::Show("extra", nullptr));
+    EXPECT_EQ(ScreenRegistry::Shown(), "extra");
+    ASSERT_TRUE(beside);
+    EXPECT_NE(ScreenRegistry::ShownRoot()->FindBelow<engine::ui::Label>(), nullptr);
+    EXPECT_FALSE(ScreenRegistry::Show("nowhere", nullptr));  // the old screen is gone all the same
+    EXPECT_FALSE(beside);
+    EXPECT_EQ(ScreenRegistry::Shown(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreen,
+                         ::testing::Combine(::testing::ValuesIn(SchoolApp::ScreenNames()),
+                                            ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{800, 600})),
+                         [](const auto& test) {
+                             std::string name = std::get<0>(test.param) + "_" + std::to_string(std::get<1>(test.param).x);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace school

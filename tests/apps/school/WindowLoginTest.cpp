@@ -1,0 +1,174 @@
+// A parent signs in through the window device: SDL events, as a desktop or a phone delivers
+// them, go through the window's input into the app, which logs in on the real service and
+// shows the student picker. SDL's offscreen video driver stands in for the display.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "apps/school/SchoolApp.h"
+#include "apps/school/ScreenRegistry.h"
+#include "apps/school/Session.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+#include "engine/render/WindowInput.h"
+#include "engine/render/WindowTarget.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ScreenRect.h"
+#include "engine/ui/TextInput.h"
+#include "engine/web/Transport.h"
+#include "service/LearningService.h"
+#include "tests/support/Harness.h"
+
+namespace school {
+namespace {
+
+constexpr const char* kSecret = "window test secret";
+constexpr const char* kPassword = "family password";
+
+class WindowLoginTest : public engine::test::EngineTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        serviceDir = engine.dataDir() + "-service";
+        std::filesystem::create_directories(serviceDir);
+        learning::ServiceOptions options;
+        options.db = (serviceDir / "service.db").string();
+        options.secret = kSecret;
+        options.fastPasswordHashing = true;
+        auto started = learning::LearningService::Start(options);
+        ASSERT_TRUE(started) << started.error;
+        service = std::move(started.service);
+    }
+    void TearDown() override {
+        app.reset();
+        input.reset();
+        engine::input::Input::UseDevice(nullptr);
+        window.reset();
+        engine::web::Transport::CloseIdleConnections();
+        if (service) service->Stop();
+    }
+
+    // Frames in real time until the condition holds.
+    template <class Condition>
+    bool Until(Condition done, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Step(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    bool Shows(const std::string& screen, int seconds = 60) {
+        return Until([&] { return SchoolApp::ShownScreen() == screen; }, seconds);
+    }
+
+    // Where an element is in the window's own points (origin top-left).
+    glm::ivec2 PointOf(const char* path) {
+        engine::SceneObject* o = engine::SceneObject::FindNamed(path);
+        EXPECT_NE(o, nullptr) << path;
+        if (!o) return {-1, -1};
+        const glm::vec2 c = o->Find<engine::ui::ScreenRect>()->screenRect().centre();
+        return {static_cast<int>(c.x), window->size().y - static_cast<int>(c.y)};
+    }
+    void Click(const char* path) {
+        const glm::ivec2 at = PointOf(path);
+        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.x = at.x;
+                e.motion.y = at.y;
+            } else {
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.button.x = at.x;
+                e.button.y = at.y;
+                e.button.clicks = 1;
+            }
+            SDL_PushEvent(&e);
+            // Down and up in frames of their own, as a hand makes them.
+            StepFrames(1, 1.0f / 60.0f);
+        }
+    }
+    void Type(const std::string& text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+        SDL_PushEvent(&e);
+        StepFrames(2, 1.0f / 60.0f);
+    }
+    void Key(SDL_Keycode key) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = key;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+            StepFrames(1, 1.0f / 60.0f);
+        }
+    }
+
+    std::filesystem::path serviceDir;
+    std::unique_ptr<learning::LearningService> service;
+    std::unique_ptr<engine::render::WindowTarget> window;
+    std::shared_ptr<engine::render::WindowInput> input;
+    std::unique_ptr<SchoolApp> app;
+};
+
+TEST_F(WindowLoginTest, AParentSignsInThroughTheWindowAndReachesTheStudentPicker) {
+    engine::render::WindowTarget::Options options;
+    options.size = {1280, 720};
+    options.vsync = false;
+    auto w = engine::render::WindowTarget::Create(options);
+    ASSERT_TRUE(w) << w.error();
+    window = std::move(*w);
+    input = std::make_shared<engine::render::WindowInput>(window->window());
+    engine::input::Input::UseDevice(input);
+    engine::camera::Camera::SetScreenSize(1280, 720);
+    AppSettings settings;
+    settings.serviceUrl = service->BaseUrl();
+    settings.secret = kSecret;
+    settings.password = kPassword;
+    // The demo family is registered by opening its picker once; then the parent signs out.
+    settings.screen = "students";
+    auto started = SchoolApp::Start(*window, settings);
+    ASSERT_TRUE(started) << started.error();
+    app = std::move(*started);
+    ASSERT_TRUE(Shows("students"));
+    Click("screen students/sign out");
+    ASSERT_TRUE(Shows("login"));
+    Session::Current().accountId = 0;
+    auto& variables = app->flow()->Variables();
+    variables.SetInt("accountId", 0);
+
+    Click("screen login/panel/user name");
+    Type("demo.family");
+    Click("screen login/panel/password");
+    Type(kPassword);
+    Key(SDLK_RETURN);  // ends the password's edit, which signs in
+    auto said = [] {
+        auto* m = engine::SceneObject::FindNamed("screen login/panel/message");
+        auto* u = engine::SceneObject::FindNamed("screen login/panel/user name");
+        std::string out;
+        if (m) out += "the screen says \"" + m->Find<engine::ui::Label>()->text() + "\"";
+        if (u && u->Find<engine::ui::TextInput>()) out += ", user name \"" + u->Find<engine::ui::TextInput>()->text() + "\"";
+        return out;
+    };
+    ASSERT_TRUE(Shows("students", 10)) << "the flow waits in " << app->flow()->ActiveStateName() << "; " << said();
+    EXPECT_GT(Session::Current().accountId, 0);
+    EXPECT_EQ(Session::Field("username"), "demo.family");
+    EXPECT_EQ(Session::Field("student1"), "Ada");
+    EXPECT_EQ(app->renderer().lastError(), std::nullopt);
+    EXPECT_GT(app->renderer().framesDrawn(), 10u);
+}
+
+}  // namespace
+}  // namespace school

@@ -1,0 +1,79 @@
+// The school-client wordsearch command, run as the real executable.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+Outcome Client(const std::string& arguments) {
+    const std::string command = std::string(SCHOOL_CLIENT) + " wordsearch " + arguments + " 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, {}};
+    std::string out;
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A solved board from a content pool: every hidden word found through the scripted touch, the
+// replay button shown, and the cells agreeing with where the words are said to lie.
+TEST(WordSearchCommand, SolvesABoardFromAPoolAndPrintsItAsJson) {
+    const Outcome r = Client("--cols 9 --rows 8 --pool " + std::string(SCHOOL_SOURCE_DIR) +
+                             "/content/words/ages-4-6/animals.txt --max-words 5 --seed 4 --solve --json");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["cols"], 9);
+    EXPECT_EQ(j["rows"], 8);
+    ASSERT_EQ(j["cells"].size(), 9u);
+    ASSERT_EQ(j["cells"][0].size(), 8u);
+    ASSERT_GE(j["totalWords"].get<int>(), 1);
+    EXPECT_EQ(j["hidden"].size() + j["dropped"].size(), 5u);
+    EXPECT_EQ(j["found"], j["totalWords"]);
+    EXPECT_EQ(j["replayShown"], true);
+    for (const auto& h : j["hidden"]) {
+        const std::string w = h["word"];
+        for (size_t k = 0; k < w.size(); ++k) {
+            const int x = h["x"].get<int>() + static_cast<int>(k) * h["dx"].get<int>();
+            const int y = h["y"].get<int>() + static_cast<int>(k) * h["dy"].get<int>();
+            EXPECT_EQ(j["cells"][x][y], std::string(1, w[k])) << w;
+        }
+    }
+    // The same seed gives the same board; without --solve nothing is found.
+    const auto again = nlohmann::json::parse(Client("--cols 9 --rows 8 --pool " + std::string(SCHOOL_SOURCE_DIR) +
+                                                    "/content/words/ages-4-6/animals.txt --max-words 5 --seed 4 --json")
+                                                 .out);
+    EXPECT_EQ(again["cells"], j["cells"]);
+    EXPECT_EQ(again["found"], 0);
+    EXPECT_EQ(again["replayShown"], false);
+}
+
+TEST(WordSearchCommand, PrintsTheGridTopRowFirst) {
+    const Outcome r = Client("--cols 4 --rows 3 --words ox --seed 1");
+    ASSERT_EQ(r.status, 0);
+    // Three rows of four letters, then where the word lies.
+    EXPECT_EQ(r.out[7], '\n');
+    EXPECT_NE(r.out.find("hidden ox at ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("found 0 of 1"), std::string::npos) << r.out;
+}
+
+TEST(WordSearchCommand, BadArgumentsExitWithStatus2) {
+    for (const char* args : {"", "--words a --pool x", "--words a --cols -1", "--words a --rows 101",
+                             "--words a --max-words 3", "--pool x --max-words -2", "--words a --bogus"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Client(args).status, 2);
+    }
+    EXPECT_EQ(Client("--pool /nonexistent/pool.txt").status, 1);
+}
+
+}  // namespace
