@@ -11,6 +11,7 @@
 #include "ui_controls/DropDownListControl.h"
 #include "ui_controls/ListBoxControl.h"
 #include "ui_controls/ProgressBar.h"
+#include "world/Avatar.h"
 
 using engine::SceneObject;
 using engine::graphics::Color;
@@ -78,9 +79,16 @@ engine::Ref<SceneObject> RowTemplate(const std::string& name, float width, const
     Text("Badge", rect, {x, 0}, {look.badgeWidth, h}, look, Label::Anchor::Centre);
     x += look.badgeWidth;
     Text("Country", rect, {x, 0}, {std::max(width - x - pad, 10.0f), h}, look);
-    Image& icon = Picture("Icon", rect, {avatarX, -pad}, {look.avatarWidth, h - 2 * pad});
-    icon.SetEnabled(true);
-    Picture("Avatar", rect, {avatarX, -pad}, {look.avatarWidth, h - 2 * pad}).SetColor(Color::Gray());
+    Picture("Icon", rect, {avatarX, -pad}, {look.avatarWidth, h - 2 * pad});
+    // The avatar icon: its five layers are its first five children, stacked.
+    ScreenRect& avatar = ScreenRect::Create("Avatar", &rect);
+    FromTopLeft(avatar, {avatarX, -pad}, {look.avatarWidth, h - 2 * pad});
+    avatar.sceneObject().Add<Tovak::Quadrel::Avatar>();
+    for (const char* layer : {"BG", "Body", "Face", "Hair", "Extra"}) {
+        ScreenRect& part = ScreenRect::Create(layer, &avatar);
+        part.Fill();
+        part.sceneObject().Add<Image>().SetHitTarget(false);
+    }
     return row;
 }
 

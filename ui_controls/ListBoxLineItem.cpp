@@ -10,16 +10,6 @@
 
 using engine::graphics::Color;
 
-namespace {
-
-// The avatar picture layers are drawn by the avatars' own icon; until a row carries one, its
-// avatar image shows the background layer of the code as a plain colour, one per digit.
-constexpr Color kAvatarBackgrounds[6] = {
-    {0.95f, 0.55f, 0.45f, 1}, {0.98f, 0.80f, 0.35f, 1}, {0.55f, 0.82f, 0.45f, 1},
-    {0.40f, 0.72f, 0.90f, 1}, {0.68f, 0.55f, 0.88f, 1}, {0.93f, 0.58f, 0.78f, 1},
-};
-
-}  // namespace
 
 ListBoxControl* ListBoxLineItem::LBcontrol() const {
     return ListBoxControlObject ? ListBoxControlObject->Find<ListBoxControl>() : nullptr;
@@ -58,7 +48,7 @@ void ListBoxLineItem::FindParts() const {
     for (std::size_t i = 0; i < 5; ++i)
         if (engine::SceneObject* o = child(i)) parts_.labels[i] = o->Find<engine::ui::Label>();
     if (engine::SceneObject* o = child(5)) parts_.icon = o->Find<engine::ui::Image>();
-    if (engine::SceneObject* o = child(6)) parts_.avatar = o->Find<engine::ui::Image>();
+    if (engine::SceneObject* o = child(6)) parts_.avatar = o->Find<Tovak::Quadrel::Avatar>();
     parts_.background = sceneObject().Find<engine::ui::Image>();
     parts_.rect = dynamic_cast<engine::ui::ScreenRect*>(&t);
 }
@@ -160,20 +150,7 @@ void ListBoxLineItem::ApplyPosition() {
 }
 
 void ListBoxLineItem::SetAvatar(std::string_view avatarCode) {
-    engine::ui::Image* image = AvatarImage();
-    if (!image) return;
-    // Five fields or the code changes nothing; a field other than "1" to "6" keeps its layer.
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t comma = avatarCode.find(',', start);
-        fields.push_back(avatarCode.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
-    if (fields.size() < 5) return;
-    std::string_view bg = engine::data::Trim(fields[0]);
-    if (bg.size() == 1 && bg[0] >= '1' && bg[0] <= '6') image->SetColor(kAvatarBackgrounds[bg[0] - '1']);
+    if (Tovak::Quadrel::Avatar* avatar = AvatarIcon()) avatar->SetAvatar(std::string(avatarCode));
 }
 
 void ListBoxLineItem::ClearIcon() {

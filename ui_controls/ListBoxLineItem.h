@@ -10,6 +10,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/ui/UiReceiver.h"
+#include "world/Avatar.h"
 
 class ListBoxControl;
 
@@ -65,7 +66,7 @@ public:
     // Places the row from its index: x = spacing, y = -(spacing + (spacing + height) * index),
     // shifted down by the list boxes' shared top band.
     void AutoSize();
-    // The avatar image shows the code; the icon image's picture is dropped.
+    // The avatar icon shows the code; the icon image's picture is dropped.
     void SetAvatar(std::string_view avatarCode);
     void ClearIcon();
     bool HasIcon() const;
@@ -80,7 +81,8 @@ public:
         FindParts();
         return parts_.icon.Get();
     }
-    engine::ui::Image* AvatarImage() const {
+    // The avatar icon: five picture layers chosen by an avatar code.
+    Tovak::Quadrel::Avatar* AvatarIcon() const {
         FindParts();
         return parts_.avatar.Get();
     }
@@ -119,7 +121,8 @@ private:
     // The parts, found by position once: a fill of a thousand rows sets each part several times.
     struct Parts {
         engine::Ref<engine::ui::Label> labels[5];
-        engine::Ref<engine::ui::Image> icon, avatar, background;
+        engine::Ref<engine::ui::Image> icon, background;
+        engine::Ref<Tovak::Quadrel::Avatar> avatar;
         engine::Ref<engine::ui::ScreenRect> rect;
     };
     mutable Parts parts_;

@@ -46,13 +46,11 @@ TEST_F(ListBoxTest, RowsAreKeyedByValueWithoutCaseAndLaidOutBelowTheTopBand) {
     EXPECT_FLOAT_EQ(list->ContainerRect()->size().y, 4.0f + 40.0f * 3 + 360.0f);
     EXPECT_FLOAT_EQ(first.Width(), 384.0f - 8.0f);
 
-    // Until rows carry the avatars' own icon, the avatar image takes the colour of the code's
-    // background layer; a code of fewer than five fields changes nothing.
+    // The avatar icon shows the code; a code of fewer than five fields changes nothing.
     list->AddItem("8", "Dee", "2,1,1,1,1");
     list->AddItem("9", "Eve", "2,1,1,1");
-    const auto grey = engine::graphics::Color::Gray();
-    EXPECT_NE(list->Items()[3]->AvatarImage()->color(), grey);
-    EXPECT_EQ(list->Items()[4]->AvatarImage()->color(), grey);
+    EXPECT_NE(list->Items()[3]->AvatarIcon()->bg_sprite, nullptr);
+    EXPECT_EQ(list->Items()[4]->AvatarIcon()->bg_sprite, nullptr);
     list->RemoveItemByValue("8");
     list->RemoveItemByValue("9");
 
