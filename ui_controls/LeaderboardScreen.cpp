@@ -1,0 +1,136 @@
+#include "ui_controls/LeaderboardScreen.h"
+
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Scenes.h"
+#include "engine/fsm/GraphFile.h"
+#include "engine/fsm/StateMachine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ScreenRect.h"
+#include "engine/ui/ScreenScaler.h"
+#include "engine/ui/UiEvents.h"
+#include "ui_controls/ControlBuilder.h"
+#include "ui_controls/ListBoxControl.h"
+
+using engine::graphics::Color;
+using engine::ui::ScreenRect;
+using nlohmann::json;
+
+namespace {
+
+Color ColourOf(const json& j, Color fallback) {
+    if (!j.is_array() || j.size() != 4) return fallback;
+    for (const auto& v : j)
+        if (!v.is_number()) return fallback;
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+}
+
+glm::vec2 PairOf(const json& j, glm::vec2 fallback) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return fallback;
+    return {j[0].get<float>(), j[1].get<float>()};
+}
+
+float NumberOf(const json& j, const char* key, float fallback) {
+    return j.is_object() && j.contains(key) && j[key].is_number() ? j[key].get<float>() : fallback;
+}
+
+std::string TextOf(const json& j, const char* key, std::string fallback) {
+    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : fallback;
+}
+
+json ReadDescription(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    json description = json::parse(in, nullptr, false);
+    if (description.is_discarded() || !description.is_object()) {
+        engine::Log::Error("leaderboard screen: " + file.filename().string() + " is missing or damaged");
+        return json::object();
+    }
+    return description;
+}
+
+void Build(const json& d, const std::filesystem::path& folder, const LeaderboardScreen::Options& options) {
+    ScreenRect& root = ScreenRect::Create("Leaderboard Screen");
+    root.sceneObject().Add<engine::ui::Canvas>();
+    auto& scaler = root.sceneObject().Add<engine::ui::ScreenScaler>();
+    scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;
+    scaler.referenceResolution = PairOf(d.value("reference", json()), {800, 600});
+    scaler.matchWidthOrHeight = 0.5f;
+    if (!engine::ui::UiEvents::Current()) engine::SceneObject::Create("Events")->Add<engine::ui::UiEvents>();
+
+    ScreenRect& back = ScreenRect::Create("Background", &root);
+    back.Fill();
+    back.sceneObject().Add<engine::ui::Image>().SetColor(ColourOf(d.value("background", json()), Color::White()));
+
+    const json colours = d.value("colours", json::object());
+    const json columns = d.value("columns", json::object());
+    ListBoxLook look;
+    look.rowHeight = NumberOf(d, "rowHeight", look.rowHeight);
+    look.fontSize = NumberOf(d, "fontSize", look.fontSize);
+    look.positionWidth = NumberOf(columns, "position", look.positionWidth);
+    look.avatarWidth = NumberOf(columns, "avatar", look.avatarWidth);
+    look.nameWidth = NumberOf(columns, "name", look.nameWidth);
+    look.scoreWidth = NumberOf(columns, "score", look.scoreWidth);
+    look.badgeWidth = NumberOf(columns, "badge", look.badgeWidth);
+    look.background = ColourOf(colours.value("panel", json()), look.background);
+    look.text = ColourOf(colours.value("text", json()), look.text);
+    look.titleText = ColourOf(colours.value("title", json()), look.titleText);
+
+    const json placing = d.value("list", json::object());
+    const glm::vec2 at = PairOf(placing.value("at", json()), {140, 30});
+    const glm::vec2 size = PairOf(placing.value("size", json()), {520, 500});
+
+    ScreenRect& heading = ScreenRect::Create("Heading", &root);
+    heading.SetAnchors({0, 1}, {1, 1});
+    heading.SetPivot({0.5f, 1});
+    heading.SetSizeDelta({0, 60});
+    auto& headingText = heading.sceneObject().Add<engine::ui::Label>();
+    headingText.SetText(TextOf(d, "heading", "Leaderboard"));
+    headingText.SetFontSize(look.fontSize * 2);
+    headingText.alignment = engine::ui::Label::Anchor::Centre;
+    headingText.SetColor(look.text);
+
+    ListBoxControl& list = ControlBuilder::BuildListBox(LeaderboardScreen::kListObject, root, at, size, look);
+    list.ItemNormalColor = ColourOf(colours.value("row", json()), list.ItemNormalColor);
+    list.ItemHighlightColor = ColourOf(colours.value("highlight", json()), list.ItemHighlightColor);
+    list.ItemSelectedColor = ColourOf(colours.value("selected", json()), list.ItemSelectedColor);
+    list.ItemDisabledColor = ColourOf(colours.value("disabled", json()), list.ItemDisabledColor);
+    list.Title(TextOf(d, "title", ""));
+
+    const std::string flowName = TextOf(d, "flow", "flows/leaderboard.json");
+    auto graph = engine::fsm::GraphFile::Load(folder / flowName);
+    if (!graph) {
+        engine::Log::Error("leaderboard screen: " + graph.error());
+        return;
+    }
+    auto flow = engine::SceneObject::Create(LeaderboardScreen::kFlowObject);
+    auto& machine = flow->Add<engine::fsm::StateMachine>();
+    auto used = machine.Use(*graph);
+    if (!used) {
+        engine::Log::Error("leaderboard screen: " + used.error());
+        return;
+    }
+    auto& vars = machine.Variables();
+    vars.SetText("serviceUrl", options.serviceUrl);
+    vars.SetText("secret", options.secret);
+    vars.SetText("leaderboardName", options.leaderboard);
+    vars.SetText("accountId", options.accountId);
+    vars.SetText("currentStudent", options.currentStudent);
+    vars.SetInt("pageStart", options.start);
+    vars.SetInt("pageLimit", options.limit);
+    vars.SetSceneObject("list", &list.sceneObject());
+}
+
+}  // namespace
+
+void LeaderboardScreen::Register(const std::filesystem::path& contentFolder, Options options) {
+    engine::Scenes::Register(kScene, [contentFolder, options = std::move(options)](engine::Scene&) {
+        Build(ReadDescription(contentFolder / "screens" / "leaderboard.json"), contentFolder, options);
+    });
+}
