@@ -70,10 +70,10 @@ TextInput& Input(const std::string& name, engine::Transform& parent, float y, co
     r.sceneObject().Add<Image>().SetColor(kField);
     auto& input = r.sceneObject().Add<TextInput>();
     ScreenRect& shown = ScreenRect::Create("Text", &r.transform());
-    shown.Fill({14, 4}, {-14, -4});
+    shown.Fill({14, 4}, {14, 4});
     input.textLabel = &Text(shown, "", 24, Label::Anchor::Left);
     ScreenRect& placeholder = ScreenRect::Create("Placeholder", &r.transform());
-    placeholder.Fill({14, 4}, {-14, -4});
+    placeholder.Fill({14, 4}, {14, 4});
     input.placeholder = &Text(placeholder, hint, 24, Label::Anchor::Left, kQuiet);
     input.SetContentType(type);
     return input;
@@ -119,7 +119,7 @@ Ref<SceneObject> RowTemplate(engine::Transform& container) {
     field.background = &background;
     auto& input = box.sceneObject().Add<TextInput>();
     ScreenRect& shown = ScreenRect::Create("Text", &box.transform());
-    shown.Fill({10, 2}, {-10, -2});
+    shown.Fill({10, 2}, {10, 2});
     input.textLabel = &Text(shown, "", 20, Label::Anchor::Left);
     field.inputField = &input;
     row.sceneObject().Activate(false);
@@ -131,7 +131,7 @@ CountryDropdown& Countries(engine::Transform& panel, float y, Kelm_CanvasUI& can
     field.sceneObject().Add<Image>().SetColor(kField);
     auto& menu = field.sceneObject().Add<CountryDropdown>();
     ScreenRect& caption = ScreenRect::Create("Caption", &field.transform());
-    caption.Fill({12, 2}, {-12, -2});
+    caption.Fill({12, 2}, {12, 2});
     menu.caption = &Text(caption, "", 22, Label::Anchor::Left);
     TextAt("Country Label", panel, y + 10, {200, 30}, "Country:", 22, Label::Anchor::Right).sceneObject().Find<ScreenRect>()->SetAnchoredPosition({-240, -(y + 10)});
 
@@ -158,7 +158,7 @@ CountryDropdown& Countries(engine::Transform& panel, float y, Kelm_CanvasUI& can
     row.sceneObject().Add<LayoutHints>().preferredHeight = 36;
     menu.rowToggle = &row.sceneObject().Add<Toggle>();
     ScreenRect& text = ScreenRect::Create("Row Text", &row.transform());
-    text.Fill({12, 0}, {-12, 0});
+    text.Fill({12, 0}, {12, 0});
     menu.rowLabel = &Text(text, "", 20, Label::Anchor::Left);
     text.sceneObject().Add<CountryDropdownItem>();
     list.sceneObject().Activate(false);

@@ -72,7 +72,8 @@ Ref<SceneObject> CardTemplate(const engine::graphics::SpritePtr& back) {
     face.Fill();
     auto& image = face.sceneObject().Add<Image>();
     image.sprite = back;
-    image.preserveAspect = true;
+    // The flip narrows the card: the picture narrows with it rather than keep its shape.
+    image.preserveAspect = false;
     card->Add<CardScript>().childImage = &image;
     return card;
 }
@@ -85,18 +86,24 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
     auto graph = engine::fsm::GraphFile::Load(flow);
     if (!graph) return engine::Fail("memory cards: " + graph.error());
 
-    Ref<SceneObject> root = &ScreenRect::Create("Memory Cards").sceneObject();
-    auto& scaler = root->Add<engine::ui::ScreenScaler>();
-    scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;
-    scaler.referenceResolution = {1280, 720};
-    scaler.matchWidthOrHeight = 0.5f;
-    root->Add<engine::ui::Canvas>();
+    // Under an app's screen the game fills it; on its own it is a canvas of its own.
+    ScreenRect& rootRect = ScreenRect::Create("Memory Cards", settings.parent);
+    Ref<SceneObject> root = &rootRect.sceneObject();
+    if (settings.parent) {
+        rootRect.Fill();
+    } else {
+        auto& scaler = root->Add<engine::ui::ScreenScaler>();
+        scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;
+        scaler.referenceResolution = {1280, 720};
+        scaler.matchWidthOrHeight = 0.5f;
+        root->Add<engine::ui::Canvas>();
+    }
     if (!engine::ui::UiEvents::Current()) SceneObject::Create("UI Events", &root->transform())->Add<engine::ui::UiEvents>();
 
     ScreenRect& sky = Element("Background", root->transform());
     sky.Fill();
     auto& skyImage = sky.sceneObject().Add<Image>();
-    skyImage.SetColor(kSky);
+    skyImage.SetColor(settings.background.value_or(kSky));
     skyImage.SetHitTarget(false);
 
     Label& title = Text("Title", root->transform(), "Find the pairs!", 48);
@@ -108,7 +115,7 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
 
     // The game's panel; its first child holds the cards.
     ScreenRect& panel = Element("Game", root->transform());
-    panel.Fill({40, 40}, {-40, -100});
+    panel.Fill({40, 40}, {40, 100});
     Element("Cards", panel.transform()).Fill();
 
     // The banner: a sunny strip with the line on it; the state machine's action finds the

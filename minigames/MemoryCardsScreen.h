@@ -4,6 +4,9 @@
 // sounds and the state-machine graph come from the content folder.
 
 #include <filesystem>
+#include <optional>
+
+#include "engine/graphics/Color.h"
 
 #include "engine/core/Result.h"
 #include "engine/core/SceneObject.h"
@@ -14,6 +17,10 @@ struct MemoryCardsScreenSettings {
     std::filesystem::path contentFolder;  // holds pictures/cards, sounds and flows
     int startSets = 3;
     int finalSets = 6;
+    // Where the screen goes: none makes it a canvas of its own; an element (an app's screen
+    // root) has the game fill it.
+    engine::Transform* parent = nullptr;
+    std::optional<engine::graphics::Color> background;  // none: the game's sky
 };
 
 class MemoryCardsScreen {

@@ -30,6 +30,8 @@ void RegisterGameScreens() {
     ScreenRegistry::Register("memory", [](ScreenContext& screen) {
         Tovak::Quadrel::MemoryCardsScreenSettings settings;
         settings.contentFolder = ContentFolder();
+        settings.parent = &screen.root().transform();
+        settings.background = Palette::Background;
         auto built = Tovak::Quadrel::MemoryCardsScreen::Build(settings);
         if (!built) {
             engine::Log::Error(built.error());
@@ -38,8 +40,7 @@ void RegisterGameScreens() {
             BackButton(screen.root(), screen);
             return;
         }
-        screen.Keep(**built);
-        if (auto* root = (*built)->Find<engine::ui::ScreenRect>()) BackButton(*root, screen);
+        BackButton(screen.root(), screen);
     });
 }
 
