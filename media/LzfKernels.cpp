@@ -277,22 +277,14 @@ size_t CompressPortable(const uint8_t* in, size_t n, uint8_t* out, size_t cap, i
 
 #define LZF_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 
-// Slots of the positions ahead of the scan, computed eight at a time: a byte shuffle builds
-// the big-endian windows, a per-lane variable shift applies the slot's own shift count, and the
-// slots are packed to 16 bits. Matches skip positions, so the stretch computed ahead starts
-// short after a match has jumped past it and doubles while the scan uses it up, which keeps
-// long runs (zeros, flat colour) from paying for slots that are never looked at.
-class Avx2Slots {
+// Slots computed one position at a time, as in the portable kind, and matches measured 32
+// bytes at a time. Computing the slots of the positions ahead in vector registers was tried
+// and measured: it pays only where matches are rare (stored pictures, noise); where they are
+// dense (text, RGBA rows) a match mostly jumps past the slots computed ahead, and even a scan
+// that switches between both ways per stretch lost more on text than it won on pictures.
+class Avx2Slots : public ScalarSlots {
 public:
-    Avx2Slots(const uint8_t* in, size_t n) : in_(in), n_(n), matchEnd_(n > 4 ? n - 4 : 0) {}
-
-    LZF_INLINE size_t Limit(size_t p, size_t stop) {
-        if (p >= end_) Refill(p);
-        return std::min(stop, end_);
-    }
-
-    LZF_INLINE uint32_t At(size_t q) const { return slot_[q - base_]; }
-    LZF_INLINE bool Known(size_t q) const { return q >= base_ && q < end_; }
+    using ScalarSlots::ScalarSlots;
 
     // Most matches end within their first word, which is tested here; longer ones go on
     // 32 bytes at a time.
@@ -308,22 +300,6 @@ public:
     }
 
 private:
-    static constexpr size_t kAhead = 2048;
-    static constexpr size_t kFirstChunk = 16;
-
-    // Slots of the eight positions whose windows start at from[0..7].
-    static LZF_INLINE LZF_AVX2 __m256i EightSlots(const uint8_t* from) {
-        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 4, 3, 2, 1, 5, 4, 3, 2, 6, 5, 4, 3,  //
-                                               7, 6, 5, 4, 8, 7, 6, 5, 9, 8, 7, 6, 10, 9, 8, 7);
-        const __m256i h = _mm256_shuffle_epi8(bytes, order);
-        const __m256i mixed = _mm256_xor_si256(h, _mm256_slli_epi32(h, 5));
-        const __m256i fiveH = _mm256_add_epi32(h, _mm256_slli_epi32(h, 2));
-        const __m256i shift = _mm256_and_si256(_mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(kShiftBase)), fiveH),
-                                               _mm256_set1_epi32(31));
-        return _mm256_and_si256(_mm256_srlv_epi32(mixed, shift), _mm256_set1_epi32(static_cast<int>(kSlotMask)));
-    }
-
     static __attribute__((noinline)) LZF_AVX2 size_t LongMatch(const uint8_t* ref, const uint8_t* cur, size_t len,
                                                                   size_t maxLen) {
         while (len + 32 <= maxLen) {
@@ -335,35 +311,10 @@ private:
         }
         return MatchTail(ref, cur, len, maxLen);
     }
-
-    // Slots of the positions from p on: a short stretch after a match jumped past the known
-    // ones, twice the last one when the scan used that up.
-    __attribute__((noinline)) LZF_AVX2 void Refill(size_t p) {
-        chunk_ = p == end_ ? std::min(chunk_ * 2, kAhead) : kFirstChunk;
-        const size_t count = std::min(chunk_, matchEnd_ - p);
-        base_ = p;
-        end_ = p + count;
-        size_t k = 0;
-        // Sixteen positions read in[q-1 .. q+22]; the last few are done one at a time.
-        for (; k + 16 <= count && p + k + 23 <= n_; k += 16) {
-            const uint8_t* from = in_ + p + k - 1;
-            const __m256i packed = _mm256_packus_epi32(EightSlots(from), EightSlots(from + 8));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot_ + k), _mm256_permute4x64_epi64(packed, 0xD8));
-        }
-        for (; k < count; ++k) slot_[k] = static_cast<uint16_t>(Slot(Window(in_, p + k)));
-    }
-
-    const uint8_t* in_;
-    size_t n_;
-    size_t matchEnd_;
-    size_t base_ = 0;
-    size_t end_ = 0;
-    size_t chunk_ = kFirstChunk;
-    alignas(32) uint16_t slot_[kAhead];
 };
 
 size_t CompressAvx2(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table) {
-    Avx2Slots slots(in, n);
+    Avx2Slots slots(in);
     return CompressFast(in, n, out, cap, table, slots);
 }
 
