@@ -168,13 +168,13 @@ LZF_INLINE size_t PutMatch(uint8_t* out, size_t o, size_t len, size_t off) {
 
 // Scans positions [q, stop) for the first match; returns its position (ref set) or stop.
 // Every position scanned enters the table, as in the plain kind.
-template <bool NearStart, class Slots>
-LZF_INLINE size_t FindMatch(const uint8_t* in, int64_t* table, const Slots& slots, size_t q, size_t stop,
+template <bool NearStart, class Entry, class Slots>
+LZF_INLINE size_t FindMatch(const uint8_t* in, Entry* table, const Slots& slots, size_t q, size_t stop,
                             size_t& ref) {
     for (; q < stop; ++q) {
         const uint32_t s = slots.At(q);
         const auto r = static_cast<size_t>(table[s]);
-        table[s] = static_cast<int64_t>(q);
+        table[s] = static_cast<Entry>(q);
         const size_t off = q - r - 1;
         // Both parts of the test are evaluated: which one fails is data-dependent, and a
         // second branch would add mispredictions, the main cost of this loop.
@@ -206,10 +206,10 @@ private:
 // The scan proper. Literal bytes are only counted while scanning and copied as a block when
 // their run is written; each stretch of positions has one bound (the end of the literal run,
 // of the known slots, of the window's start or of the positions that may match).
-template <class Slots>
-LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table,
+template <class Entry, class Slots>
+LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t cap, Entry* table,
                                Slots& slots) {
-    std::memset(table, 0, kSlots * sizeof(int64_t));
+    std::memset(table, 0, kSlots * sizeof(Entry));
     if (n == 0) return 0;
     size_t o = 0;
     size_t lit = 1;
@@ -246,8 +246,8 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
         // Only the last two positions of the match enter the table; the first of them with h
         // holding three bytes only (its top byte zero).
         const size_t last = p + len - 1;
-        table[Slot(Window(in, last - 1) & 0x00FFFFFFu)] = static_cast<int64_t>(last - 1);
-        table[slots.Known(last) ? slots.At(last) : Slot(Window(in, last))] = static_cast<int64_t>(last);
+        table[Slot(Window(in, last - 1) & 0x00FFFFFFu)] = static_cast<Entry>(last - 1);
+        table[slots.Known(last) ? slots.At(last) : Slot(Window(in, last))] = static_cast<Entry>(last);
         p += len;
         lit = 0;
     }
@@ -255,7 +255,7 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
     // The last positions can no longer start a match; those with two bytes after them still
     // pass through the table.
     for (; p < n; ++p) {
-        if (p + 2 < n) table[Slot(Window(in, p))] = static_cast<int64_t>(p);
+        if (p + 2 < n) table[Slot(Window(in, p))] = static_cast<Entry>(p);
         if (++lit == kMaxLit) {
             if (o + kMaxLit + 1 >= cap) return 0;
             o = PutLiterals(out, o, in + p + 1 - kMaxLit, kMaxLit);
@@ -268,9 +268,20 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
     return PutLiterals(out, o, in + p - lit, lit);
 }
 
+// Positions of inputs below 4 GiB fit 32 bits: the scan works on a table of half the size,
+// which stays closer in the cache, and hands the positions over widened when it ends.
+template <class Slots>
+size_t CompressNarrow(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table) {
+    Slots slots(in);
+    if (n > UINT32_MAX) return CompressFast(in, n, out, cap, table, slots);
+    alignas(64) uint32_t work[kSlots];
+    const size_t written = CompressFast(in, n, out, cap, work, slots);
+    std::copy(work, work + kSlots, table);
+    return written;
+}
+
 size_t CompressPortable(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table) {
-    ScalarSlots slots(in);
-    return CompressFast(in, n, out, cap, table, slots);
+    return CompressNarrow<ScalarSlots>(in, n, out, cap, table);
 }
 
 #if LZF_HAVE_AVX2
@@ -314,8 +325,7 @@ private:
 };
 
 size_t CompressAvx2(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table) {
-    Avx2Slots slots(in);
-    return CompressFast(in, n, out, cap, table, slots);
+    return CompressNarrow<Avx2Slots>(in, n, out, cap, table);
 }
 
 bool CpuHasAvx2() {
