@@ -147,23 +147,24 @@ LZF_INLINE size_t PutLiterals(uint8_t* out, size_t o, const uint8_t* from, size_
 
 // A pending run before a match is short and of any length; where buffer and input allow,
 // a fixed 32-byte copy beats a sized one, and the bytes past the run are overwritten next.
+// No run at all (two matches in a row) is as likely as any length on pictures, so that case
+// is no branch either: the header and copy are written anyway and not counted.
 LZF_INLINE size_t PutPendingLiterals(uint8_t* out, size_t o, size_t cap, const uint8_t* in, size_t n, size_t p,
                                      size_t lit) {
-    if (o + 1 + kMaxLit > cap || p - lit + kMaxLit > n) return PutLiterals(out, o, in + p - lit, lit);
+    if (o + 1 + kMaxLit > cap || p - lit + kMaxLit > n) return lit > 0 ? PutLiterals(out, o, in + p - lit, lit) : o;
     out[o] = static_cast<uint8_t>(lit - 1);
     std::memcpy(out + o + 1, in + p - lit, kMaxLit);
-    return o + 1 + lit;
+    return o + lit + static_cast<size_t>(lit != 0);
 }
 
+// Short and long references written with selects rather than a branch (three bytes of room).
 LZF_INLINE size_t PutMatch(uint8_t* out, size_t o, size_t len, size_t off) {
-    if (len - 2 < 7) {
-        out[o++] = static_cast<uint8_t>(((len - 2) << 5) | (off >> 8));
-    } else {
-        out[o++] = static_cast<uint8_t>(224 | (off >> 8));
-        out[o++] = static_cast<uint8_t>(len - 9);
-    }
-    out[o++] = static_cast<uint8_t>(off & 255);
-    return o;
+    const bool isLong = len >= 9;
+    const auto low = static_cast<uint8_t>(off & 255);
+    out[o] = static_cast<uint8_t>((isLong ? 224 : (len - 2) << 5) | (off >> 8));
+    out[o + 1] = isLong ? static_cast<uint8_t>(len - 9) : low;
+    out[o + 2] = low;
+    return o + 2 + static_cast<size_t>(isLong);
 }
 
 // Scans positions [q, stop) for the first match; returns its position (ref set) or stop.
@@ -241,7 +242,7 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
         if (o + lit + 4 >= cap) return 0;
         const size_t off = p - ref - 1;
         const size_t len = Slots::MatchLength(in + ref, in + p, std::min(n - p - 2, kMaxRef));
-        if (lit > 0) o = PutPendingLiterals(out, o, cap, in, n, p, lit);
+        o = PutPendingLiterals(out, o, cap, in, n, p, lit);
         o = PutMatch(out, o, len, off);
         // Only the last two positions of the match enter the table; the first of them with h
         // holding three bytes only (its top byte zero).
