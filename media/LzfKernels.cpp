@@ -147,34 +147,35 @@ LZF_INLINE size_t PutLiterals(uint8_t* out, size_t o, const uint8_t* from, size_
 
 // A pending run before a match is short and of any length; where buffer and input allow,
 // a fixed 32-byte copy beats a sized one, and the bytes past the run are overwritten next.
+// No run at all (two matches in a row) is as likely as any length on pictures, so that case
+// is no branch either: the header and copy are written anyway and not counted.
 LZF_INLINE size_t PutPendingLiterals(uint8_t* out, size_t o, size_t cap, const uint8_t* in, size_t n, size_t p,
                                      size_t lit) {
-    if (o + 1 + kMaxLit > cap || p - lit + kMaxLit > n) return PutLiterals(out, o, in + p - lit, lit);
+    if (o + 1 + kMaxLit > cap || p - lit + kMaxLit > n) return lit > 0 ? PutLiterals(out, o, in + p - lit, lit) : o;
     out[o] = static_cast<uint8_t>(lit - 1);
     std::memcpy(out + o + 1, in + p - lit, kMaxLit);
-    return o + 1 + lit;
+    return o + lit + static_cast<size_t>(lit != 0);
 }
 
+// Short and long references written with selects rather than a branch (three bytes of room).
 LZF_INLINE size_t PutMatch(uint8_t* out, size_t o, size_t len, size_t off) {
-    if (len - 2 < 7) {
-        out[o++] = static_cast<uint8_t>(((len - 2) << 5) | (off >> 8));
-    } else {
-        out[o++] = static_cast<uint8_t>(224 | (off >> 8));
-        out[o++] = static_cast<uint8_t>(len - 9);
-    }
-    out[o++] = static_cast<uint8_t>(off & 255);
-    return o;
+    const bool isLong = len >= 9;
+    const auto low = static_cast<uint8_t>(off & 255);
+    out[o] = static_cast<uint8_t>((isLong ? 224 : (len - 2) << 5) | (off >> 8));
+    out[o + 1] = isLong ? static_cast<uint8_t>(len - 9) : low;
+    out[o + 2] = low;
+    return o + 2 + static_cast<size_t>(isLong);
 }
 
 // Scans positions [q, stop) for the first match; returns its position (ref set) or stop.
 // Every position scanned enters the table, as in the plain kind.
-template <bool NearStart, class Slots>
-LZF_INLINE size_t FindMatch(const uint8_t* in, int64_t* table, const Slots& slots, size_t q, size_t stop,
+template <bool NearStart, class Entry, class Slots>
+LZF_INLINE size_t FindMatch(const uint8_t* in, Entry* table, const Slots& slots, size_t q, size_t stop,
                             size_t& ref) {
     for (; q < stop; ++q) {
         const uint32_t s = slots.At(q);
         const auto r = static_cast<size_t>(table[s]);
-        table[s] = static_cast<int64_t>(q);
+        table[s] = static_cast<Entry>(q);
         const size_t off = q - r - 1;
         // Both parts of the test are evaluated: which one fails is data-dependent, and a
         // second branch would add mispredictions, the main cost of this loop.
@@ -206,10 +207,10 @@ private:
 // The scan proper. Literal bytes are only counted while scanning and copied as a block when
 // their run is written; each stretch of positions has one bound (the end of the literal run,
 // of the known slots, of the window's start or of the positions that may match).
-template <class Slots>
-LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table,
+template <class Entry, class Slots>
+LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t cap, Entry* table,
                                Slots& slots) {
-    std::memset(table, 0, kSlots * sizeof(int64_t));
+    std::memset(table, 0, kSlots * sizeof(Entry));
     if (n == 0) return 0;
     size_t o = 0;
     size_t lit = 1;
@@ -241,13 +242,13 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
         if (o + lit + 4 >= cap) return 0;
         const size_t off = p - ref - 1;
         const size_t len = Slots::MatchLength(in + ref, in + p, std::min(n - p - 2, kMaxRef));
-        if (lit > 0) o = PutPendingLiterals(out, o, cap, in, n, p, lit);
+        o = PutPendingLiterals(out, o, cap, in, n, p, lit);
         o = PutMatch(out, o, len, off);
         // Only the last two positions of the match enter the table; the first of them with h
         // holding three bytes only (its top byte zero).
         const size_t last = p + len - 1;
-        table[Slot(Window(in, last - 1) & 0x00FFFFFFu)] = static_cast<int64_t>(last - 1);
-        table[slots.Known(last) ? slots.At(last) : Slot(Window(in, last))] = static_cast<int64_t>(last);
+        table[Slot(Window(in, last - 1) & 0x00FFFFFFu)] = static_cast<Entry>(last - 1);
+        table[slots.Known(last) ? slots.At(last) : Slot(Window(in, last))] = static_cast<Entry>(last);
         p += len;
         lit = 0;
     }
@@ -255,7 +256,7 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
     // The last positions can no longer start a match; those with two bytes after them still
     // pass through the table.
     for (; p < n; ++p) {
-        if (p + 2 < n) table[Slot(Window(in, p))] = static_cast<int64_t>(p);
+        if (p + 2 < n) table[Slot(Window(in, p))] = static_cast<Entry>(p);
         if (++lit == kMaxLit) {
             if (o + kMaxLit + 1 >= cap) return 0;
             o = PutLiterals(out, o, in + p + 1 - kMaxLit, kMaxLit);
@@ -268,31 +269,34 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
     return PutLiterals(out, o, in + p - lit, lit);
 }
 
+// Positions of inputs below 4 GiB fit 32 bits: the scan works on a table of half the size,
+// which stays closer in the cache, and hands the positions over widened when it ends.
+template <class Slots>
+size_t CompressNarrow(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table) {
+    Slots slots(in);
+    if (n > UINT32_MAX) return CompressFast(in, n, out, cap, table, slots);
+    alignas(64) uint32_t work[kSlots];
+    const size_t written = CompressFast(in, n, out, cap, work, slots);
+    std::copy(work, work + kSlots, table);
+    return written;
+}
+
 size_t CompressPortable(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table) {
-    ScalarSlots slots(in);
-    return CompressFast(in, n, out, cap, table, slots);
+    return CompressNarrow<ScalarSlots>(in, n, out, cap, table);
 }
 
 #if LZF_HAVE_AVX2
 
 #define LZF_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 
-// Slots of the positions ahead of the scan, computed eight at a time: a byte shuffle builds
-// the big-endian windows, a per-lane variable shift applies the slot's own shift count, and the
-// slots are packed to 16 bits. Matches skip positions, so the stretch computed ahead starts
-// short after a match has jumped past it and doubles while the scan uses it up, which keeps
-// long runs (zeros, flat colour) from paying for slots that are never looked at.
-class Avx2Slots {
+// Slots computed one position at a time, as in the portable kind, and matches measured 32
+// bytes at a time. Computing the slots of the positions ahead in vector registers was tried
+// and measured: it pays only where matches are rare (stored pictures, noise); where they are
+// dense (text, RGBA rows) a match mostly jumps past the slots computed ahead, and even a scan
+// that switches between both ways per stretch lost more on text than it won on pictures.
+class Avx2Slots : public ScalarSlots {
 public:
-    Avx2Slots(const uint8_t* in, size_t n) : in_(in), n_(n), matchEnd_(n > 4 ? n - 4 : 0) {}
-
-    LZF_INLINE size_t Limit(size_t p, size_t stop) {
-        if (p >= end_) Refill(p);
-        return std::min(stop, end_);
-    }
-
-    LZF_INLINE uint32_t At(size_t q) const { return slot_[q - base_]; }
-    LZF_INLINE bool Known(size_t q) const { return q >= base_ && q < end_; }
+    using ScalarSlots::ScalarSlots;
 
     // Most matches end within their first word, which is tested here; longer ones go on
     // 32 bytes at a time.
@@ -308,22 +312,6 @@ public:
     }
 
 private:
-    static constexpr size_t kAhead = 2048;
-    static constexpr size_t kFirstChunk = 16;
-
-    // Slots of the eight positions whose windows start at from[0..7].
-    static LZF_INLINE LZF_AVX2 __m256i EightSlots(const uint8_t* from) {
-        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 4, 3, 2, 1, 5, 4, 3, 2, 6, 5, 4, 3,  //
-                                               7, 6, 5, 4, 8, 7, 6, 5, 9, 8, 7, 6, 10, 9, 8, 7);
-        const __m256i h = _mm256_shuffle_epi8(bytes, order);
-        const __m256i mixed = _mm256_xor_si256(h, _mm256_slli_epi32(h, 5));
-        const __m256i fiveH = _mm256_add_epi32(h, _mm256_slli_epi32(h, 2));
-        const __m256i shift = _mm256_and_si256(_mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(kShiftBase)), fiveH),
-                                               _mm256_set1_epi32(31));
-        return _mm256_and_si256(_mm256_srlv_epi32(mixed, shift), _mm256_set1_epi32(static_cast<int>(kSlotMask)));
-    }
-
     static __attribute__((noinline)) LZF_AVX2 size_t LongMatch(const uint8_t* ref, const uint8_t* cur, size_t len,
                                                                   size_t maxLen) {
         while (len + 32 <= maxLen) {
@@ -335,36 +323,10 @@ private:
         }
         return MatchTail(ref, cur, len, maxLen);
     }
-
-    // Slots of the positions from p on: a short stretch after a match jumped past the known
-    // ones, twice the last one when the scan used that up.
-    __attribute__((noinline)) LZF_AVX2 void Refill(size_t p) {
-        chunk_ = p == end_ ? std::min(chunk_ * 2, kAhead) : kFirstChunk;
-        const size_t count = std::min(chunk_, matchEnd_ - p);
-        base_ = p;
-        end_ = p + count;
-        size_t k = 0;
-        // Sixteen positions read in[q-1 .. q+22]; the last few are done one at a time.
-        for (; k + 16 <= count && p + k + 23 <= n_; k += 16) {
-            const uint8_t* from = in_ + p + k - 1;
-            const __m256i packed = _mm256_packus_epi32(EightSlots(from), EightSlots(from + 8));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot_ + k), _mm256_permute4x64_epi64(packed, 0xD8));
-        }
-        for (; k < count; ++k) slot_[k] = static_cast<uint16_t>(Slot(Window(in_, p + k)));
-    }
-
-    const uint8_t* in_;
-    size_t n_;
-    size_t matchEnd_;
-    size_t base_ = 0;
-    size_t end_ = 0;
-    size_t chunk_ = kFirstChunk;
-    alignas(32) uint16_t slot_[kAhead];
 };
 
 size_t CompressAvx2(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table) {
-    Avx2Slots slots(in, n);
-    return CompressFast(in, n, out, cap, table, slots);
+    return CompressNarrow<Avx2Slots>(in, n, out, cap, table);
 }
 
 bool CpuHasAvx2() {

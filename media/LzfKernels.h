@@ -15,7 +15,7 @@ public:
     enum class Kind {
         Plain,     // byte at a time, exactly as the algorithm is written down: the reference
         Portable,  // word loads and block copies, for any processor
-        Avx2,      // slots of the positions ahead computed eight at a time (x86-64 with AVX2)
+        Avx2,      // matches measured 32 bytes at a time (x86-64 with AVX2)
     };
 
     static constexpr Kind kAll[] = {Kind::Plain, Kind::Portable, Kind::Avx2};

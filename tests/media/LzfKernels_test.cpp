@@ -33,9 +33,10 @@ Attempt Attempted(Kind kind, const Bytes& in, size_t cap) {
     return a;
 }
 
-// Inputs that lead the fast kinds through their every branch: slots computed ahead that a long
-// match jumps past, literal runs of every length, matches of every length up to the cap, the
-// window's edge, the "empty slot" test near the start, and inputs ending in every phase.
+// Inputs that lead the fast kinds through their every branch: literal runs of every length
+// (none at all between two matches too), matches of every length up to the cap, short and long
+// references, the window's edge, the "empty slot" test near the start, and inputs ending in
+// every phase.
 std::vector<std::pair<std::string, Bytes>> Inputs() {
     std::vector<std::pair<std::string, Bytes>> inputs;
     std::mt19937 rng(11);
