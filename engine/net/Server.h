@@ -169,7 +169,6 @@ private:
     int spread_ = 1;           // frames the sends of one tick are spread over
     int frameInTick_ = 1;
     bool sendingBatch_ = false;
-    bool interestDirty_ = true;
     std::vector<std::unique_ptr<Link>> closed_;  // gone, freed after the poll
     Figures figures_;
     Event<Link&> connected_, authenticated_, disconnected_;

@@ -49,9 +49,7 @@ struct RoutinePromise {
     // Frames start on a cache line: a routine waking among thousands of others then costs
     // one line fetched from memory where a small frame would often straddle two.
     static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{64}); }
-    static void operator delete(void* frame, std::size_t size) noexcept {
-        ::operator delete(frame, size, std::align_val_t{64});
-    }
+    static void operator delete(void* frame) noexcept { ::operator delete(frame, std::align_val_t{64}); }
 
     Routine get_return_object() noexcept;
     std::suspend_always initial_suspend() noexcept { return {}; }
