@@ -6,8 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-# Mesa's software rasteriser draws with threads of its own that may still be winding down when a
-# test process ends; the leak checker's stop of every thread then crashes now and then. Drawing
-# on the calling thread alone keeps the leak check of the drawing tests sound.
-export LP_NUM_THREADS=0
 ./run test asan
