@@ -274,7 +274,7 @@ Reply AccountScripts::Activate(const Params& query) {
     auto account = storage_.TakeCode(CodeKind::Activation, CodeDigest(code), Now());
     if (!account) return StorageFailure(account.detail);
     if (!account.value) return Reply::Text("error: this activation link is not valid or was used already", 404);
-    auto activated = storage_.SetActive(*account.value, true);
+    auto activated = storage_.SetAccountActive(*account.value, true);
     if (!activated) return StorageFailure(activated.detail);
     return Reply::Text("success: your account is active, you can log in now");
 }

@@ -778,7 +778,7 @@ Stored<Nothing> PostgresStorage::DeleteAccount(std::int64_t id) {
     return {};
 }
 
-Stored<Nothing> PostgresStorage::SetActive(std::int64_t id, bool active) {
+Stored<Nothing> PostgresStorage::SetAccountActive(std::int64_t id, bool active) {
     LEASE_OR_FAIL(Nothing);
     auto r = c.Run("UPDATE accounts SET isactive = $1 WHERE id = $2", {active ? "1" : "0", Number(id)});
     if (!r.Ok()) return Failure<Nothing>(c);

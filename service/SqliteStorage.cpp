@@ -696,7 +696,7 @@ Stored<Nothing> SqliteStorage::DeleteAccount(std::int64_t id) {
     return {};
 }
 
-Stored<Nothing> SqliteStorage::SetActive(std::int64_t id, bool active) {
+Stored<Nothing> SqliteStorage::SetAccountActive(std::int64_t id, bool active) {
     LEASE_OR_FAIL(Nothing);
     Query q(c, "UPDATE accounts SET isactive = ? WHERE id = ?");
     q.Bind(1, std::int64_t{active ? 1 : 0}).Bind(2, id);

@@ -27,7 +27,7 @@ public:
     Stored<AccountRecord> GetAccount(std::int64_t id) override;
     Stored<Nothing> UpdateAccount(std::int64_t id, const AccountChanges& changes) override;
     Stored<Nothing> DeleteAccount(std::int64_t id) override;
-    Stored<Nothing> SetActive(std::int64_t id, bool active) override;
+    Stored<Nothing> SetAccountActive(std::int64_t id, bool active) override;
     Stored<std::vector<LoginCandidate>> FindLogin(const std::string& name) override;
     Stored<std::optional<std::int64_t>> FindByEmail(const std::string& email) override;
     Stored<std::vector<std::string>> FindSimilar(std::size_t checkField, const std::string& value,

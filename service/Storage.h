@@ -132,7 +132,7 @@ public:
     virtual Stored<AccountRecord> GetAccount(std::int64_t id) = 0;
     virtual Stored<Nothing> UpdateAccount(std::int64_t id, const AccountChanges& changes) = 0;
     virtual Stored<Nothing> DeleteAccount(std::int64_t id) = 0;
-    virtual Stored<Nothing> SetActive(std::int64_t id, bool active) = 0;
+    virtual Stored<Nothing> SetAccountActive(std::int64_t id, bool active) = 0;
     // Accounts whose user name is `name`, then those whose e-mail is `name`.
     virtual Stored<std::vector<LoginCandidate>> FindLogin(const std::string& name) = 0;
     virtual Stored<std::optional<std::int64_t>> FindByEmail(const std::string& email) = 0;

@@ -35,7 +35,7 @@ ScreenRect* DropDownListControl::Holder() const {
 
 // ---- lifecycle --------------------------------------------------------------------------
 
-void DropDownListControl::Awake() {
+void DropDownListControl::RunCreationSteps() {
     if (!DdlListBox) return;
     DdlListBox->sceneObject().Activate(true);
     DdlListBox->PartOfDDL(true);
@@ -47,7 +47,7 @@ void DropDownListControl::Awake() {
 void DropDownListControl::OnCreated() {
     _lbMode = ListBoxModes::DropDownList;
     ListBoxControl::OnCreated();
-    Awake();
+    RunCreationSteps();
     if (!ParentContainer) ParentContainer = sceneObject().Parent();
 }
 
@@ -62,7 +62,7 @@ void DropDownListControl::StartUp() {
     DdlListBox->sceneObject().Activate(true);
     if (ScreenRect* holder = Holder(); holder && _intIndexPosition < 0)
         _intIndexPosition = static_cast<int32_t>(holder->IndexInParent());
-    if (!_blnIamAwake) Awake();
+    if (!_blnIamAwake) RunCreationSteps();
     DdlListBox->Show();
     changeHandler_ = DdlListBox->OnChange.Add([this](engine::SceneObject* list, int32_t index) { Chosen(list, index); });
     PlaceList();

@@ -77,7 +77,7 @@ protected:
     void OnDisabled() override;
 
 private:
-    void Awake();
+    void RunCreationSteps();
     void StartUp();
     void PlaceList();
     void Drop();
