@@ -17,6 +17,7 @@
 
 #include "apps/school-demo/DemoFolder.h"
 #include "apps/school-demo/FlowRunner.h"
+#include "apps/school-demo/ServiceChoice.h"
 #include "apps/school-demo/Transcript.h"
 #include "engine/core/AppFolders.h"
 #include "engine/core/Engine.h"
@@ -117,26 +118,9 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
     if (!flow.empty()) options.flow = flow;
     if (!secretFile.empty()) options.secretFile = secretFile;
     if (options.secret && options.secret->empty()) return Usage("--secret needs a value");
-    if (options.secret && options.secretFile) return Usage("--secret and --secret-file are two ways to say one thing");
-    if (options.service.empty() && (options.secret || options.secretFile))
-        return Usage("--secret and --secret-file go with --service (the built-in service makes its own)");
-    if (!options.service.empty()) {
-        if (options.service.rfind("http://", 0) != 0 && options.service.rfind("https://", 0) != 0)
-            return Usage("--service takes an http:// or https:// address");
-        if (!options.secret && !options.secretFile)
-            return Usage("--service needs that service's leaderboard secret (--secret or --secret-file)");
-        if (options.service.back() != '/') options.service += '/';
-    }
+    if (auto problem = demo::CheckServiceChoice(options.service, options.secret.has_value(), options.secretFile.has_value()))
+        return Usage(*problem);
     return std::nullopt;
-}
-
-std::optional<std::string> ReadSecretFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty()) return std::nullopt;
-    return line;
 }
 
 std::string Size(std::uintmax_t bytes) {
@@ -190,7 +174,7 @@ int main(int argc, char** argv) {
     std::string secret = folder->Secret();
     if (options.secret) secret = *options.secret;
     if (options.secretFile) {
-        auto read = ReadSecretFile(*options.secretFile);
+        auto read = demo::ReadSecretFile(*options.secretFile);
         if (!read) return CannotStart(options.secretFile->string() + " holds no secret");
         secret = *read;
     }

@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/school-demo/DemoFolder.h"
+#include "apps/school-demo/ServiceChoice.h"
 #include "apps/school/InputScript.h"
 #include "apps/school/SchoolApp.h"
 #include "engine/camera/Camera.h"
@@ -157,15 +158,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     }
     if (!o.screenshot && (o.framesGiven || o.script)) return Usage("--frames and --script go with --screenshot");
     if (o.screenshot && o.screenshot->empty()) return Usage("--screenshot needs a file name");
-    if (o.secret && o.secretFile) return Usage("--secret and --secret-file are two ways to say one thing");
-    if (o.service.empty() && (o.secret || o.secretFile))
-        return Usage("--secret and --secret-file go with --service (the built-in service makes its own)");
-    if (!o.service.empty()) {
-        if (o.service.rfind("http://", 0) != 0 && o.service.rfind("https://", 0) != 0)
-            return Usage("--service takes an http:// or https:// address");
-        if (!o.secret && !o.secretFile) return Usage("--service needs that service's leaderboard secret (--secret or --secret-file)");
-        if (o.service.back() != '/') o.service += '/';
-    }
+    if (auto problem = demo::CheckServiceChoice(o.service, o.secret.has_value(), o.secretFile.has_value()))
+        return Usage(*problem);
     return std::nullopt;
 }
 
@@ -263,15 +257,6 @@ int RunWindow(const Options& o, const school::AppSettings& settings) {
     return 0;
 }
 
-std::optional<std::string> ReadSecretFile(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty()) return std::nullopt;
-    return line;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,7 +272,7 @@ int main(int argc, char** argv) {
     settings.screen = o.screen;
     if (o.secret) settings.secret = *o.secret;
     if (o.secretFile) {
-        auto read = ReadSecretFile(*o.secretFile);
+        auto read = demo::ReadSecretFile(*o.secretFile);
         if (!read) return Failed(*o.secretFile + " holds no secret");
         settings.secret = *read;
     }
