@@ -23,6 +23,7 @@
 #include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
 #include "service/LearningService.h"
+#include "tests/apps/school/TestService.h"
 #include "tests/support/Harness.h"
 
 namespace school {
@@ -39,14 +40,8 @@ class SchoolAppTest : public engine::test::EngineTest {
 protected:
     void SetUp() override {
         serviceDir = engine.dataDir() + "-service";
-        std::filesystem::create_directories(serviceDir);
-        learning::ServiceOptions options;
-        options.db = (serviceDir / "service.db").string();
-        options.secret = kSecret;
-        options.fastPasswordHashing = true;
-        auto started = learning::LearningService::Start(options);
-        ASSERT_TRUE(started) << started.error;
-        service = std::move(started.service);
+        service = school::test::StartTestService(serviceDir, kSecret);
+        ASSERT_TRUE(service);
     }
     void TearDown() override {
         app.reset();

@@ -24,6 +24,7 @@
 #include "engine/ui/TextInput.h"
 #include "engine/web/Transport.h"
 #include "service/LearningService.h"
+#include "tests/apps/school/TestService.h"
 #include "tests/support/Harness.h"
 
 namespace school {
@@ -37,14 +38,8 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         serviceDir = engine.dataDir() + "-service";
-        std::filesystem::create_directories(serviceDir);
-        learning::ServiceOptions options;
-        options.db = (serviceDir / "service.db").string();
-        options.secret = kSecret;
-        options.fastPasswordHashing = true;
-        auto started = learning::LearningService::Start(options);
-        ASSERT_TRUE(started) << started.error;
-        service = std::move(started.service);
+        service = school::test::StartTestService(serviceDir, kSecret);
+        ASSERT_TRUE(service);
     }
     void TearDown() override {
         app.reset();
