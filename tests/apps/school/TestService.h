@@ -12,11 +12,13 @@
 
 namespace school::test {
 
+// With `mail`, the service writes the mails it sends (reset links) to outbox.jsonl there.
 inline std::unique_ptr<learning::LearningService> StartTestService(const std::filesystem::path& folder,
-                                                                   const std::string& secret) {
+                                                                   const std::string& secret, bool mail = false) {
     std::filesystem::create_directories(folder);
     learning::ServiceOptions options;
     options.db = (folder / "service.db").string();
+    if (mail) options.outbox = (folder / "outbox.jsonl").string();
     options.secret = secret;
     options.fastPasswordHashing = true;
     auto started = learning::LearningService::Start(options);
