@@ -15,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/UiEvents.h"
+#include "media/MediaContentActions.h"
 #include "progress/LeaderboardController.h"
 
 namespace school {
@@ -44,6 +45,7 @@ const std::vector<std::string>& SchoolApp::ScreenNames() {
 
 engine::Result<engine::fsm::Graph> SchoolApp::Flow() {
     RegisterFlowActions();
+    RegisterMediaContentActions();  // the music's pause and resume
     return engine::fsm::GraphFile::Parse(SchoolFlow(), "school.json");
 }
 

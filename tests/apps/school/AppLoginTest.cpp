@@ -180,7 +180,7 @@ TEST_F(AppLoginTest, TheServicesRefusalsReachTheParentInWords) {
     EXPECT_NE(mails.find("resetpassword.php?code="), std::string::npos);
 }
 
-TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndThePlayersPauseHoldsTheMusic) {
+TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndTheMusicWaitsDuringLessons) {
     using engine::audio::Mixer;
     auto played = [](const std::string& clip, bool once) {
         for (const auto& p : Mixer::History())
@@ -203,6 +203,19 @@ TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndThePlayersPauseHoldsTheMusic) {
     engine::sdk::MusicPlayer::Resume();
     EXPECT_FALSE(music->IsHeld());
     EXPECT_TRUE(music->IsSounding());
+
+    // The lessons play videos with sound of their own: the music waits until home again.
+    Click("recover/back");
+    Click("sign in/demo");
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "students"; }));
+    for (const char* event : {"STUDENT CHOSEN", "LESSONS"}) app->flow()->SendEvent(event);
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "lessons"; }));
+    EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Paused);
+    EXPECT_TRUE(music->IsHeld());
+    app->flow()->SendEvent("BACK");
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "home"; }));
+    EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Playing);
+    EXPECT_FALSE(music->IsHeld());
 }
 
 }  // namespace
