@@ -308,7 +308,12 @@ protected:
             }
             signedIn = true;
             requests->SendEvent("AGAIN");
-            if (auto* v = screen->variables()) v->SetInt("accountId", Vars().GetInt("accountId").value_or(0));
+            if (auto* v = screen->variables()) {
+                v->SetInt("accountId", Vars().GetInt("accountId").value_or(0));
+                // The flow dresses the demo family's students after registering it; a parent
+                // signing in here is someone else, whose students keep their looks.
+                v->SetBool("registered", false);
+            }
             screen->Go("SIGNED IN");  // the screen goes with this
             return;
         }
@@ -443,6 +448,11 @@ void SignInScreen::Build() {
     cards[2] = engine::Ref<engine::SceneObject>(rec.sceneObject());
 
     Show(Card::SignIn);
+    // Back here after the demo family could not sign in: say why.
+    if (auto* v = screen->variables(); v && v->GetBool("loginFailed").value_or(false)) {
+        const std::string said = v->GetText("message").value_or("");
+        if (!said.empty()) Say("The demo family could not sign in: " + Shown(said), true);
+    }
     auto& machine = root.sceneObject().Add<engine::fsm::StateMachine>();
     if (auto used = machine.Use(SignInGraph()); !used) {
         Say("The sign-in could not start: " + used.error(), true);

@@ -123,6 +123,14 @@ protected:
 };
 
 TEST_F(AppLoginTest, ANewFamilyRegistersThroughTheScreenAndLandsOnTheStudentPicker) {
+    // The demo family first (registered and dressed by the flow), then it signs out.
+    Click("sign in/demo");
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "students"; }));
+    ASSERT_EQ(Session::Field("avatar1"), "2,1,2,3,2");
+    device->Now().Click(CentreOf("screen students/sign out"));
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "login"; }));
+    StepFrames(2);
+
     // Two passwords that differ are caught before anything is sent.
     RegisterFamily("Nora.Quill", "nora@family.example", "garden gate 7", "garden gate 8", "Mia");
     EXPECT_EQ(Said("register"), "Passwords must match..!");
@@ -140,6 +148,8 @@ TEST_F(AppLoginTest, ANewFamilyRegistersThroughTheScreenAndLandsOnTheStudentPick
     EXPECT_EQ(Session::Field("students"), "1");
     EXPECT_EQ(Session::Field("studentActive1"), "1");
     EXPECT_EQ(Session::Field("country"), "United Kingdom");
+    // The new family's student keeps the look of a new profile: only the demo family is dressed.
+    EXPECT_EQ(Session::Field("avatar1"), "0,0,0,0,0");
 }
 
 TEST_F(AppLoginTest, TheServicesRefusalsReachTheParentInWords) {
