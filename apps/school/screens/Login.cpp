@@ -440,7 +440,7 @@ void SignInScreen::Build() {
 
     // A link to choose a new password.
     ScreenRect& rec = MakeCard(root, "recover", {800, 520}, "Forgot your password?",
-                           "Type the e-mail you registered with: we will e-mail you a link to choose a new one.");
+                           "We will e-mail you a link to choose a new one.");
     resetEmail = &Field(rec, "email", "E-mail", -180, 160, TextInput::ContentType::Email, "you@example.com");
     messages[2] = &Message(rec, 150);
     CardButton(rec, "go", "Send the link", Palette::Teal, -180, 70).clicked.Add([self] { self->Recover(); });
