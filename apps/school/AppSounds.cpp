@@ -56,10 +56,15 @@ void AppSounds::OnFirstFrame() {
             case engine::sdk::MusicState::Playing:
                 if (source->IsHeld()) source->Resume();
                 // Switched off by the child (the tracing game's music button) it stays off.
-                else if (!source->IsSounding() && General::MusicFlag == 0) source->Begin();
+                else if (!source->IsSounding() && General::MusicFlag == 0)
+                    source->Begin();
                 break;
-            case engine::sdk::MusicState::Paused: source->Hold(); break;
-            case engine::sdk::MusicState::Silent: source->Halt(); break;
+            case engine::sdk::MusicState::Paused:
+                source->Hold();
+                break;
+            case engine::sdk::MusicState::Silent:
+                source->Halt();
+                break;
         }
     });
     engine::sdk::MusicPlayer::Stream("file://" + MusicFile().string(), true, kMusicVolume, {});
@@ -68,8 +73,10 @@ void AppSounds::OnFirstFrame() {
 void AppSounds::OnFocusChanged(bool focused) {
     auto* source = Find<engine::audio::SoundSource>();
     if (!source) return;
-    if (!focused) source->Hold();
-    else if (engine::sdk::MusicPlayer::State() == engine::sdk::MusicState::Playing) source->Resume();
+    if (!focused)
+        source->Hold();
+    else if (engine::sdk::MusicPlayer::State() == engine::sdk::MusicState::Playing)
+        source->Resume();
 }
 
 void AppSounds::OnDestroyed() {

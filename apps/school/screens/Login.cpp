@@ -51,7 +51,10 @@ engine::fsm::Graph SignInGraph() {
     g.Object("form").Bool("formFailed", true).Text("username").Text("country").Text("device", kDevice);
     g.Int("students", 1).Text("student1").Text("student2").Text("student3").Text("student4").Text("student5");
     g.Bool("registered").Text("resetEmail").Bool("resetFailed", true);
-    g.State("Waiting").On("SIGN IN", "Signing in").On("REGISTER", "Getting the form").On("RECOVER", "Asking for a link");
+    g.State("Waiting")
+        .On("SIGN IN", "Signing in")
+        .On("REGISTER", "Getting the form")
+        .On("RECOVER", "Asking for a link");
     g.State("Signing in")
         .Action<pellowen::Action::LoginAction>({{"email", Var("email")},
                                                 {"password", Var("password")},
@@ -109,8 +112,8 @@ std::string Trimmed(std::string s) {
 // A caption on the left and a text field on the right, `top` units below the card's top.
 TextInput& Field(ScreenRect& card, const std::string& name, const std::string& caption, float top, float captionWidth,
                  TextInput::ContentType type, const std::string& hint = {}) {
-    Look::Text(Look::Element(card, name + " caption", {0, 1}, {0, 1}, {48, top - 62}, {48 + captionWidth, top}), caption,
-               TextSizes::Small, Palette::Ink, engine::ui::Label::Anchor::Left);
+    Look::Text(Look::Element(card, name + " caption", {0, 1}, {0, 1}, {48, top - 62}, {48 + captionWidth, top}),
+               caption, TextSizes::Small, Palette::Ink, engine::ui::Label::Anchor::Left);
     ScreenRect& box = Look::Element(card, name, {0, 1}, {1, 1}, {64 + captionWidth, top - 62}, {-48, top});
     Look::Panel(box, kField);
     auto& input = box.sceneObject().Add<TextInput>();
@@ -134,10 +137,11 @@ CountryDropdown& Countries(ScreenRect& card, float top, float captionWidth) {
     ScreenRect& box = Look::Element(card, "country", {0, 1}, {1, 1}, {64 + captionWidth, top - 62}, {-48, top});
     Look::Panel(box, kField);
     auto& menu = box.sceneObject().Add<CountryDropdown>();
-    menu.caption = engine::Ref<engine::ui::Label>(
-        Look::Text(Look::Element(box, "caption", {0, 0}, {1, 1}, {18, 0}, {-50, 0}), "", TextSizes::Small, Palette::Ink,
-                   engine::ui::Label::Anchor::Left));
-    Look::Text(Look::Element(box, "opens", {1, 0}, {1, 1}, {-48, 0}, {-12, 0}), "v", TextSizes::Small, Palette::SoftInk);
+    menu.caption =
+        engine::Ref<engine::ui::Label>(Look::Text(Look::Element(box, "caption", {0, 0}, {1, 1}, {18, 0}, {-50, 0}), "",
+                                                  TextSizes::Small, Palette::Ink, engine::ui::Label::Anchor::Left));
+    Look::Text(Look::Element(box, "opens", {1, 0}, {1, 1}, {-48, 0}, {-12, 0}), "v", TextSizes::Small,
+               Palette::SoftInk);
 
     ScreenRect& list = ScreenRect::Create("list", &box);
     list.SetAnchors({0, 0}, {1, 0});
@@ -175,16 +179,11 @@ public:
     ScreenContext* screen = nullptr;
     engine::Ref<engine::fsm::StateMachine> requests;
     engine::Ref<engine::SceneObject> cards[3];
-    engine::ui::Label* messages[3] = {};
-    TextInput* user = nullptr;
-    TextInput* password = nullptr;
-    TextInput* newUser = nullptr;
-    TextInput* newEmail = nullptr;
-    TextInput* newPassword = nullptr;
-    TextInput* newPasswordAgain = nullptr;
-    TextInput* child = nullptr;
-    CountryDropdown* country = nullptr;
-    TextInput* resetEmail = nullptr;
+    engine::Ref<engine::ui::Label> messages[3];
+    engine::Ref<TextInput> user, password;
+    engine::Ref<TextInput> newUser, newEmail, newPassword, newPasswordAgain, child;
+    engine::Ref<CountryDropdown> country;
+    engine::Ref<TextInput> resetEmail;
     Card shown = Card::SignIn;
     bool signedIn = false;
     engine::Ref<engine::SceneObject> lastSelected;
@@ -197,7 +196,7 @@ public:
             if (messages[i]) messages[i]->SetText("");
         }
         // The card's first field is where typing starts.
-        TextInput* first = card == Card::SignIn ? user : card == Card::Register ? newUser : resetEmail;
+        TextInput* first = (card == Card::SignIn ? user : card == Card::Register ? newUser : resetEmail).Get();
         if (auto* events = engine::ui::UiEvents::Current(); events && first) {
             events->firstSelected = engine::Ref<engine::SceneObject>(first->sceneObject());
             events->SetSelected(&first->sceneObject());
@@ -205,7 +204,7 @@ public:
         }
     }
     void Say(const std::string& text, bool trouble = false) {
-        engine::ui::Label* m = messages[static_cast<int>(shown)];
+        engine::ui::Label* m = messages[static_cast<int>(shown)].Get();
         if (!m) return;
         m->SetColor(trouble ? Palette::Error : Palette::SoftInk);
         m->SetText(text);
@@ -252,10 +251,11 @@ public:
         v.SetText("email", email);
         v.SetText("password", newPassword->text());
         const int index = country->value();
-        v.SetText("country", index >= 0 && index < static_cast<int>(CountryDropdown::CountryName.size()) &&
-                                     CountryDropdown::CountryName[static_cast<std::size_t>(index)] != CountryDropdown::Separator
-                                 ? std::string(CountryDropdown::CountryName[static_cast<std::size_t>(index)])
-                                 : std::string());
+        v.SetText("country",
+                  index >= 0 && index < static_cast<int>(CountryDropdown::CountryName.size()) &&
+                          CountryDropdown::CountryName[static_cast<std::size_t>(index)] != CountryDropdown::Separator
+                      ? std::string(CountryDropdown::CountryName[static_cast<std::size_t>(index)])
+                      : std::string());
         v.SetInt("students", 1);
         v.SetText("student1", kid);
         v.SetBool("registered", false);
@@ -364,17 +364,21 @@ protected:
         // Enter in a field of the card sends the card, as forms do.
         if (engine::input::Input::Pressed(engine::input::Key::Enter))
             if (auto* events = engine::ui::UiEvents::Current())
-                if (auto* selected = events->selected(); selected && selected->Find<TextInput>() &&
-                                                         cards[static_cast<int>(shown)] &&
-                                                         selected->transform().IsWithin(cards[static_cast<int>(shown)]->transform())) {
-                    if (shown == Card::SignIn) SignIn();
-                    else if (shown == Card::Register) Register();
-                    else Recover();
+                if (auto* selected = events->selected();
+                    selected && selected->Find<TextInput>() && cards[static_cast<int>(shown)] &&
+                    selected->transform().IsWithin(cards[static_cast<int>(shown)]->transform())) {
+                    if (shown == Card::SignIn)
+                        SignIn();
+                    else if (shown == Card::Register)
+                        Register();
+                    else
+                        Recover();
                 }
     }
 };
 
-ScreenRect& MakeCard(ScreenRect& root, const char* name, glm::vec2 size, const std::string& heading, const std::string& hint) {
+ScreenRect& MakeCard(ScreenRect& root, const char* name, glm::vec2 size, const std::string& heading,
+                     const std::string& hint) {
     ScreenRect& card = Look::Box(root, name, {0.5f, 0.5f}, size);
     Look::Panel(card, Palette::Card);
     Look::Text(Look::Element(card, "heading", {0, 1}, {1, 1}, {40, -96}, {-40, -24}), heading, TextSizes::Heading,
@@ -406,43 +410,49 @@ void SignInScreen::Build() {
 
     // Signing in.
     ScreenRect& in = MakeCard(root, "sign in", {800, 620}, "Welcome to School!", "Parents, sign in to start.");
-    user = &Field(in, "user name", "E-mail or user name", -160, 250, TextInput::ContentType::Standard,
-                  "you@example.com");
-    password = &Field(in, "password", "Password", -242, 250, TextInput::ContentType::Password);
-    messages[0] = &Message(in, 250);
+    user = engine::Ref<TextInput>(
+        Field(in, "user name", "E-mail or user name", -160, 250, TextInput::ContentType::Standard, "you@example.com"));
+    password = engine::Ref<TextInput>(Field(in, "password", "Password", -242, 250, TextInput::ContentType::Password));
+    messages[0] = engine::Ref<engine::ui::Label>(Message(in, 250));
     CardButton(in, "go", "Sign in", Palette::Teal, -180, 180).clicked.Add([self] { self->SignIn(); });
     CardButton(in, "register", "New family? Join", Palette::Coral, 180, 180, 320, TextSizes::Small).clicked.Add([self] {
         self->Show(Card::Register);
     });
-    CardButton(in, "forgot", "Forgot your password?", Palette::Sky, -180, 76, 320, TextSizes::Small).clicked.Add([self] {
-        self->Show(Card::Recover);
-    });
+    CardButton(in, "forgot", "Forgot your password?", Palette::Sky, -180, 76, 320, TextSizes::Small)
+        .clicked.Add([self] { self->Show(Card::Recover); });
     // The demo family's password is the app's own: it signs in without typing.
-    CardButton(in, "demo", "Try the demo family", Palette::Sun, 180, 76, 320, TextSizes::Small, Palette::Ink).clicked.Add([self] {
-        if (!self->Busy() && !self->signedIn) self->screen->Go("DEMO");
-    });
+    CardButton(in, "demo", "Try the demo family", Palette::Sun, 180, 76, 320, TextSizes::Small, Palette::Ink)
+        .clicked.Add([self] {
+            if (!self->Busy() && !self->signedIn) self->screen->Go("DEMO");
+        });
     cards[0] = engine::Ref<engine::SceneObject>(in.sceneObject());
 
     // A new family.
     ScreenRect& reg = MakeCard(root, "register", {1040, 700}, "A new family",
-                           "Tell us who you are and who will learn. You can add more children later.");
+                               "Tell us who you are and who will learn. You can add more children later.");
     constexpr float caption = 260;
-    newUser = &Field(reg, "user name", "User name", -146, caption, TextInput::ContentType::Standard);
-    newEmail = &Field(reg, "email", "E-mail", -214, caption, TextInput::ContentType::Email, "you@example.com");
-    newPassword = &Field(reg, "password", "Password", -282, caption, TextInput::ContentType::Password);
-    newPasswordAgain = &Field(reg, "password again", "Password again", -350, caption, TextInput::ContentType::Password);
-    country = &Countries(reg, -418, caption);
-    child = &Field(reg, "child", "Your child's name", -486, caption, TextInput::ContentType::Name, "First name");
-    messages[1] = &Message(reg, 100);
+    newUser =
+        engine::Ref<TextInput>(Field(reg, "user name", "User name", -146, caption, TextInput::ContentType::Standard));
+    newEmail = engine::Ref<TextInput>(
+        Field(reg, "email", "E-mail", -214, caption, TextInput::ContentType::Email, "you@example.com"));
+    newPassword =
+        engine::Ref<TextInput>(Field(reg, "password", "Password", -282, caption, TextInput::ContentType::Password));
+    newPasswordAgain = engine::Ref<TextInput>(
+        Field(reg, "password again", "Password again", -350, caption, TextInput::ContentType::Password));
+    country = engine::Ref<CountryDropdown>(Countries(reg, -418, caption));
+    child = engine::Ref<TextInput>(
+        Field(reg, "child", "Your child's name", -486, caption, TextInput::ContentType::Name, "First name"));
+    messages[1] = engine::Ref<engine::ui::Label>(Message(reg, 100));
     CardButton(reg, "go", "Join", Palette::Teal, -180, 56).clicked.Add([self] { self->Register(); });
     CardButton(reg, "back", "Back", Palette::SoftInk, 180, 56).clicked.Add([self] { self->Show(Card::SignIn); });
     cards[1] = engine::Ref<engine::SceneObject>(reg.sceneObject());
 
     // A link to choose a new password.
     ScreenRect& rec = MakeCard(root, "recover", {800, 520}, "Forgot your password?",
-                           "We will e-mail you a link to choose a new one.");
-    resetEmail = &Field(rec, "email", "E-mail", -180, 160, TextInput::ContentType::Email, "you@example.com");
-    messages[2] = &Message(rec, 150);
+                               "We will e-mail you a link to choose a new one.");
+    resetEmail = engine::Ref<TextInput>(
+        Field(rec, "email", "E-mail", -180, 160, TextInput::ContentType::Email, "you@example.com"));
+    messages[2] = engine::Ref<engine::ui::Label>(Message(rec, 150));
     CardButton(rec, "go", "Send the link", Palette::Teal, -180, 70).clicked.Add([self] { self->Recover(); });
     CardButton(rec, "back", "Back", Palette::SoftInk, 180, 70).clicked.Add([self] { self->Show(Card::SignIn); });
     cards[2] = engine::Ref<engine::SceneObject>(rec.sceneObject());
