@@ -56,6 +56,42 @@ json ReadDescription(const std::filesystem::path& file) {
     return description;
 }
 
+// Names over the row's number columns, in the list's title band: the columns are placed as the
+// row template places them, from its left edge.
+void Captions(const json& captions, ListBoxControl& list, glm::vec2 size, const ListBoxLook& look) {
+    if (!captions.is_object() || captions.empty()) return;
+    constexpr float pad = 4.0f;
+    const float name = pad + look.positionWidth + look.avatarWidth + pad;
+    const float score = name + look.nameWidth, badge = score + look.scoreWidth, country = badge + look.badgeWidth;
+    struct Column {
+        const char* key;
+        float x, width;
+        engine::ui::Label::Anchor alignment;
+    };
+    const Column columns[] = {
+        {"score", score, look.scoreWidth, engine::ui::Label::Anchor::Right},
+        {"badge", badge, look.badgeWidth, engine::ui::Label::Anchor::Centre},
+        {"country", country, std::max(size.x - look.barWidth - country - pad, 10.0f), engine::ui::Label::Anchor::Left},
+    };
+    auto& band = static_cast<ScreenRect&>(list.sceneObject().transform());
+    for (const Column& c : columns) {
+        const std::string text = TextOf(captions, c.key, "");
+        if (text.empty()) continue;
+        ScreenRect& r = ScreenRect::Create(std::string("Caption ") + c.key, &band);
+        r.SetAnchors({0, 1}, {0, 1});
+        r.SetPivot({0, 1});
+        r.SetAnchoredPosition({c.x, 0});
+        r.SetSizeDelta({c.width, look.titleHeight});
+        auto& label = r.sceneObject().Add<engine::ui::Label>();
+        label.SetText(text);
+        label.SetFontSize(look.fontSize * 0.8f);
+        label.SetColor(look.titleText);
+        label.alignment = c.alignment;
+        label.wrap = false;
+        label.SetHitTarget(false);
+    }
+}
+
 LeaderboardScreen::Built Build(const json& d, const std::filesystem::path& folder,
                                const LeaderboardScreen::Options& options) {
     LeaderboardScreen::Built built;
@@ -113,7 +149,13 @@ LeaderboardScreen::Built Build(const json& d, const std::filesystem::path& folde
     headingText.alignment = engine::ui::Label::Anchor::Centre;
     headingText.SetColor(ColourOf(colours.value("heading", json()), look.text));
 
-    ListBoxControl& list = ControlBuilder::BuildListBox(LeaderboardScreen::kListObject, *root, at, size, look);
+    // The list keeps its place under the heading on screens taller than the reference: it is
+    // placed in an area of the reference size hung from the top.
+    ScreenRect& area = ScreenRect::Create("List Area", root);
+    area.SetAnchors({0.5f, 1}, {0.5f, 1});
+    area.SetPivot({0.5f, 1});
+    area.SetSizeDelta(PairOf(d.value("reference", json()), {800, 600}));
+    ListBoxControl& list = ControlBuilder::BuildListBox(LeaderboardScreen::kListObject, area, at, size, look);
     list.ItemNormalColor = ColourOf(colours.value("row", json()), list.ItemNormalColor);
     list.ItemHighlightColor = ColourOf(colours.value("highlight", json()), list.ItemHighlightColor);
     list.ItemSelectedColor = ColourOf(colours.value("selected", json()), list.ItemSelectedColor);
@@ -121,6 +163,7 @@ LeaderboardScreen::Built Build(const json& d, const std::filesystem::path& folde
     list.Spacing = NumberOf(d, "rowSpacing", list.Spacing);
     list.Title(TextOf(d, "title", ""));
     built.list = &list;
+    Captions(d.value("captions", json::object()), list, size, look);
 
     const std::string flowName = TextOf(d, "flow", "flows/leaderboard.json");
     auto graph = engine::fsm::GraphFile::Load(folder / flowName);

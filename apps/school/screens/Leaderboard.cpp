@@ -68,7 +68,7 @@ void RegisterLeaderboardScreen() {
         ScreenRect& back = Look::Box(root, "back", {0, 1}, {220, 84}, {140, -62});
         Look::Button(back, "Back", Palette::Sun).clicked.Add([&screen] { screen.Go("BACK"); });
 
-        ScreenRect& said = Look::Element(root, "message", {0, 0}, {1, 0}, {200, 220}, {-200, 380});
+        ScreenRect& said = Look::Element(root, "message", {0, 1}, {1, 1}, {200, -470}, {-200, -290});
         auto& message = Look::Text(said, "Loading the scores...", TextSizes::Heading, Palette::SoftInk);
         auto& watcher = root.sceneObject().Add<BoardMessage>();
         if (built.flow) watcher.flow = built.flow->Find<engine::fsm::StateMachine>();

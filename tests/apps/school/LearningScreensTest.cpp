@@ -164,6 +164,19 @@ TEST_F(LearningScreensTest, TheLeaderboardShowsTheServicesPageWithThePlayingStud
     ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "home"; }));
 }
 
+TEST_F(LearningScreensTest, ABoardThatCannotBeFetchedSaysSoInsteadOfStayingEmpty) {
+    Open("home");
+    service->Stop();
+    Click("screen home/leaderboard");
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "leaderboard"; }));
+    auto* flow = engine::SceneObject::FindNamed(LeaderboardScreen::kFlowObject)->Find<engine::fsm::StateMachine>();
+    ASSERT_TRUE(Until([&] { return flow->ActiveStateName() == LeaderboardScreen::kShownState; }));
+    StepFrames(2, 1.0f / 60.0f);
+    auto* message = engine::SceneObject::FindNamed("screen leaderboard/message")->Find<engine::ui::Label>();
+    EXPECT_EQ(message->text(), "The leaderboard could not be loaded. Try again later.");
+    EXPECT_TRUE(ScreenRegistry::ShownRoot()->FindBelow<ListBoxControl>()->Items().empty());
+}
+
 TEST_F(LearningScreensTest, ALessonPlaysWithItsSoundToItsEndAndTheTilesComeBack) {
     Open("lessons");
     // Stop leaves a lesson at once and marks nothing.
