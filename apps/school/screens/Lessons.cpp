@@ -74,6 +74,7 @@ class LessonsScreen : public engine::Component {
 public:
     ScreenContext* screen = nullptr;
     std::vector<Lesson> lessons;
+    engine::Ref<engine::ui::Label> message;  // says when a lesson could not be played
 
     void BuildTiles() {
         ScreenRect& root = screen->root();
@@ -131,7 +132,7 @@ public:
         auto shown = engine::sdk::VideoService::Show(lesson.video, picture.sceneObject());
         if (!shown) {
             playing_.clear();
-            ended_ = true;
+            ended_ = failed_ = true;
             return;
         }
         playing_ = lesson.video;
@@ -142,7 +143,7 @@ public:
             watched_ = true;
             ended_ = true;
         });
-        screenOfVideo.failed.Add([this](engine::video::VideoScreen&) { ended_ = true; });
+        screenOfVideo.failed.Add([this](engine::video::VideoScreen&) { ended_ = failed_ = true; });
         videoScreen_ = &screenOfVideo;
         if (engine::sdk::MusicPlayer::State() == engine::sdk::MusicState::Playing) {
             engine::sdk::MusicPlayer::Pause();
@@ -160,8 +161,9 @@ public:
         player_ = {};
         videoScreen_ = {};
         video_ = nullptr;
+        if (message) message->SetText(failed_ ? "That lesson could not be played. Try another one!" : "");
         playing_.clear();
-        ended_ = watched_ = false;
+        ended_ = watched_ = failed_ = false;
         for (const auto& t : tiles_)
             if (t) engine::DestroyNow(*t);
         tiles_.clear();
@@ -198,7 +200,7 @@ private:
     engine::Ref<engine::video::VideoScreen> videoScreen_;
     engine::ui::Image* video_ = nullptr;  // under player_, gone with it
     std::string playing_;
-    bool ended_ = false, watched_ = false, pausedMusic_ = false;
+    bool ended_ = false, watched_ = false, failed_ = false, pausedMusic_ = false;
 };
 
 }  // namespace
@@ -219,6 +221,8 @@ void RegisterLessonsScreen() {
         auto& lessons = root.sceneObject().Add<LessonsScreen>();
         lessons.screen = &screen;
         lessons.lessons = ReadLessons(content / "screens" / "lessons.json");
+        lessons.message = &Look::Text(Look::Element(root, "message", {0, 0}, {1, 0}, {40, 30}, {-40, 100}), "",
+                                      TextSizes::Body, Palette::Error);
         lessons.BuildTiles();
     });
 }

@@ -217,5 +217,17 @@ TEST_F(LearningScreensTest, ALessonPlaysWithItsSoundToItsEndAndTheTilesComeBack)
     EXPECT_TRUE(engine.NotLogged(engine::LogLevel::Error));
 }
 
+TEST_F(LearningScreensTest, ALessonThatCannotBePlayedSaysSoAndTheTilesStay) {
+    Open("lessons");
+    engine::sdk::VideoService::SetAddress("lesson-colours", engine.dataDir() + "/no such video.mp4");
+    Click("screen lessons/lesson-colours");
+    ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") != nullptr; }));
+    ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") == nullptr; }));
+    EXPECT_NE(Rect("screen lessons/lesson-colours"), nullptr);
+    EXPECT_EQ(Rect("screen lessons/lesson-colours/watched"), nullptr);
+    auto* message = engine::SceneObject::FindNamed("screen lessons/message")->Find<engine::ui::Label>();
+    EXPECT_EQ(message->text(), "That lesson could not be played. Try another one!");
+}
+
 }  // namespace
 }  // namespace school
