@@ -146,6 +146,8 @@ TEST_F(LearningScreensTest, TheLeaderboardShowsTheServicesPageWithThePlayingStud
     ASSERT_EQ(mine, 10);  // ten players, then Ada (140)
     EXPECT_EQ(list->SelectedIndex(), mine);
     EXPECT_EQ(list->SelectedText(), "Ada");
+    auto* standing = engine::SceneObject::FindNamed("screen leaderboard/standing")->Find<engine::ui::Label>();
+    EXPECT_EQ(standing->text(), "Ada is number 11, with 140 points.");
     auto& row = static_cast<engine::ui::ScreenRect&>(list->Items()[static_cast<std::size_t>(mine)]->transform());
     const auto& view = list->ScrollRect()->screenRect();
     EXPECT_GE(row.screenRect().min.y, view.min.y);
