@@ -171,8 +171,6 @@ public:
         ResumeMusic();
     }
 
-    bool Playing() const { return static_cast<bool>(player_); }
-
 protected:
     void OnFrame() override {
         if (!player_) return;

@@ -21,6 +21,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedDevice.h"
 #include "engine/render/OffscreenTarget.h"
+#include "engine/sdk/MusicPlayer.h"
 #include "engine/sdk/VideoService.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ScreenRect.h"
@@ -190,9 +191,12 @@ TEST_F(LearningScreensTest, ALessonPlaysWithItsSoundToItsEndAndTheTilesComeBack)
     ASSERT_NE(Rect("screen lessons/lesson-shapes"), nullptr);
     EXPECT_EQ(Rect("screen lessons/lesson-shapes/watched"), nullptr);
 
-    // Counting has a note for each dot: its sound goes to the mixer while the pictures roll.
+    // Counting has a note for each dot: its sound goes to the mixer while the pictures roll,
+    // and the music keeps quiet meanwhile.
+    engine::sdk::MusicPlayer::Stream("http://music.example/school.ogg", true, 1, nullptr);
     Click("screen lessons/lesson-counting");
     ASSERT_TRUE(Until([&] { return Rect("screen lessons/player/video") != nullptr; }));
+    EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Paused);
     auto* player = engine::SceneObject::FindNamed("screen lessons/player/video")->Find<engine::video::VideoScreen>();
     ASSERT_NE(player, nullptr);
     engine::audio::SoundStreamPtr sound;
@@ -214,6 +218,7 @@ TEST_F(LearningScreensTest, ALessonPlaysWithItsSoundToItsEndAndTheTilesComeBack)
     // The tiles are back, the lesson watched to its end marked.
     StepFrames(2, 1.0f / 60.0f);
     EXPECT_EQ(SchoolApp::ShownScreen(), "lessons");
+    EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Playing);
     ASSERT_NE(Rect("screen lessons/lesson-counting/watched"), nullptr);
     EXPECT_EQ(Rect("screen lessons/lesson-shapes/watched"), nullptr);
     EXPECT_TRUE(engine.NotLogged(engine::LogLevel::Error));
