@@ -15,5 +15,10 @@ void RegisterStandInScreens();
 // The games that have screens of their own (memory cards), built from the content folder:
 // SCHOOL_CONTENT when set, else the source tree's content/.
 void RegisterGameScreens();
+// The leaderboard (the board's page from the service, the student who plays selected) and the
+// lessons (a tile per lesson video; a video plays with its sound and its end brings the tiles back).
+void RegisterLeaderboardAndLessonsScreens();
+void RegisterLeaderboardScreen();
+void RegisterLessonsScreen();
 
 }  // namespace school

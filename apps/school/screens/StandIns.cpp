@@ -48,6 +48,7 @@ void RegisterAppScreens() {
     RegisterStudentScreen();
     RegisterHomeScreen();
     RegisterGameScreens();
+    RegisterLeaderboardAndLessonsScreens();
     RegisterStandInScreens();
 }
 

@@ -190,7 +190,7 @@ TEST_F(AppLoginTest, TheServicesRefusalsReachTheParentInWords) {
     EXPECT_NE(mails.find("resetpassword.php?code="), std::string::npos);
 }
 
-TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndTheMusicWaitsDuringLessons) {
+TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndThePlayersPauseHoldsTheMusic) {
     using engine::audio::Mixer;
     auto played = [](const std::string& clip, bool once) {
         for (const auto& p : Mixer::History())
@@ -202,7 +202,7 @@ TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndTheMusicWaitsDuringLessons) {
     Click("sign in/forgot");
     EXPECT_TRUE(played("click", true));
 
-    // The lesson screens pause the music through the music player service, and resume it.
+    // A lesson video pauses the music through the music player service, and resumes it.
     auto* general = engine::SceneObject::FindNamed("General");
     ASSERT_NE(general, nullptr);
     auto* music = general->Find<engine::audio::SoundSource>();
@@ -213,19 +213,6 @@ TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndTheMusicWaitsDuringLessons) {
     engine::sdk::MusicPlayer::Resume();
     EXPECT_FALSE(music->IsHeld());
     EXPECT_TRUE(music->IsSounding());
-
-    // The lessons play videos with sound of their own: the music waits until home again.
-    Click("recover/back");
-    Click("sign in/demo");
-    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "students"; }));
-    for (const char* event : {"STUDENT CHOSEN", "LESSONS"}) app->flow()->SendEvent(event);
-    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "lessons"; }));
-    EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Paused);
-    EXPECT_TRUE(music->IsHeld());
-    app->flow()->SendEvent("BACK");
-    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "home"; }));
-    EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Playing);
-    EXPECT_FALSE(music->IsHeld());
 }
 
 }  // namespace
