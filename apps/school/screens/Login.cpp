@@ -186,6 +186,7 @@ public:
     engine::Ref<TextInput> resetEmail;
     Card shown = Card::SignIn;
     bool signedIn = false;
+    bool justRegistered = false;  // the sign-in that follows a registration is under way
     engine::Ref<engine::SceneObject> lastSelected;
 
     void Build();
@@ -302,8 +303,19 @@ protected:
         const std::string message = Vars().GetText("message").value_or("");
         if (state == "Signed in") {
             if (Vars().GetBool("loginFailed").value_or(true)) {
-                Say(message.empty() ? "Could not connect. Please try again later!" : Shown(message), true);
                 requests->SendEvent("AGAIN");
+                const std::string why = message.empty() ? "Could not connect. Please try again later!" : Shown(message);
+                if (justRegistered) {
+                    // The family is there (it may have to open its activation mail first): signing in
+                    // is what is left, not registering again.
+                    justRegistered = false;
+                    const std::string email = Vars().GetText("email").value_or("");
+                    Show(Card::SignIn);
+                    user->SetText(email);
+                    Say("New account registered successfully! " + why, true);
+                    return;
+                }
+                Say(why, true);
                 return;
             }
             signedIn = true;
@@ -337,6 +349,7 @@ protected:
                 return;
             }
             // Registered: the new parent is signed in at once, with what was just typed.
+            justRegistered = true;
             Say(message + " Signing in...");
             Vars().SetBool("loginFailed", true);
             Vars().SetText("message", "");

@@ -23,6 +23,7 @@
 #include "engine/render/OffscreenTarget.h"
 #include "engine/sdk/MusicPlayer.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/TextInput.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
 #include "service/LearningService.h"
@@ -38,7 +39,7 @@ class AppLoginTest : public engine::test::EngineTest {
 protected:
     void SetUp() override {
         serviceDir = engine.dataDir() + "-service";
-        service = school::test::StartTestService(serviceDir, kSecret, true);
+        service = school::test::StartTestService(serviceDir, kSecret, true, activation);
         ASSERT_TRUE(service);
         device = std::make_shared<engine::input::ScriptedDevice>();
         device->SetScreen({1280, 720});
@@ -115,6 +116,7 @@ protected:
         Click("register/go");
     }
 
+    bool activation = false;  // the service makes new accounts wait for their activation link
     std::filesystem::path serviceDir;
     std::unique_ptr<learning::LearningService> service;
     std::shared_ptr<engine::input::ScriptedDevice> device;
@@ -188,6 +190,22 @@ TEST_F(AppLoginTest, TheServicesRefusalsReachTheParentInWords) {
     const std::string mails((std::istreambuf_iterator<char>(outbox)), std::istreambuf_iterator<char>());
     EXPECT_NE(mails.find("nora@family.example"), std::string::npos);
     EXPECT_NE(mails.find("resetpassword.php?code="), std::string::npos);
+}
+
+class AppLoginWithActivationTest : public AppLoginTest {
+protected:
+    AppLoginWithActivationTest() { activation = true; }
+};
+
+TEST_F(AppLoginWithActivationTest, AFamilyThatMustActivateFirstIsSentToSignInNotToRegisterAgain) {
+    RegisterFamily("Nora.Quill", "nora@family.example", "garden gate 7", "garden gate 7", "Mia");
+    ASSERT_TRUE(Until([] { return Said("sign in").rfind("New account registered successfully!", 0) == 0; }))
+        << "register: \"" << Said("register") << "\"";
+    EXPECT_EQ(Said("sign in"), "New account registered successfully! Account is Inactive - Please check your emails.");
+    EXPECT_EQ(SchoolApp::ShownScreen(), "login");
+    auto* typed = engine::SceneObject::FindNamed("screen login/sign in/user name");
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->Find<engine::ui::TextInput>()->text(), "nora@family.example");
 }
 
 TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndThePlayersPauseHoldsTheMusic) {
