@@ -39,6 +39,7 @@ using engine::ui::ScreenRect;
 using engine::ui::TextInput;
 
 constexpr Color kField{0.94f, 0.95f, 0.96f};
+constexpr Color kList{0.88f, 0.94f, 0.98f};  // an open list, over the card
 // What the form sends as the device of a family registered here.
 constexpr const char* kDevice = "school app";
 
@@ -147,7 +148,7 @@ CountryDropdown& Countries(ScreenRect& card, float top, float captionWidth) {
     list.SetAnchors({0, 0}, {1, 0});
     list.SetPivot({0.5f, 1});
     list.SetSizeDelta({0, 300});
-    Look::Panel(list, Palette::Card, false);
+    Look::Panel(list, kList, false);
     list.sceneObject().Add<engine::ui::ClipArea>();
     auto& scroll = list.sceneObject().Add<engine::ui::ScrollView>();
     scroll.horizontal = false;
@@ -160,7 +161,7 @@ CountryDropdown& Countries(ScreenRect& card, float top, float captionWidth) {
     content.sceneObject().Add<engine::ui::SizeFitter>().vertical = engine::ui::SizeFitter::Fit::PreferredSize;
     scroll.content = engine::Ref<ScreenRect>(content);
     ScreenRect& row = ScreenRect::Create("row", &content);
-    Look::Panel(row, Palette::Card, false);
+    Look::Panel(row, kList, false);
     row.sceneObject().Add<engine::ui::LayoutHints>().preferredHeight = 44;
     menu.rowToggle = engine::Ref<engine::ui::Toggle>(row.sceneObject().Add<engine::ui::Toggle>());
     ScreenRect& text = Look::Element(row, "text", {0, 0}, {1, 1}, {18, 0}, {-18, 0});

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/CountryDropdown.h"
 #include "apps/school/AppSounds.h"
 #include "apps/school/SchoolApp.h"
 #include "apps/school/ScreenRegistry.h"
@@ -24,6 +25,7 @@
 #include "engine/sdk/MusicPlayer.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextInput.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
 #include "service/LearningService.h"
@@ -139,6 +141,14 @@ TEST_F(AppLoginTest, ANewFamilyRegistersThroughTheScreenAndLandsOnTheStudentPick
     EXPECT_EQ(SchoolApp::ShownScreen(), "login");
 
     Retype("register/password again", "garden gate 7");
+    // The country from the list: its third row.
+    Click("register/country");
+    auto* countries = engine::SceneObject::FindNamed("screen login/register/country")->Find<CountryDropdown>();
+    ASSERT_TRUE(countries->IsOpen());
+    ASSERT_GT(countries->OpenRows().size(), 2u);
+    device->Now().Click(countries->OpenRows()[2]->sceneObject().Find<engine::ui::ScreenRect>()->screenRect().centre());
+    StepFrames(3);
+    EXPECT_FALSE(countries->IsOpen());
     Click("register/go");
     ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "students"; }))
         << "the register card says \"" << Said("register") << "\"";
@@ -149,7 +159,7 @@ TEST_F(AppLoginTest, ANewFamilyRegistersThroughTheScreenAndLandsOnTheStudentPick
     EXPECT_EQ(Session::Field("student1"), "Mia");
     EXPECT_EQ(Session::Field("students"), "1");
     EXPECT_EQ(Session::Field("studentActive1"), "1");
-    EXPECT_EQ(Session::Field("country"), "United Kingdom");
+    EXPECT_EQ(Session::Field("country"), "Canada");
     // The new family's student keeps the look of a new profile: only the demo family is dressed.
     EXPECT_EQ(Session::Field("avatar1"), "0,0,0,0,0");
 }
