@@ -28,6 +28,8 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
+#include "media/General.h"
+#include "minigames/Events.h"
 #include "service/LearningService.h"
 #include "tests/apps/school/TestService.h"
 #include "tests/support/Harness.h"
@@ -240,6 +242,20 @@ TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndThePlayersPauseHoldsTheMusic) {
     EXPECT_TRUE(music->IsHeld());
     engine::sdk::MusicPlayer::Resume();
     EXPECT_FALSE(music->IsHeld());
+    EXPECT_TRUE(music->IsSounding());
+
+    // The tracing game's music button switches this music: off, it stays off through a
+    // lesson's pause and resume, and on again it plays.
+    auto tracing = engine::SceneObject::Create("tracing buttons");
+    auto& buttons = tracing->Add<Events>();
+    buttons.ToggleMusic();
+    EXPECT_EQ(General::MusicFlag, 1);
+    EXPECT_FALSE(music->IsSounding());
+    engine::sdk::MusicPlayer::Pause();
+    engine::sdk::MusicPlayer::Resume();
+    EXPECT_FALSE(music->IsSounding());
+    buttons.ToggleMusic();
+    EXPECT_EQ(General::MusicFlag, 0);
     EXPECT_TRUE(music->IsSounding());
 }
 
