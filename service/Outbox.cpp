@@ -1,5 +1,8 @@
 #include "service/Outbox.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -13,8 +16,14 @@ bool Outbox::Send(const Mail& mail) {
                                 {"link", mail.link}, {"body", mail.body}};
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     std::lock_guard lock(mutex_);
-    std::FILE* file = std::fopen(path_.c_str(), "ab");
-    if (!file) return false;
+    // The mails carry reset and activation links: a new outbox is readable by its owner only.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     written = std::fflush(file) == 0 && written;
     written = std::fclose(file) == 0 && written;

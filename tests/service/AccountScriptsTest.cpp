@@ -249,6 +249,9 @@ TEST_F(ServiceAccounts, PasswordResetMailsALinkThatSetsANewPassword) {
 
     auto mails = OutboxMails();
     ASSERT_EQ(mails.size(), 1u);
+    // The link lets anyone set the password: only the service's own user may read the outbox.
+    EXPECT_EQ(std::filesystem::status(options_.outbox).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(mails[0]["kind"], "password-reset");
     EXPECT_EQ(mails[0]["to"], "mona+kids@example.org");
     const std::string link = mails[0]["link"];
