@@ -10,8 +10,11 @@ void RegisterAppScreens();
 void RegisterStudentScreen();
 void RegisterHomeScreen();
 void RegisterStandInScreens();
-// The games that have screens of their own (memory cards), built from the content folder:
-// SCHOOL_CONTENT when set, else the source tree's content/.
+// The games that have screens of their own (memory cards, word search, the letter-tracing menu
+// and stage), built from the content folder: SCHOOL_CONTENT when set, else the source tree's
+// content/. A finished game saves the student's score and progress (GameResults.h).
 void RegisterGameScreens();
+void RegisterWordSearchScreen();
+void RegisterTracingScreens();
 
 }  // namespace school
