@@ -196,13 +196,17 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
         auto& keys = boardObject->Add<WordSearchKeys>();
         keys.board = Ref<WordSearch>(&board);
         keys.cell = {s.cols / 2, s.rows / 2};
-        Ref<SceneObject> cursor = Element("Cursor", *boardObject);
-        auto& ring = cursor->Add<ui::Image>();
-        Picture(ring, s);
-        ring.SetColor({0.29f, 0.56f, 0.89f, 0.55f});
-        ring.SetHitTarget(false);
-        cursor->Activate(false);
-        keys.cursor = cursor;
+        const auto marker = [&](const char* name, Color colour) {
+            Ref<SceneObject> o = Element(name, *boardObject);
+            auto& image = o->Add<ui::Image>();
+            Picture(image, s);
+            image.SetColor(colour);
+            image.SetHitTarget(false);
+            o->Activate(false);
+            return o;
+        };
+        keys.cursor = marker("Cursor", {0.29f, 0.56f, 0.89f, 0.55f});
+        keys.mark = marker("First Letter", {0.29f, 0.56f, 0.89f, 0.9f});
     }
     boardObject->Activate(true);
     return board;
