@@ -118,9 +118,8 @@ protected:
         return std::nullopt;
     }
 
-    // Waits for a result that has started to be saved.
+    // Waits until no result is being saved (it may be through already).
     void WaitForTheResult() {
-        ASSERT_NE(RunningGameResult(), nullptr) << "the finished game saves nothing";
         ASSERT_TRUE(StepUntil([] { return RunningGameResult() == nullptr; })) << "the result is still being saved";
     }
 
@@ -191,7 +190,6 @@ TEST_F(AppGames, ASolvedWordSearchPostsTheScoreAndSavesTheProgressEvenWhenTheChi
     }
     ASSERT_EQ(board->identified, board->totalWords);
     const int32_t expected = board->totalWords * 10;
-    ASSERT_NE(RunningGameResult(), nullptr);
     device->Now().Tap(engine::input::Key::Back);
     ASSERT_TRUE(WaitFor("home"));
     WaitForTheResult();
@@ -224,6 +222,9 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     StepFrames(2, kFrame);
     ASSERT_TRUE(engine::SceneObject::FindNamed("screen tracing/done")) << "no cheer once the letter is traced";
     WaitForTheResult();
+    auto progress = SavedProgress();
+    ASSERT_TRUE(progress) << "the traced letter saved nothing";
+    EXPECT_EQ(progress->points, "10");
     Click("screen tracing/done/next");
     EXPECT_EQ(WritingHandler::currentLetterIndex, 27);
     EXPECT_FALSE(engine::SceneObject::FindNamed("screen tracing/done"));
@@ -234,7 +235,7 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     const auto score = ScoreOn(kLetterTracingGame.leaderboard);
     ASSERT_TRUE(score);
     EXPECT_EQ(score->score, 10);
-    const auto progress = SavedProgress();
+    progress = SavedProgress();
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->points, "20");
     EXPECT_EQ(progress->progress_total, "2");
