@@ -23,6 +23,7 @@
 #include "minigames/Events.h"
 #include "minigames/InputsHandler.h"
 #include "minigames/LineRendererAttributes.h"
+#include "minigames/OwnedTemplates.h"
 #include "minigames/TracingPart.h"
 #include "minigames/TracingPoint.h"
 #include "minigames/WritingHandler.h"
@@ -290,6 +291,7 @@ void MakeWriting(const Content& content, engine::Transform* parent) {
     dotLook.sprite = dot;
     dotLook.order = 21;
     handler.circlePointPrefab = circle;
+    letters->Add<OwnedTemplates>().templates = {line, circle};
     handler.lineStepDistance = 0.1f;
 
     Ref<SceneObject> menu = SceneObject::Create("Menu", parent);

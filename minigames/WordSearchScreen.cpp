@@ -11,6 +11,7 @@
 #include "engine/ui/ScreenScaler.h"
 #include "engine/ui/UiEvents.h"
 #include "engine/ui/VerticalLayout.h"
+#include "minigames/OwnedTemplates.h"
 #include "minigames/WordSearchKeys.h"
 
 namespace {
@@ -179,7 +180,9 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
     const glm::vec2 centre{0.35f, 0.5f - band / 2};
     board.wordsPositions = {static_cast<float>(s.screen.x) * centre.x, static_cast<float>(s.screen.y) * centre.y, 0.0f};
     board.tile = TileTemplate(tileSize, s);
-    board.hintPrefabs = Ref<WordHint>(HintTemplate(s.hintSize, s.ink)->Find<WordHint>());
+    Ref<SceneObject> hint = HintTemplate(s.hintSize, s.ink);
+    board.hintPrefabs = Ref<WordHint>(hint->Find<WordHint>());
+    root->Add<OwnedTemplates>().templates = {board.tile, hint};
     board.hintGroup = hints;
     board.replayButton = Ref<ui::Button>(&button);
     board.eventSystem = Ref<ui::UiEvents>(ui::UiEvents::Current());

@@ -26,7 +26,8 @@
 #include "engine/routine/Routine.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
-#include "minigames/TracingPart.h"
+#include "engine/fsm/StateMachine.h"
+#include "minigames/MemoryGameScript.h"
 #include "minigames/WordSearch.h"
 #include "minigames/WordSearchScreen.h"
 #include "minigames/WritingHandler.h"
@@ -243,6 +244,28 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     // The stage's own way to the menu is the flow's way back.
     Click("screen tracing/back");
     EXPECT_TRUE(WaitFor("tracing-menu"));
+}
+
+// The memory cards tell their own state machine of the win; the app hears it there and saves
+// the game's score (the win itself is driven here: the levels up to six pairs take long).
+TEST_F(AppGames, TheMemoryCardsWinSavesTheGamesScore) {
+    Open("memory");
+    auto* game = engine::SceneObject::FindNamed("screen memory/Memory Cards");
+    ASSERT_NE(game, nullptr);
+    auto* machine = game->Find<engine::fsm::StateMachine>();
+    auto* script = game->FindBelow<Tovak::Quadrel::MemoryGameScript>();
+    ASSERT_TRUE(machine && script);
+    ASSERT_TRUE(StepUntil([&] { return machine->ActiveStateName() == "Playing"; }));
+    script->score = 42;
+    machine->SendEvent(script->winEvent);
+    StepFrames(2, kFrame);
+    WaitForTheResult();
+    const auto score = ScoreOn(kMemoryCardsGame.leaderboard);
+    ASSERT_TRUE(score) << "nothing on the memory cards' leaderboard";
+    EXPECT_EQ(score->score, 42);
+    const auto progress = SavedProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->points, "42");
 }
 
 }  // namespace
