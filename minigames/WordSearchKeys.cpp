@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/ScreenRect.h"
+#include "engine/ui/UiEvents.h"
 #include "minigames/WordSearchScreen.h"
 
 using engine::input::Input;
@@ -74,7 +75,12 @@ void WordSearchKeys::OnFrame() {
     if (Input::Pressed(Key::Down)) cell.y -= 1;
     cell = glm::clamp(cell, glm::ivec2(0), glm::ivec2(board->gridX - 1, board->gridY - 1));
     const bool choose = Input::Pressed(Key::Space) || Input::Pressed(Key::Enter);
-    if (choose || cell != before) used_ = true;
+    if (choose || cell != before) {
+        used_ = true;
+        // The keys are the grid's now: a button clicked before (the replay button, hidden
+        // since) must not take them as its own and be pressed by Space.
+        if (auto* events = engine::ui::UiEvents::Current(); events && events->selected()) events->SetSelected(nullptr);
+    }
     if (choose) {
         if (!first) {
             first = cell;

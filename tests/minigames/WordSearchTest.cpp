@@ -287,6 +287,23 @@ TEST_F(Board, WordsChosenWithTheKeysCountLikeSwipes) {
     EXPECT_TRUE(diagonal) << "the seed laid no word diagonally; pick another";
     EXPECT_TRUE(ReplayShown(b));
     EXPECT_TRUE(b.selected.empty());
+
+    // The replay button, clicked, is selected; the keys stay the grid's and do not press it.
+    auto* rect = b.replayButton->Find<engine::ui::ScreenRect>();
+    rect->canvas()->LayoutNow();
+    device->Now().Click(rect->screenRect().centre());
+    StepFrames(3);
+    ASSERT_FALSE(ReplayShown(b));
+    const auto placed = b.placements;
+    press(Key::Space);
+    press(Key::Space);
+    StepFrames(2);
+    ASSERT_EQ(b.placements.size(), placed.size());
+    for (size_t n = 0; n < placed.size(); ++n) {
+        EXPECT_EQ(b.placements[n].x, placed[n].x);
+        EXPECT_EQ(b.placements[n].y, placed[n].y);
+        EXPECT_EQ(b.placements[n].word, placed[n].word);
+    }
 }
 
 // Pool entries are hidden trimmed and lower-cased but measured as stored; empty entries and

@@ -130,8 +130,10 @@ void RegisterStage() {
             Look::Element(root, "hint", {0, 0}, {1, 0}, {200, 24}, {-200, 100}), "", TextSizes::Body, Palette::SoftInk));
 
         // Once the letter is traced: a cheer, the next letter, or the menu.
-        ScreenRect& panel = Look::Box(root, "done", {0.5f, 0.5f}, {700, 320}, {0, -20});
-        Look::Panel(panel, Palette::Card);
+        ScreenRect& shade = Look::Element(root, "done", {0, 0}, {1, 1});
+        Look::Panel(shade, Palette::Shade, false).SetHitTarget(false);
+        ScreenRect& panel = Look::Box(shade, "panel", {0.5f, 0.5f}, {700, 320}, {0, -20});
+        Look::Panel(panel, Palette::Background);
         words.cheer = engine::Ref<engine::ui::Label>(Look::Text(
             Look::Element(panel, "cheer", {0, 1}, {1, 1}, {30, -150}, {-30, -30}), "", TextSizes::Heading, Palette::Teal));
         ScreenRect& next = Look::Box(panel, "next", {0.5f, 0}, {280, 84}, {-160, 80});
@@ -140,8 +142,8 @@ void RegisterStage() {
         });
         ScreenRect& menu = Look::Box(panel, "menu", {0.5f, 0}, {280, 84}, {160, 80});
         Look::Button(menu, "All letters", Palette::Plum).clicked.Add([&screen] { screen.Go("BACK"); });
-        panel.sceneObject().Activate(false);
-        words.done = &panel.sceneObject();
+        shade.sceneObject().Activate(false);
+        words.done = &shade.sceneObject();
         BackButton(root, screen);
 
         WhenFinished(

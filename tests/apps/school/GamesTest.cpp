@@ -226,7 +226,7 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     auto progress = SavedProgress();
     ASSERT_TRUE(progress) << "the traced letter saved nothing";
     EXPECT_EQ(progress->points, "10");
-    Click("screen tracing/done/next");
+    Click("screen tracing/done/panel/next");
     EXPECT_EQ(WritingHandler::currentLetterIndex, 27);
     EXPECT_FALSE(engine::SceneObject::FindNamed("screen tracing/done"));
     TraceTheLetter();
