@@ -30,24 +30,22 @@ namespace {
 constexpr const char* kResultName = "game result";
 
 // Counts a finished game into the progress read from the student's file: the points grow by
-// the score, the game's count in `games` by one, and the progress total is the games finished.
+// the score and the game's count in `games` by one. The file's other figures (the lessons'
+// progress total, badges, certificates) are the lessons' and stay as they were.
 class CountFinishedGame : public engine::fsm::Action {
 public:
     engine::fsm::Int score, points, game;
     engine::fsm::ArrayVar games;
-    engine::fsm::Text progressTotal;
 
     CountFinishedGame() {
         Bind("score", score);
         Bind("points", points);
         Bind("game", game);
         Bind("games", games);
-        Bind("progressTotal", progressTotal);
     }
     void Reset() override {
         score = points = game = engine::fsm::Int::None();
         games = engine::fsm::ArrayVar::None();
-        progressTotal = engine::fsm::Text::None();
     }
     void OnEnter() override {
         const int64_t sum = int64_t{points.Value()} + std::max(score.Value(), 0);
@@ -56,15 +54,10 @@ public:
         if (counts.type != engine::fsm::ElementType::Float) counts = {engine::fsm::ElementType::Float, {}};
         const auto at = static_cast<size_t>(std::max(game.Value(), 0));
         if (counts.values.size() <= at) counts.values.resize(at + 1, 0.0f);
-        float total = 0;
-        for (size_t i = 0; i < counts.values.size(); ++i) {
-            float n = std::holds_alternative<float>(counts.values[i]) ? std::get<float>(counts.values[i]) : 0.0f;
-            if (i == at) n += 1;
-            counts.values[i] = n;
-            total += n;
-        }
+        for (auto& value : counts.values)
+            if (!std::holds_alternative<float>(value)) value = 0.0f;
+        counts.values[at] = std::get<float>(counts.values[at]) + 1;
         games.Set(std::move(counts));
-        progressTotal.Set(std::to_string(static_cast<int64_t>(total)));
         Finish();
     }
 };

@@ -119,6 +119,11 @@ protected:
         return std::nullopt;
     }
 
+    // The progress's third array: the games finished, by game (the file's padding zero last).
+    static std::vector<std::string> GamesFinished(const pellowen::Progress& p) {
+        return p.progress.values.size() == 3 ? p.progress.values[2].values : std::vector<std::string>{};
+    }
+
     // Waits until no result is being saved (it may be through already).
     void WaitForTheResult() {
         ASSERT_TRUE(StepUntil([] { return RunningGameResult() == nullptr; })) << "the result is still being saved";
@@ -204,7 +209,7 @@ TEST_F(AppGames, ASolvedWordSearchPostsTheScoreAndSavesTheProgressEvenWhenTheChi
     ASSERT_TRUE(progress) << "no progress of student " << s.studentSlot;
     EXPECT_EQ(progress->points, std::to_string(expected));
     EXPECT_EQ(progress->student_name, s.studentName);
-    EXPECT_EQ(progress->progress_total, "1");
+    EXPECT_EQ(GamesFinished(*progress), (std::vector<std::string>{"1", "0", "0", "0"}));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(engine::AppFolders::PersistentDataPath()) /
                                         ("Student" + std::to_string(s.studentSlot) + ".dat")));
 }
@@ -239,7 +244,7 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     progress = SavedProgress();
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->points, "20");
-    EXPECT_EQ(progress->progress_total, "2");
+    EXPECT_EQ(GamesFinished(*progress), (std::vector<std::string>{"0", "0", "2", "0"}));
 
     // The stage's own way to the menu is the flow's way back.
     Click("screen tracing/back");
