@@ -1,7 +1,7 @@
 #pragma once
-// The pictures of the avatar's five layers (background, body, face, hair, extra), six of
-// each, drawn by code at start-up and registered as built-in resources "Avatar/<name>" (PNG),
-// and the icon that stacks them for an avatar code.
+// The app's avatar icons: five stacked layer images (background, body, face, hair, extra)
+// showing the product's own avatar pictures, so a student looks the same in the picker, at
+// home and on the leaderboard.
 
 #include <array>
 #include <optional>
@@ -16,16 +16,15 @@ namespace school {
 
 class AvatarPictures {
 public:
-    static constexpr int kSize = 128;
-    // Draws and registers all thirty pictures unless they are registered already.
+    // Makes the built-in pictures resources unless they are already.
     static void RegisterAll();
-    // The picture names of a layer (0 background … 4 extra) for a field "1" … "6"; empty for
+    // The picture name of a layer (0 background … 4 extra) for a field "1" … "6"; empty for
     // any other value (the layer keeps what it shows).
-    static std::string_view NameFor(int layer, std::string_view field);
+    static std::string NameFor(int layer, std::string_view field);
     // The five fields of an avatar code as numbers 1..6, 0 for a field that chooses nothing;
     // none at all when the code has fewer than five fields.
     static std::optional<std::array<int, 5>> Fields(std::string_view code);
-    // The registered picture, decoded once; null when it is not among the resources.
+    // The picture, decoded once; null when it is not among the resources.
     static engine::graphics::SpritePtr Picture(std::string_view name);
 };
 

@@ -113,8 +113,13 @@ engine::ui::Label& Look::Text(engine::ui::ScreenRect& rect, std::string_view tex
     return l;
 }
 
+Color Look::TextOn(Color fill) {
+    const float luminance = 0.2126f * fill.r + 0.7152f * fill.g + 0.0722f * fill.b;
+    return luminance > 0.6f ? Palette::Ink : Color::White();
+}
+
 engine::ui::Button& Look::Button(engine::ui::ScreenRect& rect, std::string_view caption, Color color, float textSize,
-                                 Color textColor) {
+                                 std::optional<Color> textColor) {
     auto& face = Panel(rect, color);
     auto& b = rect.sceneObject().Add<engine::ui::Button>();
     b.targetGraphic = engine::Ref<engine::ui::UiGraphic>(face);
@@ -124,7 +129,7 @@ engine::ui::Button& Look::Button(engine::ui::ScreenRect& rect, std::string_view 
     b.pressedColor = Color::Lerp(color, Color::Black(), 0.2f);
     b.disabledColor = Color::Lerp(color, Color(0.8f, 0.8f, 0.8f), 0.7f);
     auto& label = Element(rect, "caption", {0, 0}, {1, 1}, {12, 4}, {-12, -4});
-    Text(label, caption, textSize, textColor);
+    Text(label, caption, textSize, textColor.value_or(TextOn(color)));
     return b;
 }
 

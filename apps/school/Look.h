@@ -4,6 +4,7 @@
 // screens of every part of the product look like one app. Sizes are reference units of the
 // screen's root (1280 × 720); buttons are at least 72 units tall, targets a finger finds.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,10 +62,14 @@ public:
     static engine::ui::Label& Text(engine::ui::ScreenRect& rect, std::string_view text, float size,
                                    engine::graphics::Color color = Palette::Ink,
                                    engine::ui::Label::Anchor alignment = engine::ui::Label::Anchor::Centre);
-    // A rounded button with a centred caption; pressing darkens it.
+    // Text that stays readable on a fill: white on the darker colours, ink on the light ones
+    // (white on the sun yellow is too faint for a child to read).
+    static engine::graphics::Color TextOn(engine::graphics::Color fill);
+    // A rounded button with a centred caption (in TextOn(color) unless one is given); pressing
+    // darkens it.
     static engine::ui::Button& Button(engine::ui::ScreenRect& rect, std::string_view caption, engine::graphics::Color color,
                                       float textSize = TextSizes::Body,
-                                      engine::graphics::Color textColor = engine::graphics::Color::White());
+                                      std::optional<engine::graphics::Color> textColor = std::nullopt);
 };
 
 }  // namespace school

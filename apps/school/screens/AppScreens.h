@@ -16,5 +16,10 @@ void RegisterStandInScreens();
 void RegisterGameScreens();
 void RegisterWordSearchScreen();
 void RegisterTracingScreens();
+// The leaderboard (the board's page from the service, the student who plays selected) and the
+// lessons (a tile per lesson video; a video plays with its sound and its end brings the tiles back).
+void RegisterLeaderboardAndLessonsScreens();
+void RegisterLeaderboardScreen();
+void RegisterLessonsScreen();
 
 }  // namespace school

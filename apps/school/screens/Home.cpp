@@ -125,7 +125,7 @@ void RegisterHomeScreen() {
             ScreenRect& art = Look::Element(tile, "picture", {0, 0.3f}, {1, 1}, {10, 0}, {-10, -10});
             Picture(art, i, t.colour);
             ScreenRect& caption = Look::Element(tile, "name", {0, 0}, {1, 0.3f}, {10, 10}, {-10, 0});
-            Look::Text(caption, t.caption, TextSizes::Body, Color::White());
+            Look::Text(caption, t.caption, TextSizes::Body, Look::TextOn(t.colour));
             button.clicked.Add([&screen, event = std::string(t.event)] { screen.Go(event); });
         }
     });

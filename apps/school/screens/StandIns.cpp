@@ -129,6 +129,7 @@ void RegisterAppScreens() {
     RegisterStudentScreen();
     RegisterHomeScreen();
     RegisterGameScreens();
+    RegisterLeaderboardAndLessonsScreens();
     RegisterStandInScreens();
 }
 

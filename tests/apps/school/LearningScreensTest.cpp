@@ -1,0 +1,240 @@
+// The leaderboard and the lessons in the app, against the real learning service: the board
+// shows the service's page with the student who plays selected and in view; a lesson plays its
+// video with its sound to the end and the tiles come back.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "apps/school/Look.h"
+#include "apps/school/SchoolApp.h"
+#include "apps/school/ScreenRegistry.h"
+#include "apps/school/Session.h"
+#include "engine/audio/SoundStream.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/SceneObject.h"
+#include "engine/fsm/StateMachine.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedDevice.h"
+#include "engine/render/OffscreenTarget.h"
+#include "engine/sdk/MusicPlayer.h"
+#include "engine/sdk/VideoService.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/ScreenRect.h"
+#include "engine/video/VideoScreen.h"
+#include "engine/web/Transport.h"
+#include "progress/Leaderboard.h"
+#include "progress/LeaderboardController.h"
+#include "tests/apps/school/TestService.h"
+#include "tests/support/Harness.h"
+#include "ui_controls/LeaderboardScreen.h"
+#include "ui_controls/ListBoxControl.h"
+
+namespace school {
+namespace {
+
+constexpr const char* kSecret = "learning screens secret";
+
+class LearningScreensTest : public engine::test::EngineTest {
+protected:
+    void SetUp() override {
+        service = school::test::StartTestService(engine.dataDir() + "-service", kSecret);
+        ASSERT_TRUE(service);
+        std::string base = service->BaseUrl();
+        base.pop_back();
+        pellowen::LeaderboardController::Setup(kSecret, base);
+    }
+    void TearDown() override {
+        app.reset();
+        engine::web::Transport::CloseIdleConnections();
+        if (service) service->Stop();
+    }
+
+    // Frames of real time until `done`, while the service answers on its own threads.
+    template <class Done>
+    bool Until(Done done, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Step(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    void Open(const std::string& screen) {
+        device = std::make_shared<engine::input::ScriptedDevice>();
+        device->SetScreen({1280, 720});
+        engine::input::Input::UseDevice(device);
+        engine::camera::Camera::SetScreenSize(1280, 720);
+        auto t = engine::render::OffscreenTarget::Create({1280, 720});
+        ASSERT_TRUE(t) << t.error();
+        target = std::move(*t);
+        AppSettings settings;
+        settings.serviceUrl = service->BaseUrl();
+        settings.secret = kSecret;
+        settings.password = "family password";
+        settings.screen = screen;
+        auto started = SchoolApp::Start(*target, settings);
+        ASSERT_TRUE(started) << started.error();
+        app = std::move(*started);
+        ASSERT_TRUE(Until([&] { return SchoolApp::ShownScreen() == screen; }))
+            << "the flow waits in " << app->flow()->ActiveStateName();
+        StepFrames(2, 1.0f / 60.0f);
+    }
+
+    void Post(const std::string& account, const std::string& student, const std::string& name, int score) {
+        bool done = false;
+        engine::StartDetachedRoutine(pellowen::LeaderboardController::PostScore(
+            "word-search", account, student, name, "Ireland", "1,2,3,4,5", score, [&](auto) { return done = true; }));
+        ASSERT_TRUE(Until([&] { return done; }));
+    }
+
+    static engine::ui::ScreenRect* Rect(const std::string& path) {
+        auto* o = engine::SceneObject::FindNamed(path);
+        return o ? o->Find<engine::ui::ScreenRect>() : nullptr;
+    }
+    void Click(const std::string& path) {
+        auto* r = Rect(path);
+        ASSERT_NE(r, nullptr) << path;
+        device->Now().Click(r->screenRect().centre());
+    }
+
+    std::unique_ptr<learning::LearningService> service;
+    std::shared_ptr<engine::input::ScriptedDevice> device;
+    std::unique_ptr<engine::render::OffscreenTarget> target;
+    std::unique_ptr<SchoolApp> app;
+};
+
+TEST_F(LearningScreensTest, TheLeaderboardShowsTheServicesPageWithThePlayingStudentSelectedAndInView) {
+    // Ten better players, so that the demo family's first student is far enough down to need
+    // the scroll; the family's scores are seeded when it registers.
+    for (int i = 0; i < 10; ++i) Post(std::to_string(9000 + i), "1", "Player " + std::to_string(i), 200 + 10 * i);
+    Open("leaderboard");
+    auto* flowObject = engine::SceneObject::FindNamed(LeaderboardScreen::kFlowObject);
+    ASSERT_NE(flowObject, nullptr);
+    auto* flow = flowObject->Find<engine::fsm::StateMachine>();
+    ASSERT_TRUE(Until([&] { return flow->ActiveStateName() == LeaderboardScreen::kShownState; }));
+    StepFrames(6, 1.0f / 60.0f);
+
+    // The service's own page, read apart from the screen.
+    std::optional<pellowen::Leaderboard> page;
+    bool answered = false;
+    engine::StartDetachedRoutine(pellowen::LeaderboardController::GetLeaderboardScores(
+        "word-search", 0, 20, [&](std::optional<pellowen::Leaderboard> got) {
+            page = std::move(got);
+            return answered = true;
+        }));
+    ASSERT_TRUE(Until([&] { return answered; }));
+    ASSERT_TRUE(page);
+
+    auto* list = ScreenRegistry::ShownRoot()->FindBelow<ListBoxControl>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Items().size(), page->resultList.size());
+    ASSERT_EQ(page->resultList.size(), 13u);
+    const std::string me = std::to_string(Session::Current().accountId);
+    int mine = -1;
+    for (std::size_t i = 0; i < page->resultList.size(); ++i) {
+        const auto& entry = page->resultList[i];
+        EXPECT_EQ(list->GetTextByIndex(static_cast<int>(i)), entry.studentName);
+        EXPECT_EQ(list->GetSubTextByIndex(static_cast<int>(i)), std::to_string(entry.score));
+        if (entry.username == me && entry.student == "1") mine = static_cast<int>(i);
+    }
+    ASSERT_EQ(mine, 10);  // ten players, then Ada (140)
+    EXPECT_EQ(list->SelectedIndex(), mine);
+    EXPECT_EQ(list->SelectedText(), "Ada");
+    auto* standing = engine::SceneObject::FindNamed("screen leaderboard/standing")->Find<engine::ui::Label>();
+    EXPECT_EQ(standing->text(), "Ada is number 11, with 140 points.");
+    auto& row = static_cast<engine::ui::ScreenRect&>(list->Items()[static_cast<std::size_t>(mine)]->transform());
+    const auto& view = list->ScrollRect()->screenRect();
+    EXPECT_GE(row.screenRect().min.y, view.min.y);
+    EXPECT_LE(row.screenRect().max().y, view.max().y);
+
+    // The selected row is drawn in the highlight of the board.
+    auto pixels = app->renderer().ReadPixels();
+    ASSERT_TRUE(pixels) << pixels.error();
+    const glm::vec2 c = row.screenRect().centre();
+    const auto at = (*pixels)->GetPixel(static_cast<int>(row.screenRect().min.x) + 8,
+                                        (*pixels)->height() - 1 - static_cast<int>(c.y));
+    const auto sun = list->ItemSelectedColor.ToColor32();
+    EXPECT_LT(std::abs(at.r - sun.r) + std::abs(at.g - sun.g) + std::abs(at.b - sun.b), 12);
+
+    Click("screen leaderboard/back");
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "home"; }));
+}
+
+TEST_F(LearningScreensTest, ABoardThatCannotBeFetchedSaysSoInsteadOfStayingEmpty) {
+    Open("home");
+    service->Stop();
+    Click("screen home/leaderboard");
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "leaderboard"; }));
+    auto* flow = engine::SceneObject::FindNamed(LeaderboardScreen::kFlowObject)->Find<engine::fsm::StateMachine>();
+    ASSERT_TRUE(Until([&] { return flow->ActiveStateName() == LeaderboardScreen::kShownState; }));
+    StepFrames(2, 1.0f / 60.0f);
+    auto* message = engine::SceneObject::FindNamed("screen leaderboard/message")->Find<engine::ui::Label>();
+    EXPECT_EQ(message->text(), "The leaderboard could not be loaded. Try again later.");
+    EXPECT_TRUE(ScreenRegistry::ShownRoot()->FindBelow<ListBoxControl>()->Items().empty());
+}
+
+TEST_F(LearningScreensTest, ALessonPlaysWithItsSoundToItsEndAndTheTilesComeBack) {
+    Open("lessons");
+    // Stop leaves a lesson at once and marks nothing.
+    Click("screen lessons/lesson-shapes");
+    ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") != nullptr; }));
+    EXPECT_EQ(Rect("screen lessons/lesson-colours"), nullptr);  // the tiles make way
+    Click("screen lessons/player/stop");
+    ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") == nullptr; }));
+    ASSERT_NE(Rect("screen lessons/lesson-shapes"), nullptr);
+    EXPECT_EQ(Rect("screen lessons/lesson-shapes/watched"), nullptr);
+
+    // Counting has a note for each dot: its sound goes to the mixer while the pictures roll,
+    // and the music keeps quiet meanwhile.
+    engine::sdk::MusicPlayer::Stream("http://music.example/school.ogg", true, 1, nullptr);
+    Click("screen lessons/lesson-counting");
+    ASSERT_TRUE(Until([&] { return Rect("screen lessons/player/video") != nullptr; }));
+    EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Paused);
+    auto* player = engine::SceneObject::FindNamed("screen lessons/player/video")->Find<engine::video::VideoScreen>();
+    ASSERT_NE(player, nullptr);
+    engine::audio::SoundStreamPtr sound;
+    std::int64_t lastPicture = -1;
+    ASSERT_TRUE(Until([&] {
+        if (!Rect("screen lessons/player")) return true;
+        if (!sound) sound = player->Sound();
+        lastPicture = player->FrameIndex();
+        return false;
+    }));
+    EXPECT_EQ(lastPicture, 9);  // ten pictures, the last one shown before the end
+    ASSERT_TRUE(sound);
+    EXPECT_GT(static_cast<double>(sound->PlayedFrames()) / sound->sampleRate(), 1.5);  // of its 2 s
+    ASSERT_GE(engine::sdk::VideoService::Requests().size(), 2u);
+    const auto& asked = engine::sdk::VideoService::Requests().back();
+    EXPECT_EQ(asked.id, "lesson-counting");
+    EXPECT_EQ(std::filesystem::path(asked.address).filename(), "lesson-counting.mp4");
+
+    // The tiles are back, the lesson watched to its end marked.
+    StepFrames(2, 1.0f / 60.0f);
+    EXPECT_EQ(SchoolApp::ShownScreen(), "lessons");
+    EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Playing);
+    ASSERT_NE(Rect("screen lessons/lesson-counting/watched"), nullptr);
+    EXPECT_EQ(Rect("screen lessons/lesson-shapes/watched"), nullptr);
+    EXPECT_TRUE(engine.NotLogged(engine::LogLevel::Error));
+}
+
+TEST_F(LearningScreensTest, ALessonThatCannotBePlayedSaysSoAndTheTilesStay) {
+    Open("lessons");
+    engine::sdk::VideoService::SetAddress("lesson-colours", engine.dataDir() + "/no such video.mp4");
+    Click("screen lessons/lesson-colours");
+    ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") != nullptr; }));
+    ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") == nullptr; }));
+    EXPECT_NE(Rect("screen lessons/lesson-colours"), nullptr);
+    EXPECT_EQ(Rect("screen lessons/lesson-colours/watched"), nullptr);
+    auto* message = engine::SceneObject::FindNamed("screen lessons/message")->Find<engine::ui::Label>();
+    EXPECT_EQ(message->text(), "That lesson could not be played. Try another one!");
+}
+
+}  // namespace
+}  // namespace school
