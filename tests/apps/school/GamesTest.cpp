@@ -253,6 +253,24 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     EXPECT_TRUE(WaitFor("tracing-menu"));
 }
 
+// On a desktop Escape is also the back key: the stage's own way back and the app's must
+// together go back one step, to the menu, not two.
+TEST_F(AppGames, EscapeOnTheStageGoesBackOneStepOnly) {
+    Open("tracing");
+    device->Now().Tap(engine::input::Key::Escape);
+    device->Now().Tap(engine::input::Key::Back);
+    ASSERT_TRUE(WaitFor("tracing-menu"));
+    StepFrames(5, kFrame);
+    EXPECT_EQ(SchoolApp::ShownScreen(), "tracing-menu");
+    // And the stage's own Escape alone (a keyboard without the back key's meaning) as well.
+    device->Now().Click(Screen(glm::vec2(engine::SceneObject::FindNamed("Letter-0")->transform().Position())));
+    ASSERT_TRUE(WaitFor("tracing"));
+    device->Now().Tap(engine::input::Key::Escape);
+    ASSERT_TRUE(WaitFor("tracing-menu"));
+    StepFrames(5, kFrame);
+    EXPECT_EQ(SchoolApp::ShownScreen(), "tracing-menu");
+}
+
 // The memory cards tell their own state machine of the win; the app hears it there and saves
 // the game's score (the win itself is driven here: the levels up to six pairs take long).
 TEST_F(AppGames, TheMemoryCardsWinSavesTheGamesScore) {
