@@ -17,10 +17,12 @@
 
 #include "apps/school-demo/DemoFolder.h"
 #include "apps/school-demo/FlowRunner.h"
+#include "apps/school-demo/ScreenShots.h"
 #include "apps/school-demo/ServiceChoice.h"
 #include "apps/school-demo/Transcript.h"
 #include "engine/core/AppFolders.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
 #include "engine/data/Numbers.h"
@@ -35,7 +37,10 @@ Runs one parent's session of the school client from start to finish and tells wh
 the registration form, registering a parent with three students (or logging in to the one an
 earlier run registered), the account download, a new avatar, the upload of the edited
 account, a referral, scores on a leaderboard, a student progress file saved to the learning
-service and restored from it, and the account as the service keeps it.
+service and restored from it, and the account as the service keeps it. Then it draws each
+screen of the school app offscreen against the same service (login, students, home,
+leaderboard, wordsearch, memory, tracing-menu, tracing, lessons) and writes the pictures to
+the data folder's screens/ folder.
 
 The session is a state-machine graph (content/flows/parent_session.json, built in) run on the
 engine's frame loop. By default a learning service is started inside this process on a free
@@ -52,6 +57,7 @@ options:
   --flow FILE         run another flow graph file instead of the built-in session
   --fps N             frames per second of the frame loop (default 60)
   --timeout SECONDS   give up when the session has not ended after this long (default 120)
+  --no-screens        leave out the pictures of the app's screens at the end
   --verbose           show every engine log line, and the service's request log
   --version           print the version and stop
   -h, --help          show this text
@@ -74,6 +80,7 @@ struct Options {
     int fps = 60;
     double timeout = 120;
     bool verbose = false;
+    bool noScreens = false;
 };
 
 int Usage(const std::string& problem) {
@@ -103,6 +110,7 @@ std::optional<int> Parse(int argc, char** argv, Options& options) {
     app.add_option("--fps", options.fps)->check(CLI::Range(1, 1000));
     app.add_option("--timeout", options.timeout)->check(CLI::Range(0.001, 86400.0));
     app.add_flag("--verbose", options.verbose);
+    app.add_flag("--no-screens", options.noScreens);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForVersion& e) {
@@ -228,6 +236,21 @@ int main(int argc, char** argv) {
 
     engine::Engine::Shutdown();
     transcript.Pump();
+    // The app's screens, drawn against the same service once the session has worked.
+    std::optional<engine::Result<std::vector<demo::ScreenShot>>> shots;
+    if (outcome.status == 0 && !options.noScreens) {
+        out << "\nEvery step worked. Now a picture of each screen of the app (drawn offscreen)...\n" << std::flush;
+        engine::Log::SetSink([](const engine::LogLine& line) {
+            if (line.level == engine::LogLevel::Error) std::cerr << "  [app] " << line.text << "\n";
+        });
+        demo::ScreenShotSettings shotSettings;
+        shotSettings.serviceUrl = serviceUrl;
+        shotSettings.secret = secret;
+        shotSettings.password = folder->ParentPassword();
+        shotSettings.folder = folder->Root() / "screens";
+        shots = demo::ShootEveryScreen(shotSettings);
+        engine::Engine::Shutdown();
+    }
     // Requests of destroyed objects end at the next poll; then the kept connections can go, and
     // the service stops without waiting for them to time out.
     engine::web::Transport::Poll();
@@ -235,8 +258,18 @@ int main(int argc, char** argv) {
     if (service) service->Stop();
 
     if (outcome.status == 0) {
-        out << "\nEvery step worked.\n";
+        if (!shots) out << "\nEvery step worked.\n";
         Where(out, *folder, ownService, serviceUrl);
+        if (shots && !*shots) {
+            out << "\nThe screens could not be drawn here: " << shots->error() << "\n";
+        } else if (shots) {
+            out << "\nThe app's screens (" << (*shots)->size() << " pictures, 1280x720, the demo family signed in):\n";
+            for (const auto& shot : **shots) {
+                out << "  " << shot.screen << std::string(shot.screen.size() < 14 ? 14 - shot.screen.size() : 0, ' ');
+                if (shot.problem.empty()) out << shot.file.string() << "\n";
+                else out << "not drawn: " << shot.problem << "\n";
+            }
+        }
         out << "\nRun it again: the next run logs in to the same parent and goes through every step once more.\n";
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/school/AppSounds.h"
 #include "engine/core/SceneObject.h"
 
 namespace school {
@@ -128,6 +129,7 @@ engine::ui::Button& Look::Button(engine::ui::ScreenRect& rect, std::string_view 
     b.selectedColor = b.highlightedColor;
     b.pressedColor = Color::Lerp(color, Color::Black(), 0.2f);
     b.disabledColor = Color::Lerp(color, Color(0.8f, 0.8f, 0.8f), 0.7f);
+    b.clicked.Add([] { AppSounds::Click(); });
     auto& label = Element(rect, "caption", {0, 0}, {1, 1}, {12, 4}, {-12, -4});
     Text(label, caption, textSize, textColor.value_or(TextOn(color)));
     return b;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "accounts/Kelm_Credentials.h"
+#include "apps/school/AppSounds.h"
 #include "apps/school/AvatarPictures.h"
 #include "apps/school/FlowActions.h"
 #include "apps/school/SchoolFlow.h"
@@ -14,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/UiEvents.h"
+#include "media/MediaContentActions.h"
 #include "progress/LeaderboardController.h"
 
 namespace school {
@@ -43,6 +45,7 @@ const std::vector<std::string>& SchoolApp::ScreenNames() {
 
 engine::Result<engine::fsm::Graph> SchoolApp::Flow() {
     RegisterFlowActions();
+    RegisterMediaContentActions();  // the music's pause and resume
     return engine::fsm::GraphFile::Parse(SchoolFlow(), "school.json");
 }
 
@@ -75,7 +78,9 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
     if (!base.empty() && base.back() == '/') base.pop_back();
     pellowen::LeaderboardController::Setup(settings.secret, base);
 
+    AppSounds::Start();
     auto events = engine::SceneObject::Create("ui events");
+    app->events_ = events;
     events->Add<engine::ui::UiEvents>().tabNavigates = true;  // from field to field, as forms do
     auto& back = events->Add<BackKey>();
     app->owner_ = engine::SceneObject::Create("school flow");
@@ -91,7 +96,13 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
     return app;
 }
 
-SchoolApp::~SchoolApp() { ScreenRegistry::Hide(); }
+SchoolApp::~SchoolApp() {
+    // Everything the app made goes with it, so that another app can start in the same process.
+    ScreenRegistry::Hide();
+    AppSounds::Stop();
+    if (owner_) engine::DestroyNow(*owner_);
+    if (events_) engine::DestroyNow(*events_);
+}
 
 const std::string& SchoolApp::ShownScreen() { return ScreenRegistry::Shown(); }
 

@@ -45,7 +45,7 @@ public:
 private:
     SchoolApp() = default;
     std::unique_ptr<engine::render::Renderer> renderer_;
-    engine::Ref<engine::SceneObject> owner_;
+    engine::Ref<engine::SceneObject> owner_, events_;
     engine::Ref<engine::fsm::StateMachine> flow_;
 };
 

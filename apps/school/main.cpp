@@ -16,6 +16,8 @@
 #include "apps/school-demo/ServiceChoice.h"
 #include "apps/school/InputScript.h"
 #include "apps/school/SchoolApp.h"
+#include "engine/audio/Mixer.h"
+#include "engine/audio/SpeakerOutput.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/AppFolders.h"
 #include "engine/core/Engine.h"
@@ -34,8 +36,9 @@ namespace {
 
 constexpr std::string_view kHelp = R"(usage: school [options]
 
-The school app: a parent signs in, picks a student (or adds one and chooses the avatar's
-background, body, face, hair and extra), and the student plays from the home screen. By
+The school app: a parent signs in (or registers a new family, or asks for a link to choose a
+new password), picks a student (or adds one and chooses the avatar's background, body, face,
+hair and extra), and the student plays from the home screen, with music and sounds. By
 default a learning service is started inside this process on a free loopback port, with its
 database in the data folder; the demo family (Ada, Ben and Cleo) is registered there the first
 time a screen is opened for it.
@@ -43,7 +46,8 @@ time a screen is opened for it.
 options:
   --data DIR          the app's data folder (default: .school-data in the current folder): the
                       service database, the client's own files, the leaderboard secret and the
-                      demo family's password, kept for later runs
+                      demo family's password, kept for later runs, and outbox.jsonl, where the
+                      service started here writes the mails it sends (password reset links)
   --service URL       use the learning service at URL instead of starting one; needs its
                       leaderboard secret: --secret S or --secret-file FILE
   --size WxH          the window's size, or the screenshot's (default 1280x720)
@@ -240,8 +244,13 @@ int RunWindow(const Options& o, const school::AppSettings& settings) {
     }
     auto input = std::make_shared<engine::render::WindowInput>((*window)->window());
     engine::input::Input::UseDevice(input);
+    // Music and sounds go to the speakers; without a sound device the app runs silent.
+    engine::audio::Mixer::UseOutput(std::make_unique<engine::audio::SpeakerOutput>());
     auto app = school::SchoolApp::Start(**window, settings);
-    if (!app) return Failed(app.error());
+    if (!app) {
+        engine::audio::Mixer::UseOutput(nullptr);
+        return Failed(app.error());
+    }
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     while (!input->quitRequested()) {
@@ -254,6 +263,7 @@ int RunWindow(const Options& o, const school::AppSettings& settings) {
         engine::Engine::Step(dt);  // presents the frame; the swap waits for the display
     }
     app->reset();
+    engine::audio::Mixer::UseOutput(nullptr);
     return 0;
 }
 
@@ -283,6 +293,8 @@ int main(int argc, char** argv) {
         so.db = folder->ServiceDatabase().string();
         so.secret = settings.secret;
         so.threads = 4;
+        // The links a parent asks for (a new password) are mailed into this file.
+        so.outbox = (folder->Root() / "outbox.jsonl").string();
         auto started = learning::LearningService::Start(std::move(so));
         if (!started) return Failed("the learning service did not start: " + started.error);
         service = std::move(started.service);

@@ -13,22 +13,33 @@ struct Store {
     bool looping = false;
     std::function<void()> done;
     std::vector<MusicCall> calls;
+    std::function<void(MusicState)> speaker;
 };
 Store& S() {
     static Store* s = new Store();
     return *s;
 }
+void Tell() {
+    // A copy: the speaker may replace itself.
+    if (auto speaker = S().speaker) speaker(S().state);
+}
 }  // namespace
 
 void MusicPlayer::Pause() {
     S().calls.push_back({MusicCall::Kind::Pause, {}, false, 1});
-    if (S().state == MusicState::Playing) S().state = MusicState::Paused;
+    if (S().state != MusicState::Playing) return;
+    S().state = MusicState::Paused;
+    Tell();
 }
 
 void MusicPlayer::Resume() {
     S().calls.push_back({MusicCall::Kind::Resume, {}, false, 1});
-    if (S().state == MusicState::Paused) S().state = MusicState::Playing;
+    if (S().state != MusicState::Paused) return;
+    S().state = MusicState::Playing;
+    Tell();
 }
+
+void MusicPlayer::PlayThrough(std::function<void(MusicState)> speaker) { S().speaker = std::move(speaker); }
 
 void MusicPlayer::Stream(std::string address, bool looping, float volume, std::function<void()> done) {
     Store& s = S();
@@ -39,6 +50,7 @@ void MusicPlayer::Stream(std::string address, bool looping, float volume, std::f
     s.looping = looping;
     s.volume = volume;
     s.done = std::move(done);
+    Tell();
 }
 
 MusicState MusicPlayer::State() { return S().state; }
@@ -50,6 +62,7 @@ void MusicPlayer::EndTrack() {
     Store& s = S();
     if (s.state != MusicState::Playing || s.looping) return;
     s.state = MusicState::Silent;
+    Tell();
     // Taken out first: the callback may start the next track.
     if (std::function<void()> done = std::move(s.done)) done();
 }

@@ -29,6 +29,10 @@ public:
     // address is recorded and plays nothing. Volume is clamped to 0..1.
     static void Stream(std::string address, bool looping, float volume, std::function<void()> done);
 
+    // Where the music is heard: `speaker` is told the player's state after every change (the
+    // app holds and resumes its own music by it). Null: nobody listens, only the calls are kept.
+    static void PlayThrough(std::function<void(MusicState)> speaker);
+
     static MusicState State();
     static const std::string& Address();  // of the stream playing or paused
     static float Volume();

@@ -1,10 +1,11 @@
-// Makes the sounds and lesson videos under content/: every sample and every pixel is computed
+// Makes the sounds, the music and the lesson videos under content/: every sample and every pixel is computed
 // here, so the files are ours and can be made again at any time.
 //
 //   make-media-content --content content
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,31 @@
 #include "tools/media-content/MediaWriters.h"
 
 using namespace media_content;
+
+namespace {
+
+// The background music: a light tune over a walking bass, sixteen seconds that loop without a
+// seam (every note fades in and out, and both voices end together).
+std::vector<float> Music() {
+    const double C4 = 261.63, D4 = 293.66, E4 = 329.63, G4 = 392.00, A4 = 440.00, C5 = 523.25, D5 = 587.33;
+    const double C3 = 130.81, F3 = 174.61, G3 = 196.00, A3 = 220.00;
+    const double q = 0.48;  // a beat, less the gap between notes
+    std::vector<std::pair<double, double>> tune = {
+        {E4, q}, {G4, q}, {A4, q}, {G4, q}, {E4, q}, {D4, q}, {C4, 2 * q + 0.02}, {D4, q}, {E4, q}, {G4, q},
+        {E4, q}, {D4, 4 * q + 0.06}, {E4, q}, {G4, q}, {A4, q}, {C5, q}, {D5, q}, {C5, q}, {A4, 2 * q + 0.02},
+        {G4, q}, {E4, q}, {D4, q}, {E4, q}, {C4, 4 * q + 0.06}};
+    std::vector<std::pair<double, double>> bass;
+    for (double root : {C3, A3, F3, G3, C3, A3, F3, G3}) bass.insert(bass.end(), 4, {root, q});
+    std::vector<float> high = Tones(tune), low = Tones(bass);
+    const std::size_t n = std::max(high.size(), low.size());
+    high.resize(n, 0.0f);
+    low.resize(n, 0.0f);
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = 0.5f * high[i] + 0.35f * low[i];
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Makes the sounds and lesson videos kept under content/"};
@@ -34,6 +60,7 @@ int main(int argc, char** argv) {
     ok &= WriteOgg(sounds / "right.ogg", Tones({{659.25, 0.1}, {987.77, 0.18}}));
     ok &= WriteOgg(sounds / "wrong.ogg", Tones({{311.13, 0.12}, {233.08, 0.25}}));
     ok &= WriteOgg(sounds / "click.ogg", Tones({{1760, 0.04}}, 0));
+    ok &= WriteOgg(sounds / "music.ogg", Music());
 
     // Lesson videos: a colour wheel turning, shapes growing, and dots being counted, a note
     // sounding as each one lights.

@@ -2,11 +2,13 @@
 
 namespace school {
 
-// The app's own screens: "students" (the student picker with the avatar editor) and "home"
-// (the tiles), plus stand-ins for screens that other parts of the product register later
-// ("login", "leaderboard", "wordsearch", "memory", "tracing-menu", "tracing", "lessons").
+// The app's own screens: "login" (sign in, a new family, a new password), "students" (the
+// student picker with the avatar editor) and "home" (the tiles), plus stand-ins for screens
+// that other parts of the product register later ("leaderboard", "wordsearch", "memory",
+// "tracing-menu", "tracing", "lessons").
 // Stand-ins are registered only where no screen of that name is registered yet.
 void RegisterAppScreens();
+void RegisterLoginScreen();
 void RegisterStudentScreen();
 void RegisterHomeScreen();
 void RegisterStandInScreens();

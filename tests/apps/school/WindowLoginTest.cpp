@@ -144,14 +144,14 @@ TEST_F(WindowLoginTest, AParentSignsInThroughTheWindowAndReachesTheStudentPicker
     auto& variables = app->flow()->Variables();
     variables.SetInt("accountId", 0);
 
-    Click("screen login/panel/user name");
+    Click("screen login/sign in/user name");
     Type("demo.family");
-    Click("screen login/panel/password");
+    Click("screen login/sign in/password");
     Type(kPassword);
-    Key(SDLK_RETURN);  // ends the password's edit, which signs in
+    Key(SDLK_RETURN);  // Enter in a field of the card signs in
     auto said = [] {
-        auto* m = engine::SceneObject::FindNamed("screen login/panel/message");
-        auto* u = engine::SceneObject::FindNamed("screen login/panel/user name");
+        auto* m = engine::SceneObject::FindNamed("screen login/sign in/message");
+        auto* u = engine::SceneObject::FindNamed("screen login/sign in/user name");
         std::string out;
         if (m) out += "the screen says \"" + m->Find<engine::ui::Label>()->text() + "\"";
         if (u && u->Find<engine::ui::TextInput>()) out += ", user name \"" + u->Find<engine::ui::TextInput>()->text() + "\"";

@@ -77,6 +77,8 @@ TEST_F(StandIns, VideoServicePlaysKnownIdsFromTheFolderOrAnAddressAndRefusesOthe
 }
 
 TEST_F(StandIns, MusicPlayerKeepsItsStateAndRecordsEachCall) {
+    std::vector<MusicState> heard;  // what the app's speaker is told: changes only
+    MusicPlayer::PlayThrough([&](MusicState state) { heard.push_back(state); });
     MusicPlayer::Pause();  // nothing plays: no change
     EXPECT_EQ(MusicPlayer::State(), MusicState::Silent);
     int done = 0;
@@ -104,6 +106,8 @@ TEST_F(StandIns, MusicPlayerKeepsItsStateAndRecordsEachCall) {
     EXPECT_EQ(MusicPlayer::Calls()[4].address, "file:///music/loop.ogg");
     EXPECT_TRUE(MusicPlayer::Calls()[4].looping);
     EXPECT_EQ(MusicPlayer::Calls()[4].volume, 0.5f);
+    EXPECT_THAT(heard, ElementsAre(MusicState::Playing, MusicState::Paused, MusicState::Playing, MusicState::Silent,
+                                   MusicState::Playing));
 }
 
 TEST_F(StandIns, RendererSetupCameraOptionsLightingAndQuality) {
