@@ -6,7 +6,7 @@
 #include "engine/camera/LineRenderer.h"
 #include "engine/camera/SpriteRenderer.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scenes.h"
+#include "minigames/LetterTracingScenes.h"
 #include "engine/fsm/StateMachine.h"
 #include "media/General.h"
 #include "minigames/HierrachyManager.h"
@@ -56,7 +56,7 @@ void Events::LoadLetter(SceneObject* button) {
         return;
     }
     WritingHandler::currentLetterIndex = index;
-    engine::Scenes::Load("AlphabetWriting");
+    LetterTracingScenes::Open("AlphabetWriting");
 }
 
 void Events::LoadTheNextLetter() {
@@ -81,7 +81,7 @@ void Events::EraseLetter() {
 
 void Events::LoadAlphabetMenu() {
     Click();
-    engine::Scenes::Load("AlphabetMenu");
+    LetterTracingScenes::Open("AlphabetMenu");
 }
 
 void Events::CloseWinDialog() {

@@ -23,6 +23,7 @@
 #include "minigames/Events.h"
 #include "minigames/InputsHandler.h"
 #include "minigames/LineRendererAttributes.h"
+#include "minigames/OwnedTemplates.h"
 #include "minigames/TracingPart.h"
 #include "minigames/TracingPoint.h"
 #include "minigames/WritingHandler.h"
@@ -62,13 +63,65 @@ engine::graphics::SpritePtr Disc() {
     return sprite;
 }
 
-Ref<SceneObject> MakeCamera(const char* name) {
-    Ref<SceneObject> o = SceneObject::Create(name);
+// Keeps the stage's whole width in view: on a screen narrower than 16:9 the camera sees
+// more height instead.
+class FitStageWidth : public engine::Component {
+protected:
+    void OnFirstFrame() override { Fit(); }
+    void OnLateFrame() override { Fit(); }
+
+private:
+    void Fit() {
+        auto* camera = Find<engine::camera::Camera>();
+        if (!camera) return;
+        const float aspect = camera->Aspect();
+        camera->halfHeight = LetterTracingScenes::kCameraHalfHeight;
+        if (aspect > 0) camera->halfHeight = std::max(camera->halfHeight, LetterTracingScenes::kStageHalfWidth / aspect);
+    }
+};
+
+struct Opener {
+    Ref<SceneObject> host;
+    std::function<void(const std::string&)> open;
+};
+Opener& TheOpener() {
+    static Opener* o = new Opener();
+    return *o;
+}
+
+engine::Transform* Under(const LetterTracingScenes::Host& host) {
+    return host.parent ? &host.parent->transform() : nullptr;
+}
+
+void TakeOver(const LetterTracingScenes::Host& host) {
+    if (!host.parent || !host.open) return;
+    TheOpener() = {Ref<SceneObject>(host.parent), host.open};
+}
+
+// The sheet the letter is written on: a white card with round corners, drawn here.
+engine::graphics::SpritePtr Sheet() {
+    constexpr int w = 80, h = 75;
+    constexpr float r = 8;
+    auto texture = std::make_shared<engine::graphics::Texture>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float cx = std::clamp(float(x) + 0.5f, r, w - r), cy = std::clamp(float(y) + 0.5f, r, h - r);
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            texture->SetPixel(x, y, Color{1, 1, 1, std::clamp(r - d + 0.5f, 0.0f, 1.0f)});
+        }
+    auto sprite = engine::graphics::Sprite::Create(texture);
+    sprite->name = "sheet";
+    return sprite;
+}
+
+Ref<SceneObject> MakeCamera(const char* name, engine::Transform* parent) {
+    Ref<SceneObject> o = SceneObject::Create(name, parent);
     o->SetTag("MainCamera");
     o->transform().SetPosition({0, 0, -10});
     auto& camera = o->Add<engine::camera::Camera>();
     camera.projection = engine::camera::Projection::Orthographic;
     camera.halfHeight = LetterTracingScenes::kCameraHalfHeight;
+    o->Add<FitStageWidth>();
     return o;
 }
 
@@ -117,17 +170,18 @@ Ref<SceneObject> Button(const Content& content, const std::string& name, const s
     return o;
 }
 
-void BuildMenu(const Content& content) {
-    Ref<SceneObject> camera = MakeCamera("Menu Camera");
+void MakeMenu(const Content& content, engine::Transform* parent) {
+    Ref<SceneObject> camera = MakeCamera("Menu Camera", parent);
     const auto& letters = content.letters["letters"];
     const int columns = 13;
     const float step = 1.25f;
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const int col = int(i) % columns, row = int(i) / columns;
         const glm::vec2 at{(float(col) - (columns - 1) / 2.0f) * step, 2.2f - float(row) * step * 1.05f};
-        Button(content, "Letter-" + std::to_string(i), ButtonPicture(letters[i].value("name", "")), "LoadLetter", at, 1.1f);
+        Button(content, "Letter-" + std::to_string(i), ButtonPicture(letters[i].value("name", "")), "LoadLetter", at, 1.1f,
+               parent);
     }
-    Button(content, "Music", "music", "ToggleMusic", {7.9f, 4.0f}, 0.9f);
+    Button(content, "Music", "music", "ToggleMusic", {7.9f, 4.0f}, 0.9f, parent);
     camera->Add<InputsHandler>();
 }
 
@@ -197,15 +251,21 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
     return o;
 }
 
-void BuildWriting(const Content& content) {
-    Ref<SceneObject> camera = MakeCamera("Stage Camera");
+void MakeWriting(const Content& content, engine::Transform* parent) {
+    Ref<SceneObject> camera = MakeCamera("Stage Camera", parent);
     auto dot = Disc();
     // Entering the space around the letter ends a stroke as wrong.
-    Ref<SceneObject> background = SceneObject::Create("Background");
+    Ref<SceneObject> background = SceneObject::Create("Background", parent);
     background->SetTag("Background");
     background->Add<engine::physics2d::BoxCollider2D>().SetSize({40, 20});
+    Ref<SceneObject> sheet = SceneObject::Create("Sheet", parent);
+    sheet->transform().SetPosition({0, -0.55f, 1});
+    sheet->transform().SetLocalScale({10, 10, 1});  // 8 x 7.5 units
+    auto& paper = sheet->Add<engine::camera::SpriteRenderer>();
+    paper.sprite = Sheet();
+    paper.order = -10;
 
-    Ref<SceneObject> letters = SceneObject::Create("Letters");
+    Ref<SceneObject> letters = SceneObject::Create("Letters", parent);
     auto& handler = letters->Add<WritingHandler>();
     std::size_t index = 0;
     for (const auto& letter : content.letters["letters"]) handler.letters.push_back(BuildLetter(letter, index++, letters->transform(), dot));
@@ -231,9 +291,10 @@ void BuildWriting(const Content& content) {
     dotLook.sprite = dot;
     dotLook.order = 21;
     handler.circlePointPrefab = circle;
+    letters->Add<OwnedTemplates>().templates = {line, circle};
     handler.lineStepDistance = 0.1f;
 
-    Ref<SceneObject> menu = SceneObject::Create("Menu");
+    Ref<SceneObject> menu = SceneObject::Create("Menu", parent);
     const float x = 7.6f;
     Button(content, "Next", "next", "LoadTheNextLetter", {x, 2.4f}, 1.1f, &menu->transform());
     Button(content, "Previous", "previous", "LoadThePreviousLetter", {x, 1.0f}, 1.1f, &menu->transform());
@@ -252,6 +313,28 @@ void BuildWriting(const Content& content) {
 
 void LetterTracingScenes::Register(const fs::path& contentFolder) {
     auto content = LoadContent(contentFolder);
-    engine::Scenes::Register("AlphabetMenu", [content](engine::Scene&) { BuildMenu(*content); });
-    engine::Scenes::Register("AlphabetWriting", [content](engine::Scene&) { BuildWriting(*content); });
+    engine::Scenes::Register("AlphabetMenu", [content](engine::Scene&) { MakeMenu(*content, nullptr); });
+    engine::Scenes::Register("AlphabetWriting", [content](engine::Scene&) { MakeWriting(*content, nullptr); });
+}
+
+void LetterTracingScenes::BuildMenu(const fs::path& contentFolder, const Host& host) {
+    TakeOver(host);
+    MakeMenu(*LoadContent(contentFolder), Under(host));
+}
+
+void LetterTracingScenes::BuildWriting(const fs::path& contentFolder, const Host& host) {
+    TakeOver(host);
+    MakeWriting(*LoadContent(contentFolder), Under(host));
+}
+
+void LetterTracingScenes::Open(std::string_view scene) {
+    Opener& o = TheOpener();
+    if (o.host && o.open) {
+        // The host may take the game down at once; the call must not outlive its copy.
+        auto open = o.open;
+        open(std::string(scene));
+        return;
+    }
+    o = {};
+    engine::Scenes::Load(scene);
 }

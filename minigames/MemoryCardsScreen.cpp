@@ -18,6 +18,7 @@
 #include "minigames/CardScript.h"
 #include "minigames/MemoryCardsBanner.h"
 #include "minigames/MemoryGameScript.h"
+#include "minigames/OwnedTemplates.h"
 
 namespace Tovak::Quadrel {
 
@@ -142,6 +143,7 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
     game.startSets = settings.startSets;
     game.finalSets = settings.finalSets;
     game.cardPrefabs = CardTemplate(LoadPicture(cards / "back.png"));
+    root->Add<OwnedTemplates>().templates = {game.cardPrefabs};
     game.matches = engine::audio::SoundClip::Load((settings.contentFolder / "sounds" / "right.ogg").string());
     game.mismatch = engine::audio::SoundClip::Load((settings.contentFolder / "sounds" / "wrong.ogg").string());
     game.wGap = kGap;

@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ScreenRect.h"
+#include "minigames/WordSearchKeys.h"
 
 engine::Ref<WordSearch> WordSearch::instance;
 
@@ -140,8 +141,12 @@ void WordSearch::OnFirstFrame() {
 glm::vec2 WordSearch::TileSize() const {
     if (!tile) return {0.0f, 0.0f};
     if (uiBase) {
-        if (auto* rect = tile->Find<engine::ui::ScreenRect>()) return rect->size();
-        return {0.0f, 0.0f};
+        auto* rect = tile->Find<engine::ui::ScreenRect>();
+        if (!rect) return {0.0f, 0.0f};
+        // A template is never laid out by a canvas: a tile of fixed size (its anchors
+        // together) is as large as its size delta says.
+        if (rect->anchorMin() == rect->anchorMax()) return rect->sizeDelta();
+        return rect->size();
     }
     return glm::vec2(tile->transform().LocalScale());
 }
@@ -428,6 +433,8 @@ WordSearch::Pointer WordSearch::ReadPointer() {
         p.phase = PointerPhase::Released;
     else if (Input::MouseHeld(0))
         p.phase = PointerPhase::Down;
+    else if (auto keys = WordSearchKeys::KeyPointer())
+        p = *keys;
     return p;
 }
 

@@ -131,7 +131,7 @@ public:
     void SetWordsLength(int32_t value);
 
     // The board and its tiles read one pointer: the first touch, else the primary mouse
-    // button. A cancelled touch is neither down nor released.
+    // button, else the keys (WordSearchKeys). A cancelled touch is neither down nor released.
     enum class PointerPhase { None, Down, Released };
     struct Pointer {
         PointerPhase phase = PointerPhase::None;

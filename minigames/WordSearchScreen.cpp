@@ -11,6 +11,8 @@
 #include "engine/ui/ScreenScaler.h"
 #include "engine/ui/UiEvents.h"
 #include "engine/ui/VerticalLayout.h"
+#include "minigames/OwnedTemplates.h"
+#include "minigames/WordSearchKeys.h"
 
 namespace {
 
@@ -47,69 +49,116 @@ ui::Label& Text(SceneObject& parent, const std::string& name, float fontSize) {
 
 // A tile: its image (tinted, not hit), a touch area over it (the hit target, scaled by the
 // board's sensitivity) and its letter.
-Ref<SceneObject> TileTemplate(float size) {
+void Picture(ui::Image& image, const WordSearchScreen::Settings& s, bool sliced = false) {
+    image.sprite = s.tileSprite;
+    if (sliced && s.tileSprite && s.buttonSlices != glm::vec4(0.0f)) {
+        image.kind = ui::Image::Kind::Sliced;
+        image.sliceBorder = s.buttonSlices;
+    }
+}
+
+Ref<SceneObject> TileTemplate(float size, const WordSearchScreen::Settings& s) {
     Ref<SceneObject> t = SceneObject::CreateTemplateWith<ui::ScreenRect>("Tile");
     Rect(*t, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {size, size});
-    t->Add<ui::Image>().SetHitTarget(false);
+    auto& image = t->Add<ui::Image>();
+    Picture(image, s);
+    image.SetHitTarget(false);
     Ref<SceneObject> area = Element("TouchArea", *t);
     area->Find<ui::ScreenRect>()->Fill();
     area->Add<ui::Image>().SetColor(Color::Clear());
     auto& letters = t->Add<Letters>();
     letters.uiBase = true;
     letters.touchArea = area;
-    Text(*t, "Letter", size * 0.6f);
+    Text(*t, "Letter", size * s.letterSize);
     return t;
 }
 
 // A hint: the word, and a line through it as its first child.
-Ref<SceneObject> HintTemplate() {
+Ref<SceneObject> HintTemplate(float size, Color ink) {
     Ref<SceneObject> h = SceneObject::CreateTemplateWith<ui::ScreenRect>("Hint");
     auto& hints = h->Add<ui::LayoutHints>();
-    hints.preferredHeight = 30;
+    hints.preferredHeight = size * 1.4f;
     Ref<SceneObject> strike = Element("Strike", *h);
-    Rect(*strike, {0.1f, 0.5f}, {0.9f, 0.5f}, {0, 0}, {0, 3});
+    Rect(*strike, {0.1f, 0.5f}, {0.9f, 0.5f}, {0, 0}, {0, std::max(3.0f, size / 8)});
     strike->Add<ui::Image>().SetColor({0.75f, 0.2f, 0.2f, 1});
     strike->Find<ui::Image>()->SetHitTarget(false);
     auto& label = h->Add<ui::Label>();
-    label.SetFontSize(22);
+    label.SetFontSize(size);
     label.alignment = ui::Label::Anchor::Centre;
-    label.SetColor({0.15f, 0.15f, 0.3f, 1});
+    label.SetColor(ink);
     label.SetHitTarget(false);
     h->Add<WordHint>();
     return h;
 }
+
+// Under an app's screen the grid stays where the screen puts it: the board places its
+// background by a screen point once, which a later change of the window's size would leave
+// behind; this anchors it to the board's own rectangle instead.
+class AnchorGrid : public engine::Component {
+public:
+    glm::vec2 at{0.5f, 0.5f};
+
+protected:
+    void OnLateFrame() override {
+        auto* board = Find<WordSearch>();
+        if (!board || !board->backgroundObject) return;
+        if (auto* rect = board->backgroundObject->Find<ui::ScreenRect>()) {
+            rect->SetAnchors(at, at);
+            rect->SetAnchoredPosition({0, 0});
+        }
+        SetEnabled(false);
+    }
+};
 
 }  // namespace
 
 WordSearch& WordSearchScreen::Build(const Settings& s) {
     if (!ui::UiEvents::Current()) SceneObject::Create("EventSystem")->Add<ui::UiEvents>();
 
-    Ref<SceneObject> root = SceneObject::CreateWith<ui::ScreenRect>("WordSearchScreen");
-    auto& scaler = root->Add<ui::ScreenScaler>();
-    scaler.mode = ui::ScreenScaler::Mode::WithScreenSize;
-    scaler.referenceResolution = glm::vec2(s.screen);
-    scaler.matchWidthOrHeight = 0.5f;
-    root->Add<ui::Canvas>();
+    Ref<SceneObject> root = SceneObject::CreateWith<ui::ScreenRect>("WordSearchScreen", s.parent);
+    if (s.parent) {
+        root->Find<ui::ScreenRect>()->Fill();
+    } else {
+        auto& scaler = root->Add<ui::ScreenScaler>();
+        scaler.mode = ui::ScreenScaler::Mode::WithScreenSize;
+        scaler.referenceResolution = glm::vec2(s.screen);
+        scaler.matchWidthOrHeight = 0.5f;
+        root->Add<ui::Canvas>();
+    }
+    if (s.background) {
+        Ref<SceneObject> back = Element("Background", *root);
+        back->Find<ui::ScreenRect>()->Fill();
+        auto& image = back->Add<ui::Image>();
+        image.SetColor(*s.background);
+        image.SetHitTarget(false);
+    }
 
-    // The grid takes the left two thirds of the screen, the hints the rest.
-    const glm::vec2 area{static_cast<float>(s.screen.x) * 0.66f, static_cast<float>(s.screen.y) * 0.9f};
+    // The grid takes the left two thirds of the screen, the hints the rest; under an app's
+    // screen it leaves the top band to the screen's own title and buttons.
+    const float band = s.parent ? 0.16f : 0.0f;
+    const glm::vec2 area{static_cast<float>(s.screen.x) * 0.66f, static_cast<float>(s.screen.y) * (0.9f - band)};
     const float longest = static_cast<float>(std::max({s.cols, s.rows, 1}));
-    const float tileSize =
-        std::clamp(std::min(area.x, area.y) / (longest * kSpacing * kBackgroundScale), 4.0f, 48.0f);
+    const float tileSize = std::clamp(std::min(area.x, area.y) / (longest * kSpacing * kBackgroundScale), 4.0f,
+                                      s.parent ? 64.0f : 48.0f);
 
     Ref<SceneObject> hints = Element("Hints", *root);
-    Rect(*hints, {0.7f, 0.15f}, {0.97f, 0.95f}, {0, 0}, {0, 0});
+    Rect(*hints, {0.7f, s.parent ? 0.3f : 0.15f}, {0.97f, 0.95f - band}, {0, 0}, {0, 0});
     auto& stack = hints->Add<ui::VerticalLayout>();
     stack.spacing = 4;
     stack.expandChildHeight = false;
     stack.childAlignment = ui::ChildLayout::Align::Top;
 
     Ref<SceneObject> replay = Element("Replay", *root);
-    Rect(*replay, {0.835f, 0.06f}, {0.835f, 0.06f}, {0, 0}, {180, 50});
-    replay->Add<ui::Image>().SetColor({0.3f, 0.65f, 0.35f, 1});
+    const glm::vec2 replaySize = s.parent ? glm::vec2{280, 84} : glm::vec2{180, 50};
+    Rect(*replay, {0.835f, s.parent ? 0.12f : 0.06f}, {0.835f, s.parent ? 0.12f : 0.06f}, {0, 0}, replaySize);
+    auto& replayImage = replay->Add<ui::Image>();
+    Picture(replayImage, s, true);
+    replayImage.SetColor(s.buttonColour);
     auto& button = replay->Add<ui::Button>();
-    button.targetGraphic = Ref<ui::UiGraphic>(replay->Find<ui::Image>());
-    Text(*replay, "Label", 22).SetText("Play again");
+    button.targetGraphic = Ref<ui::UiGraphic>(&replayImage);
+    auto& replayText = Text(*replay, "Label", s.parent ? s.hintSize : 22);
+    replayText.SetText("Play again");
+    replayText.SetColor(Color::White());
 
     Ref<SceneObject> boardObject = Element("WordSearch", *root);
     boardObject->Activate(false);  // set up as a whole before it wakes
@@ -128,9 +177,12 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
     board.sensitivity = 0.8f;
     board.spacing = kSpacing;
     board.tileScale = 1.0f;
-    board.wordsPositions = {static_cast<float>(s.screen.x) * 0.35f, static_cast<float>(s.screen.y) * 0.5f, 0.0f};
-    board.tile = TileTemplate(tileSize);
-    board.hintPrefabs = Ref<WordHint>(HintTemplate()->Find<WordHint>());
+    const glm::vec2 centre{0.35f, 0.5f - band / 2};
+    board.wordsPositions = {static_cast<float>(s.screen.x) * centre.x, static_cast<float>(s.screen.y) * centre.y, 0.0f};
+    board.tile = TileTemplate(tileSize, s);
+    Ref<SceneObject> hint = HintTemplate(s.hintSize, s.ink);
+    board.hintPrefabs = Ref<WordHint>(hint->Find<WordHint>());
+    root->Add<OwnedTemplates>().templates = {board.tile, hint};
     board.hintGroup = hints;
     board.replayButton = Ref<ui::Button>(&button);
     board.eventSystem = Ref<ui::UiEvents>(ui::UiEvents::Current());
@@ -138,6 +190,27 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
     board.defaultTint = {0.97f, 0.95f, 0.88f, 1};
     board.mouseoverTint = {1.0f, 0.85f, 0.4f, 1};
     board.identifiedTint = {0.55f, 0.85f, 0.55f, 1};
+    if (s.parent) {
+        board.textColor = s.ink;
+        board.defaultTint = Color::White();
+        boardObject->Add<AnchorGrid>().at = centre;
+    }
+    if (s.keys) {
+        auto& keys = boardObject->Add<WordSearchKeys>();
+        keys.board = Ref<WordSearch>(&board);
+        keys.cell = {s.cols / 2, s.rows / 2};
+        const auto marker = [&](const char* name, Color colour) {
+            Ref<SceneObject> o = Element(name, *boardObject);
+            auto& image = o->Add<ui::Image>();
+            Picture(image, s);
+            image.SetColor(colour);
+            image.SetHitTarget(false);
+            o->Activate(false);
+            return o;
+        };
+        keys.cursor = marker("Cursor", {0.29f, 0.56f, 0.89f, 0.55f});
+        keys.mark = marker("First Letter", {0.29f, 0.56f, 0.89f, 0.9f});
+    }
     boardObject->Activate(true);
     return board;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/graphics/Color.h"
+#include "engine/graphics/Sprite.h"
 #include "minigames/WordSearch.h"
 
 // The word search as a screen of its own: a canvas with the board in its UI presentation, its
@@ -25,6 +28,22 @@ public:
         bool reverse = false;
         bool swipeReverse = false;
         glm::ivec2 screen{800, 600};     // where the board is laid out
+
+        // Where the screen goes: none makes it a canvas of its own; an element (an app's
+        // screen root, `screen` units wide and high) has the board fill it, with the grid
+        // kept at its place in that element whatever the window's size.
+        engine::Transform* parent = nullptr;
+        std::optional<engine::graphics::Color> background;  // none: nothing behind the board
+        // The look: a picture for tiles and the replay button (none: plain squares), the
+        // hints' text size and colour, the replay button's colour.
+        engine::graphics::SpritePtr tileSprite;
+        glm::vec4 buttonSlices{0.0f};  // the picture's nine-slice border on the button; zero: stretched
+        float hintSize = 22;
+        float letterSize = 0.6f;  // a tile's letter, in tile sizes
+        engine::graphics::Color ink{0.15f, 0.15f, 0.3f, 1};
+        engine::graphics::Color buttonColour{0.3f, 0.65f, 0.35f, 1};
+        // The arrow keys move a cursor over the grid; Space or Enter starts and ends a word.
+        bool keys = true;
     };
 
     static constexpr const char* kScenePath = "Scenes/Minigames/WordSearch";

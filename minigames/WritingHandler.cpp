@@ -4,7 +4,7 @@
 #include "engine/camera/LineRenderer.h"
 #include "engine/camera/SpriteRenderer.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scenes.h"
+#include "minigames/LetterTracingScenes.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/input/Input.h"
 #include "engine/physics2d/Physics2D.h"
@@ -279,7 +279,7 @@ void WritingHandler::SetDrawingShown(bool shown) {
 void WritingHandler::LoadNextLetter() {
     if (currentLetterIndex >= static_cast<int32_t>(letters.size()) - 1) {
         currentLetterIndex = 0;
-        engine::Scenes::Load("AlphabetMenu");
+        LetterTracingScenes::Open("AlphabetMenu");
         return;
     }
     if (menu) menu->Activate(true);
@@ -303,7 +303,7 @@ void WritingHandler::RefreshProcess() {
     currentLineRender = nullptr;
 }
 
-void WritingHandler::BackToMenu() { engine::Scenes::Load("AlphabetMenu"); }
+void WritingHandler::BackToMenu() { LetterTracingScenes::Open("AlphabetMenu"); }
 
 void WritingHandler::PlayPositiveSound() { Play(positiveSound); }
 void WritingHandler::PlayWrongSound() { Play(wrongSound); }

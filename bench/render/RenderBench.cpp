@@ -1,4 +1,4 @@
-// The home screen at 1280 × 720: the renderer's CPU work for a frame (collecting the UI tree
+// The home screen and the word-search board at 1280 × 720: the renderer's CPU work for a frame (collecting the UI tree
 // into batched draws, with the text's shaping cached), the same plus handing the draws to GL,
 // and a whole frame drawn to the end by the GL in use (Mesa's software rasteriser on a
 // machine without a GPU).
@@ -29,7 +29,7 @@ struct Home {
     render::DrawList list;
     glm::ivec2 size{1280, 720};
 
-    explicit Home(benchmark::State& state) {
+    explicit Home(benchmark::State& state, const char* screen = "home") {
         Engine::Reset();
         auto device = std::make_shared<input::ScriptedDevice>();
         device->SetScreen(size);
@@ -53,8 +53,9 @@ struct Home {
         s.studentSlot = 1;
         s.studentName = "Ada";
         s.avatarCode = "2,1,2,3,2";
-        school::ScreenRegistry::Show("home", nullptr);
+        school::ScreenRegistry::Show(screen, nullptr);
         Engine::Step(1.0f / 60.0f);
+        Engine::Step(1.0f / 60.0f);  // a board sets itself up in its first frame
         // The first frame shapes the text and uploads the pictures; later frames reuse them.
         (void)renderer->RenderFrame();
         glFinish();
@@ -98,6 +99,43 @@ void BM_HomeScreenFrameDrawn(benchmark::State& state) {
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 BENCHMARK(BM_HomeScreenFrameDrawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The word search as the app shows it: 64 tiles with their letters, the hints, the title band.
+void BM_WordSearchCollect(benchmark::State& state) {
+    Home board(state, "wordsearch");
+    if (!board.renderer) return;
+    for (auto _ : state) {
+        board.renderer->Collect(board.list, board.size);
+        benchmark::DoNotOptimize(board.list.indices().data());
+    }
+    state.counters["batches"] = static_cast<double>(board.list.batches().size());
+    state.counters["quads"] = static_cast<double>(board.list.indices().size() / 6);
+}
+BENCHMARK(BM_WordSearchCollect)->Unit(benchmark::kMicrosecond);
+
+void BM_WordSearchCollectAndSubmit(benchmark::State& state) {
+    Home board(state, "wordsearch");
+    if (!board.renderer) return;
+    for (auto _ : state) {
+        board.renderer->Collect(board.list, board.size);
+        (void)board.renderer->Submit(board.list, board.size);
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WordSearchCollectAndSubmit)->Unit(benchmark::kMicrosecond);
+
+void BM_WordSearchFrameDrawn(benchmark::State& state) {
+    Home board(state, "wordsearch");
+    if (!board.renderer) return;
+    for (auto _ : state) {
+        (void)board.renderer->RenderFrame();
+        glFinish();
+    }
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+BENCHMARK(BM_WordSearchFrameDrawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

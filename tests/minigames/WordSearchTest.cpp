@@ -239,6 +239,73 @@ TEST_F(Board, WithNoWordPlacedTheFirstReleaseShowsTheReplayButton) {
     }
 }
 
+// With the keys: the arrows walk the cursor, Space marks a word's first letter and Enter its
+// last; the straight run between them counts as a swipe, diagonal words too. A pick that is
+// not on one line chooses nothing.
+TEST_F(Board, WordsChosenWithTheKeysCountLikeSwipes) {
+    using engine::input::Key;
+    engine::Random::Seed(1);
+    WordSearchScreen::Settings s = With(8, 8, {"cat", "owl", "bee"});
+    WordSearch& b = Make(s);
+    ASSERT_EQ(b.totalWords, 3);
+    glm::ivec2 at{s.cols / 2, s.rows / 2};
+    auto press = [&](Key k) {
+        device->Now().Tap(k);
+        StepFrames(2);
+    };
+    auto walkTo = [&](glm::ivec2 to) {
+        for (; at.x < to.x; ++at.x) press(Key::Right);
+        for (; at.x > to.x; --at.x) press(Key::Left);
+        for (; at.y < to.y; ++at.y) press(Key::Up);
+        for (; at.y > to.y; --at.y) press(Key::Down);
+    };
+    auto* cursor = engine::SceneObject::FindNamed("WordSearchScreen/WordSearch/Cursor");
+    EXPECT_EQ(cursor, nullptr) << "the cursor shows only once the keys are used";
+
+    // Off a line: (0, 0) to (1, 2) chooses nothing.
+    walkTo({0, 0});
+    press(Key::Space);
+    walkTo({1, 2});
+    press(Key::Enter);
+    StepFrames(3);
+    EXPECT_EQ(b.identified, 0);
+    EXPECT_TRUE(b.selected.empty());
+
+    bool diagonal = false;
+    for (size_t n = 0; n < b.placements.size(); ++n) {
+        const auto& p = b.placements[n];
+        diagonal = diagonal || (p.dx != 0 && p.dy != 0);
+        const auto cells = CellsOf(p);
+        walkTo(cells.front());
+        press(Key::Space);
+        walkTo(cells.back());
+        press(Key::Enter);
+        StepFrames(static_cast<int>(cells.size()) + 2);
+        EXPECT_EQ(b.identified, static_cast<int32_t>(n + 1)) << p.word;
+        EXPECT_TRUE(Struck(b, p.word)) << p.word;
+    }
+    EXPECT_TRUE(diagonal) << "the seed laid no word diagonally; pick another";
+    EXPECT_TRUE(ReplayShown(b));
+    EXPECT_TRUE(b.selected.empty());
+
+    // The replay button, clicked, is selected; the keys stay the grid's and do not press it.
+    auto* rect = b.replayButton->Find<engine::ui::ScreenRect>();
+    rect->canvas()->LayoutNow();
+    device->Now().Click(rect->screenRect().centre());
+    StepFrames(3);
+    ASSERT_FALSE(ReplayShown(b));
+    const auto placed = b.placements;
+    press(Key::Space);
+    press(Key::Space);
+    StepFrames(2);
+    ASSERT_EQ(b.placements.size(), placed.size());
+    for (size_t n = 0; n < placed.size(); ++n) {
+        EXPECT_EQ(b.placements[n].x, placed[n].x);
+        EXPECT_EQ(b.placements[n].y, placed[n].y);
+        EXPECT_EQ(b.placements[n].word, placed[n].word);
+    }
+}
+
 // Pool entries are hidden trimmed and lower-cased but measured as stored; empty entries and
 // entries that differ only in case are left out; a count beyond the pool uses the whole pool.
 TEST_F(Board, PoolEntriesAreTrimmedMeasuredAsStoredAndDeduplicated) {

@@ -12,9 +12,12 @@ void RegisterLoginScreen();
 void RegisterStudentScreen();
 void RegisterHomeScreen();
 void RegisterStandInScreens();
-// The games that have screens of their own (memory cards), built from the content folder:
-// SCHOOL_CONTENT when set, else the source tree's content/.
+// The games that have screens of their own (memory cards, word search, the letter-tracing menu
+// and stage), built from the content folder: SCHOOL_CONTENT when set, else the source tree's
+// content/. A finished game saves the student's score and progress (GameResults.h).
 void RegisterGameScreens();
+void RegisterWordSearchScreen();
+void RegisterTracingScreens();
 // The leaderboard (the board's page from the service, the student who plays selected) and the
 // lessons (a tile per lesson video; a video plays with its sound and its end brings the tiles back).
 void RegisterLeaderboardAndLessonsScreens();
