@@ -208,6 +208,7 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
         if (points.size() == 1) points.push_back(points.front() + glm::vec3(0.001f, 0, 0));
         line.SetAllPoints(points);
         line.widthAtStart = line.widthAtEnd = 2 * LetterTracingScenes::kPointRadius;
+        line.roundJoints = true;
         line.SetColor({0.86f, 0.89f, 0.96f, 1});
         // The body: a box along every segment and a disc at every bend.
         for (std::size_t i = 0; i < points.size(); ++i) {
@@ -277,6 +278,7 @@ void MakeWriting(const Content& content, engine::Transform* parent) {
     line->SetTag("LineRenderer");
     auto& renderer = line->Add<engine::camera::LineRenderer>();
     renderer.widthAtStart = renderer.widthAtEnd = 0.3f;
+    renderer.roundJoints = true;
     renderer.order = 20;
     auto& attributes = line->Add<LineRendererAttributes>();
     attributes.material = std::make_shared<engine::camera::Material>();

@@ -20,6 +20,9 @@ public:
     ColorRamp colors{graphics::Color::White(), graphics::Color::White()};
     MaterialPtr material;
     bool localPoints = false;
+    // A disc of the line's width at every point, so a thick line bends without notches and
+    // ends rounded (letters drawn as strokes want this; a thin guide line does not).
+    bool roundJoints = false;
     int32_t order = 0;
 
     std::size_t PointCount() const { return points_.size(); }

@@ -84,6 +84,23 @@ Result<unsigned> Compile(GLenum kind, const std::string& source) {
 
 Color32 ToBytes(const graphics::Color& c) { return c.ToColor32(); }
 
+// A filled circle as a fan, with enough sides that its edge looks round at its size.
+void AddDisc(DrawList& out, glm::vec2 centre, float radius, Color32 colour) {
+    if (radius <= 0) return;
+    const int sides = std::clamp(static_cast<int>(radius * 0.8f), 8, 48);
+    std::vector<DrawVertex> v;
+    std::vector<std::uint32_t> idx;
+    v.reserve(static_cast<std::size_t>(sides) + 1);
+    idx.reserve(static_cast<std::size_t>(sides) * 3);
+    v.push_back({centre, DrawList::kSolidUv, colour});
+    for (int k = 0; k < sides; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(sides);
+        v.push_back({centre + radius * glm::vec2(std::cos(a), std::sin(a)), DrawList::kSolidUv, colour});
+        idx.insert(idx.end(), {0u, static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>((k + 1) % sides + 1)});
+    }
+    out.AddTriangles(nullptr, v, idx);
+}
+
 glm::vec2 Flip(glm::vec2 p, float height) { return {p.x, height - p.y}; }
 
 // The picture's part of its texture as UVs (0, 0 the texture's top-left).
@@ -498,21 +515,26 @@ void Renderer::CollectStage(DrawList& out, glm::ivec2 size) {
             const auto& pts = l->Points();
             const std::size_t n = pts.size();
             const graphics::Color tint = l->material ? l->material->color() : graphics::Color::White();
+            auto at = [&](std::size_t i) { return l->localPoints ? l->transform().PointToWorld(pts[i]) : pts[i]; };
+            auto along = [&](std::size_t i) { return n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f; };
+            // World widths become pixels through the camera's scale at each point.
+            auto pixels = [&](const glm::vec3& p, float w) {
+                return glm::length(toFrame(p + cam->transform().Up() * w) - toFrame(p)) * 0.5f;
+            };
+            if (l->roundJoints)
+                for (std::size_t i = 0; i < n; ++i) {
+                    const glm::vec3 p = at(i);
+                    AddDisc(out, toFrame(p), pixels(p, l->WidthAt(along(i))), ToBytes(l->colors.ColorAt(along(i)) * tint));
+                }
             for (std::size_t i = 0; i + 1 < n; ++i) {
-                const glm::vec3 a = l->localPoints ? l->transform().PointToWorld(pts[i]) : pts[i];
-                const glm::vec3 b = l->localPoints ? l->transform().PointToWorld(pts[i + 1]) : pts[i + 1];
-                const float ta = static_cast<float>(i) / static_cast<float>(n - 1);
-                const float tb = static_cast<float>(i + 1) / static_cast<float>(n - 1);
+                const glm::vec3 a = at(i), b = at(i + 1);
+                const float ta = along(i), tb = along(i + 1);
                 const glm::vec2 fa = toFrame(a), fb = toFrame(b);
                 glm::vec2 d = fb - fa;
                 const float len = glm::length(d);
                 if (len <= 0) continue;
                 d /= len;
                 const glm::vec2 normal{-d.y, d.x};
-                // World widths become pixels through the camera's scale at each end.
-                auto pixels = [&](const glm::vec3& p, float w) {
-                    return glm::length(toFrame(p + cam->transform().Up() * w) - toFrame(p)) * 0.5f;
-                };
                 const float wa = pixels(a, l->WidthAt(ta)), wb = pixels(b, l->WidthAt(tb));
                 const Color32 ca = ToBytes(l->colors.ColorAt(ta) * tint), cb = ToBytes(l->colors.ColorAt(tb) * tint);
                 const DrawVertex v[4] = {{fa + normal * wa, DrawList::kSolidUv, ca}, {fb + normal * wb, DrawList::kSolidUv, cb},

@@ -159,6 +159,13 @@ TEST_F(RendererTest, TheStageDrawsSpritesAndLinesThroughThePrimaryCamera) {
     Element("cover", {320 + 60, 170}, {30, 20}).sceneObject().Add<ui::Image>().SetColor(Color(1, 0, 0, 1));
     shot = Shot();
     EXPECT_EQ(At(*shot, 320 + 72, 180), (Color32{255, 0, 0, 255}));
+    // Just past the line's first point: square ends leave it empty, round joints fill it.
+    const int beforeStart = 320 - 6 * 36 - 6;
+    EXPECT_EQ(At(*shot, beforeStart, 180 - 3 * 36), (Color32{255, 255, 255, 255}));
+    l.roundJoints = true;
+    shot = Shot();
+    EXPECT_EQ(At(*shot, beforeStart, 180 - 3 * 36), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(At(*shot, beforeStart - 6, 180 - 3 * 36), (Color32{255, 255, 255, 255}));
 }
 
 TEST_F(RendererTest, AClipAreaCutsWhatLiesBelowIt) {
