@@ -161,7 +161,7 @@ LeaderboardScreen::Built Build(const json& d, const std::filesystem::path& folde
     list.ItemSelectedColor = ColourOf(colours.value("selected", json()), list.ItemSelectedColor);
     list.ItemDisabledColor = ColourOf(colours.value("disabled", json()), list.ItemDisabledColor);
     list.Spacing = NumberOf(d, "rowSpacing", list.Spacing);
-    list.Title(TextOf(d, "title", ""));
+    list.Title(options.title.value_or(TextOf(d, "title", "")));
     built.list = &list;
     Captions(d.value("captions", json::object()), list, size, look);
 

@@ -45,6 +45,7 @@ public:
         // screen root) has the screen fill it, in that element's units.
         engine::ui::ScreenRect* parent = nullptr;
         std::optional<engine::graphics::Color> background;  // none: the description's
+        std::optional<std::string> title;                    // over the rows; none: the description's
     };
 
     struct Built {

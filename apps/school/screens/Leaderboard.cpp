@@ -1,7 +1,9 @@
 // The leaderboard in the app: the board's page from the learning service, with the student who
 // plays selected and scrolled into view, in the app's look and with a way back home.
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "apps/school/Look.h"
 #include "apps/school/ScreenRegistry.h"
@@ -63,6 +65,79 @@ private:
     bool settled_ = false;
 };
 
+// The games' boards, one tab each; the one shown is kept for the next visit.
+struct Board {
+    const char* name;  // as the games post their scores
+    const char* caption;
+    engine::graphics::Color colour;
+};
+constexpr Board kBoards[] = {
+    {"word-search", "Word search", Palette::Teal},
+    {"memory-cards", "Memory cards", Palette::Coral},
+    {"letter-tracing", "Letter tracing", Palette::Plum},
+};
+std::size_t shownBoard = 0;
+
+// Shows one game's board at a time: choosing another tab takes the shown board and its flow
+// down and builds the chosen one in their place.
+class BoardChooser : public engine::Component {
+public:
+    ScreenContext* screen = nullptr;
+    engine::ui::Label* message = nullptr;
+    engine::ui::Label* standing = nullptr;
+    struct Tab {
+        engine::ui::Button* button;
+        engine::ui::Label* caption;
+    };
+    std::vector<Tab> tabs;
+
+    void Show(std::size_t board) {
+        shownBoard = board;
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            // The chosen tab cannot be pressed again and shows in its full colour.
+            const engine::graphics::Color full = kBoards[i].colour;
+            const engine::graphics::Color pale = engine::graphics::Color::Lerp(full, engine::graphics::Color::White(), 0.6f);
+            engine::ui::Button& b = *tabs[i].button;
+            b.normalColor = pale;
+            b.highlightedColor = b.selectedColor = engine::graphics::Color::Lerp(full, engine::graphics::Color::White(), 0.4f);
+            b.disabledColor = full;
+            b.SetInteractable(i != board);
+            tabs[i].caption->SetColor(i == board ? Look::TextOn(full) : Palette::Ink);
+        }
+        if (shown_) engine::Destroy(*shown_);
+        if (flow_) engine::Destroy(*flow_);
+
+        const Session& s = screen->session();
+        LeaderboardScreen::Options options;
+        options.serviceUrl = s.serviceUrl;
+        options.secret = s.secret;
+        options.leaderboard = kBoards[board].name;
+        options.title = kBoards[board].caption;
+        options.accountId = std::to_string(s.accountId);
+        options.currentStudent = std::to_string(s.studentSlot);
+        options.parent = &screen->root();
+        options.background = engine::graphics::Color::Clear();
+        const LeaderboardScreen::Built built = LeaderboardScreen::Build(ContentFolder(), options);
+        shown_ = built.root;
+        flow_ = built.flow;
+        if (built.flow) screen->Keep(*built.flow);
+        // Over the backdrop, under the messages that speak over an empty list.
+        if (built.root) built.root->transform().SetIndexInParent(1);
+
+        message->SetText("Loading the scores...");
+        standing->SetText("");
+        auto& watcher = built.root ? built.root->Add<BoardMessage>() : sceneObject().Add<BoardMessage>();
+        if (built.flow) watcher.flow = built.flow->Find<engine::fsm::StateMachine>();
+        watcher.list = built.list;
+        watcher.message = message;
+        watcher.standing = standing;
+        watcher.student = s.studentName;
+    }
+
+private:
+    engine::Ref<engine::SceneObject> shown_, flow_;
+};
+
 }  // namespace
 
 void RegisterLeaderboardScreen() {
@@ -71,33 +146,28 @@ void RegisterLeaderboardScreen() {
     ListBoxControl::OffsetTop = 0;
     ScreenRegistry::Register("leaderboard", [](ScreenContext& screen) {
         Session::ChooseFirstStudent();
-        const Session& s = screen.session();
         ScreenRect& root = screen.root();
-
-        LeaderboardScreen::Options options;
-        options.serviceUrl = s.serviceUrl;
-        options.secret = s.secret;
-        options.accountId = std::to_string(s.accountId);
-        options.currentStudent = std::to_string(s.studentSlot);
-        options.parent = &root;
-        options.background = Palette::Background;
-        const LeaderboardScreen::Built built = LeaderboardScreen::Build(ContentFolder(), options);
-        if (built.flow) screen.Keep(*built.flow);
+        Look::Backdrop(root);
 
         ScreenRect& back = Look::Box(root, "back", {0, 1}, {220, 84}, {140, -62});
         Look::Button(back, "Back", Palette::Sun).clicked.Add([&screen] { screen.Go("BACK"); });
 
+        auto& chooser = root.sceneObject().Add<BoardChooser>();
+        chooser.screen = &screen;
+        for (std::size_t i = 0; i < std::size(kBoards); ++i) {
+            ScreenRect& tab = Look::Box(root, std::string("board ") + kBoards[i].name, {0, 1}, {260, 96},
+                                        {160, -200 - 116 * static_cast<float>(i)});
+            auto& button = Look::Button(tab, kBoards[i].caption, kBoards[i].colour);
+            button.clicked.Add([&chooser, i] { chooser.Show(i); });
+            chooser.tabs.push_back({&button, tab.sceneObject().FindBelow<engine::ui::Label>()});
+        }
+
         // Under the list, which hangs from the top of the screen.
-        ScreenRect& stand = Look::Element(root, "standing", {0, 1}, {1, 1}, {40, -712}, {-40, -652});
-        auto& standing = Look::Text(stand, "", TextSizes::Body, Palette::Ink);
-        ScreenRect& said = Look::Element(root, "message", {0, 1}, {1, 1}, {200, -470}, {-200, -290});
-        auto& message = Look::Text(said, "Loading the scores...", TextSizes::Heading, Palette::SoftInk);
-        auto& watcher = root.sceneObject().Add<BoardMessage>();
-        if (built.flow) watcher.flow = built.flow->Find<engine::fsm::StateMachine>();
-        watcher.list = built.list;
-        watcher.message = &message;
-        watcher.standing = &standing;
-        watcher.student = s.studentName;
+        ScreenRect& stand = Look::Element(root, "standing", {0, 1}, {1, 1}, {300, -712}, {-40, -652});
+        chooser.standing = &Look::Text(stand, "", TextSizes::Body, Palette::Ink);
+        ScreenRect& said = Look::Element(root, "message", {0, 1}, {1, 1}, {340, -470}, {-60, -290});
+        chooser.message = &Look::Text(said, "", TextSizes::Heading, Palette::SoftInk);
+        chooser.Show(shownBoard < std::size(kBoards) ? shownBoard : 0);
     });
 }
 

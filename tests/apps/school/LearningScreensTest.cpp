@@ -87,10 +87,11 @@ protected:
         StepFrames(2, 1.0f / 60.0f);
     }
 
-    void Post(const std::string& account, const std::string& student, const std::string& name, int score) {
+    void Post(const std::string& account, const std::string& student, const std::string& name, int score,
+              const std::string& board = "word-search") {
         bool done = false;
         engine::StartDetachedRoutine(pellowen::LeaderboardController::PostScore(
-            "word-search", account, student, name, "Ireland", "1,2,3,4,5", score, [&](auto) { return done = true; }));
+            board, account, student, name, "Ireland", "1,2,3,4,5", score, [&](auto) { return done = true; }));
         ASSERT_TRUE(Until([&] { return done; }));
     }
 
@@ -162,6 +163,20 @@ TEST_F(LearningScreensTest, TheLeaderboardShowsTheServicesPageWithThePlayingStud
                                         (*pixels)->height() - 1 - static_cast<int>(c.y));
     const auto sun = list->ItemSelectedColor.ToColor32();
     EXPECT_LT(std::abs(at.r - sun.r) + std::abs(at.g - sun.g) + std::abs(at.b - sun.b), 12);
+
+    // Each game has its board: the memory cards' tab shows that board alone.
+    Post(me, "2", "Ben", 75, "memory-cards");
+    Click("screen leaderboard/board memory-cards");
+    StepFrames(2, 1.0f / 60.0f);
+    auto* cards = engine::SceneObject::FindNamed(LeaderboardScreen::kFlowObject)->Find<engine::fsm::StateMachine>();
+    ASSERT_TRUE(Until([&] { return cards->ActiveStateName() == LeaderboardScreen::kShownState; }));
+    StepFrames(6, 1.0f / 60.0f);
+    list = ScreenRegistry::ShownRoot()->FindBelow<ListBoxControl>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Items().size(), 1u);
+    EXPECT_EQ(list->GetTextByIndex(0), "Ben");
+    EXPECT_EQ(list->GetSubTextByIndex(0), "75");
+    EXPECT_EQ(standing->text(), "Ada is not on this board yet. Play a game to get on it!");
 
     Click("screen leaderboard/back");
     ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "home"; }));
