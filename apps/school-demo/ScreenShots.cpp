@@ -1,9 +1,7 @@
 #include "apps/school-demo/ScreenShots.h"
 
-#include <chrono>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 #include "apps/school/SchoolApp.h"
 #include "engine/camera/Camera.h"
@@ -16,21 +14,6 @@ namespace demo {
 
 namespace {
 
-// Frames at 60 per second of real time, so that the service's replies arrive between them as
-// they do in the app.
-class Pacer {
-public:
-    void Frame() {
-        using namespace std::chrono;
-        next_ += duration_cast<steady_clock::duration>(duration<double>(1.0 / 60.0));
-        engine::Engine::Step(1.0f / 60.0f);
-        std::this_thread::sleep_until(next_);
-    }
-
-private:
-    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
-};
-
 std::string Shoot(engine::render::OffscreenTarget& target, const ScreenShotSettings& s, const std::string& screen,
                   const std::filesystem::path& file) {
     school::AppSettings app;
@@ -40,19 +23,13 @@ std::string Shoot(engine::render::OffscreenTarget& target, const ScreenShotSetti
     app.screen = screen;
     auto started = school::SchoolApp::Start(target, app);
     if (!started) return started.error();
-    Pacer pacer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(s.timeoutSeconds);
-    while (school::SchoolApp::ShownScreen() != screen) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            auto* flow = (*started)->flow();
-            return "the screen did not open (the app waits in \"" +
-                   std::string(flow ? flow->ActiveStateName() : std::string_view()) + "\")";
-        }
-        pacer.Frame();
+    school::RealTimeFrames frames;
+    if (!school::SchoolApp::StepUntilShown(frames, screen, s.timeoutSeconds)) {
+        auto* flow = (*started)->flow();
+        return "the screen did not open (the app waits in \"" +
+               std::string(flow ? flow->ActiveStateName() : std::string_view()) + "\")";
     }
-    for (int i = 0; i < s.frames; ++i) pacer.Frame();
-    if (auto& e = (*started)->renderer().lastError()) return "drawing failed: " + *e;
-    if (auto shot = (*started)->Screenshot(file); !shot) return shot.error();
+    if (auto shot = (*started)->ShootAfter(frames, s.frames, file); !shot) return shot.error();
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "apps/school/SchoolApp.h"
 
 #include <fstream>
+#include <thread>
 
 #include "accounts/Kelm_Credentials.h"
 #include "apps/school/AppSounds.h"
@@ -10,6 +11,7 @@
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/Session.h"
 #include "apps/school/screens/AppScreens.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/fsm/GraphFile.h"
 #include "engine/input/Input.h"
@@ -117,6 +119,28 @@ engine::Status SchoolApp::Screenshot(const std::filesystem::path& file) {
     out.close();
     if (!out) return engine::Fail("cannot write " + file.string());
     return engine::Ok();
+}
+
+bool SchoolApp::StepUntilShown(RealTimeFrames& frames, const std::string& screen, double timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (ShownScreen() != screen) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        frames.Next();
+    }
+    return true;
+}
+
+engine::Status SchoolApp::ShootAfter(RealTimeFrames& frames, int count, const std::filesystem::path& file) {
+    for (int i = 0; i < count; ++i) frames.Next();
+    if (auto& e = renderer_->lastError()) return engine::Fail("drawing failed: " + *e);
+    return Screenshot(file);
+}
+
+void RealTimeFrames::Next() {
+    using namespace std::chrono;
+    next_ += duration_cast<steady_clock::duration>(duration<double>(1.0 / 60.0));
+    engine::Engine::Step(1.0f / 60.0f);
+    std::this_thread::sleep_until(next_);
 }
 
 }  // namespace school

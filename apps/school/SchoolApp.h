@@ -2,6 +2,7 @@
 // The app without its command line: fonts, screens, the avatar pictures and the flow graph on
 // a draw target, so that the program, its tests and its benchmark run it the same way.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +16,16 @@
 #include "engine/render/Renderer.h"
 
 namespace school {
+
+// Frames at 60 per second of real time, so that the service's replies arrive between them as
+// they would in the window.
+class RealTimeFrames {
+public:
+    void Next();
+
+private:
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
 
 struct AppSettings {
     std::string serviceUrl;  // ends in "/"
@@ -41,6 +52,12 @@ public:
 
     // Writes the last drawn frame as a PNG file.
     engine::Status Screenshot(const std::filesystem::path& file);
+
+    // Frames in real time until `screen` is shown; false when `timeoutSeconds` pass first.
+    static bool StepUntilShown(RealTimeFrames& frames, const std::string& screen, double timeoutSeconds);
+    // `count` more frames in real time, then the last of them as a PNG file; fails when drawing
+    // failed on the way.
+    engine::Status ShootAfter(RealTimeFrames& frames, int count, const std::filesystem::path& file);
 
 private:
     SchoolApp() = default;

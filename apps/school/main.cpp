@@ -177,21 +177,6 @@ void FilterLog(bool verbose) {
     });
 }
 
-// Frames at 60 per second of real time, so that replies of the service arrive between them
-// as they would in the window.
-class Pacer {
-public:
-    void Frame() {
-        using namespace std::chrono;
-        next_ += duration_cast<steady_clock::duration>(duration<double>(1.0 / 60.0));
-        engine::Engine::Step(1.0f / 60.0f);
-        std::this_thread::sleep_until(next_);
-    }
-
-private:
-    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
-};
-
 int RunHeadless(const Options& o, const school::AppSettings& settings) {
     auto target = engine::render::OffscreenTarget::Create(o.size);
     if (!target) return Failed("cannot draw offscreen: " + target.error());
@@ -201,21 +186,17 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
     engine::camera::Camera::SetScreenSize(o.size.x, o.size.y);
     auto app = school::SchoolApp::Start(**target, settings);
     if (!app) return Failed(app.error());
-    Pacer pacer;
+    school::RealTimeFrames frames;
     // The asked screen comes once the flow got there (after signing in, where it needs to).
     const std::string wanted = o.screen ? *o.screen : "login";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.timeout);
-    while (school::SchoolApp::ShownScreen() != wanted) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            auto* flow = (*app)->flow();
-            const std::string state = flow ? std::string(flow->ActiveStateName()) : "";
-            const std::string said = flow ? flow->Variables().GetText("message").value_or("") : "";
-            if (state == "Login" && !said.empty())
-                return Failed("the demo family could not sign in: " + said);
-            return Failed("the screen \"" + wanted + "\" did not open within " + std::to_string(static_cast<int>(o.timeout)) +
-                          " s (the flow waits in \"" + state + "\"; is the learning service answering?)");
-        }
-        pacer.Frame();
+    if (!school::SchoolApp::StepUntilShown(frames, wanted, o.timeout)) {
+        auto* flow = (*app)->flow();
+        const std::string state = flow ? std::string(flow->ActiveStateName()) : "";
+        const std::string said = flow ? flow->Variables().GetText("message").value_or("") : "";
+        if (state == "Login" && !said.empty())
+            return Failed("the demo family could not sign in: " + said);
+        return Failed("the screen \"" + wanted + "\" did not open within " + std::to_string(static_cast<int>(o.timeout)) +
+                      " s (the flow waits in \"" + state + "\"; is the learning service answering?)");
     }
     // The script's frames count from here.
     auto scripted = std::make_shared<engine::input::ScriptedDevice>();
@@ -223,9 +204,7 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
     if (o.script)
         if (auto played = school::PlayInputScriptFile(*o.script, o.size, *scripted); !played) return Usage(played.error());
     engine::input::Input::UseDevice(scripted);
-    for (int i = 0; i < o.frames; ++i) pacer.Frame();
-    if (auto& e = (*app)->renderer().lastError()) return Failed("drawing failed: " + *e);
-    if (auto shot = (*app)->Screenshot(*o.screenshot); !shot) return Failed(shot.error());
+    if (auto shot = (*app)->ShootAfter(frames, o.frames, *o.screenshot); !shot) return Failed(shot.error());
     std::cout << *o.screenshot << "  " << o.size.x << "x" << o.size.y << ", screen \"" << school::SchoolApp::ShownScreen()
               << "\" after " << o.frames << " frames\n";
     app->reset();
