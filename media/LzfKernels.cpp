@@ -176,6 +176,16 @@ LZF_INLINE size_t PutMatch(uint8_t* out, size_t o, size_t len, size_t off) {
 
 // Scans positions [q, stop) for the first match; returns its position (ref set) or stop.
 // Every position scanned enters the table, as in the plain kind.
+//
+// On RGBA rows this loop is what costs, and our slot formula leaves more positions to scan
+// than a well-spread hash would (about a third more), with matches that come at irregular
+// distances, so the match branch is mispredicted about once per reference. Measured without
+// gain there: not reading a candidate out of the window (the position's own bytes stand in,
+// one branch still); a predicted branch for three-byte references before measuring (a few
+// per cent on RGBA rows, 10-17 % lost on text); a 16-bit working table, which fits the L1
+// cache (no change, so the table's misses are not the limit); groups of eight positions in
+// AVX2 registers with gathered table entries and candidates, exact with a shared-slot test,
+// but half as fast on every kind.
 template <bool NearStart, class Entry, class Slots>
 LZF_INLINE size_t FindMatch(const uint8_t* in, Entry* table, const Slots& slots, size_t q, size_t stop,
                             size_t& ref) {
