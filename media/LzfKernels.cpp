@@ -262,10 +262,11 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
         o = PutPendingLiterals(out, o, cap, in, n, p, lit);
         o = PutMatch(out, o, len, off);
         // Only the last two positions of the match enter the table; the first of them with h
-        // holding three bytes only (its top byte zero).
+        // holding three bytes only (its top byte zero), which are the top three of the last's.
         const size_t last = p + len - 1;
-        table[Slot(Window(in, last - 1) & 0x00FFFFFFu)] = static_cast<Entry>(last - 1);
-        table[slots.Known(last) ? slots.At(last) : Slot(Window(in, last))] = static_cast<Entry>(last);
+        const uint32_t hLast = Window(in, last);
+        table[Slot(hLast >> 8)] = static_cast<Entry>(last - 1);
+        table[slots.Known(last) ? slots.At(last) : Slot(hLast)] = static_cast<Entry>(last);
         p += len;
         lit = 0;
     }
