@@ -11,6 +11,13 @@
 #define LZF_HAVE_AVX2 0
 #endif
 
+#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <arm_neon.h>
+#define LZF_HAVE_NEON 1
+#else
+#define LZF_HAVE_NEON 0
+#endif
+
 #include "media/LZF_CompressTexture.h"
 
 namespace {
@@ -169,6 +176,16 @@ LZF_INLINE size_t PutMatch(uint8_t* out, size_t o, size_t len, size_t off) {
 
 // Scans positions [q, stop) for the first match; returns its position (ref set) or stop.
 // Every position scanned enters the table, as in the plain kind.
+//
+// On RGBA rows this loop is what costs, and our slot formula leaves more positions to scan
+// than a well-spread hash would (about a third more), with matches that come at irregular
+// distances, so the match branch is mispredicted about once per reference. Measured without
+// gain there: not reading a candidate out of the window (the position's own bytes stand in,
+// one branch still); a predicted branch for three-byte references before measuring (a few
+// per cent on RGBA rows, 10-17 % lost on text); a 16-bit working table, which fits the L1
+// cache (no change, so the table's misses are not the limit); groups of eight positions in
+// AVX2 registers with gathered table entries and candidates, exact with a shared-slot test,
+// but half as fast on every kind.
 template <bool NearStart, class Entry, class Slots>
 LZF_INLINE size_t FindMatch(const uint8_t* in, Entry* table, const Slots& slots, size_t q, size_t stop,
                             size_t& ref) {
@@ -245,10 +262,11 @@ LZF_INLINE size_t CompressFast(const uint8_t* in, size_t n, uint8_t* out, size_t
         o = PutPendingLiterals(out, o, cap, in, n, p, lit);
         o = PutMatch(out, o, len, off);
         // Only the last two positions of the match enter the table; the first of them with h
-        // holding three bytes only (its top byte zero).
+        // holding three bytes only (its top byte zero), which are the top three of the last's.
         const size_t last = p + len - 1;
-        table[Slot(Window(in, last - 1) & 0x00FFFFFFu)] = static_cast<Entry>(last - 1);
-        table[slots.Known(last) ? slots.At(last) : Slot(Window(in, last))] = static_cast<Entry>(last);
+        const uint32_t hLast = Window(in, last);
+        table[Slot(hLast >> 8)] = static_cast<Entry>(last - 1);
+        table[slots.Known(last) ? slots.At(last) : Slot(hLast)] = static_cast<Entry>(last);
         p += len;
         lit = 0;
     }
@@ -336,6 +354,44 @@ bool CpuHasAvx2() {
 
 #endif  // LZF_HAVE_AVX2
 
+#if LZF_HAVE_NEON
+
+// Slots as in the portable kind; matches measured 16 bytes at a time. Every AArch64 processor
+// has these instructions, so the kind needs no test at run time.
+class NeonSlots : public ScalarSlots {
+public:
+    using ScalarSlots::ScalarSlots;
+
+    // Most matches end within their first word, which is tested here; longer ones go on
+    // 16 bytes at a time.
+    static LZF_INLINE size_t MatchLength(const uint8_t* ref, const uint8_t* cur, size_t maxLen) {
+        if (3 + 8 > maxLen) return MatchTail(ref, cur, 3, maxLen);
+        const uint64_t diff = Load64(ref + 3) ^ Load64(cur + 3);
+        if (diff != 0) return 3 + static_cast<size_t>(std::countr_zero(diff) >> 3);
+        return LongMatch(ref, cur, 11, maxLen);
+    }
+
+private:
+    static __attribute__((noinline)) size_t LongMatch(const uint8_t* ref, const uint8_t* cur, size_t len,
+                                                       size_t maxLen) {
+        while (len + 16 <= maxLen) {
+            const uint8x16_t equal = vceqq_u8(vld1q_u8(ref + len), vld1q_u8(cur + len));
+            // Four bits per byte, in byte order: all ones while the sixteen bytes agree.
+            const uint64_t bits =
+                vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(equal), 4)), 0);
+            if (bits != ~uint64_t{0}) return len + static_cast<size_t>(std::countr_one(bits) >> 2);
+            len += 16;
+        }
+        return MatchTail(ref, cur, len, maxLen);
+    }
+};
+
+size_t CompressNeon(const uint8_t* in, size_t n, uint8_t* out, size_t cap, int64_t* table) {
+    return CompressNarrow<NeonSlots>(in, n, out, cap, table);
+}
+
+#endif  // LZF_HAVE_NEON
+
 }  // namespace
 
 const char* LzfKernels::Name(Kind kind) {
@@ -343,6 +399,7 @@ const char* LzfKernels::Name(Kind kind) {
         case Kind::Plain: return "plain";
         case Kind::Portable: return "portable";
         case Kind::Avx2: return "avx2";
+        case Kind::Neon: return "neon";
     }
     return "?";
 }
@@ -360,12 +417,15 @@ bool LzfKernels::Supported(Kind kind) {
 #else
             return false;
 #endif
+        case Kind::Neon: return LZF_HAVE_NEON != 0;
     }
     return false;
 }
 
 LzfKernels::Kind LzfKernels::Fastest() {
-    static const Kind fastest = Supported(Kind::Avx2) ? Kind::Avx2 : Kind::Portable;
+    static const Kind fastest = Supported(Kind::Avx2)   ? Kind::Avx2
+                                : Supported(Kind::Neon) ? Kind::Neon
+                                                        : Kind::Portable;
     return fastest;
 }
 
@@ -376,6 +436,11 @@ size_t LzfKernels::Compress(Kind kind, const uint8_t* in, size_t n, uint8_t* out
         case Kind::Avx2:
 #if LZF_HAVE_AVX2
             if (Supported(Kind::Avx2)) return CompressAvx2(in, n, out, cap, table);
+#endif
+            break;
+        case Kind::Neon:
+#if LZF_HAVE_NEON
+            return CompressNeon(in, n, out, cap, table);
 #endif
             break;
     }

@@ -7,7 +7,7 @@
 // bytes, returns the same count and leaves the same hash table as the plain one on every input
 // and buffer size; they differ only in speed. The fastest kind the processor supports is chosen
 // once, at the first compression, so one binary runs on any x86-64 and still uses AVX2 where
-// there is one.
+// there is one; an AArch64 build always has NEON.
 class LzfKernels {
 public:
     LzfKernels() = delete;
@@ -16,9 +16,10 @@ public:
         Plain,     // byte at a time, exactly as the algorithm is written down: the reference
         Portable,  // word loads and block copies, for any processor
         Avx2,      // matches measured 32 bytes at a time (x86-64 with AVX2)
+        Neon,      // matches measured 16 bytes at a time (AArch64)
     };
 
-    static constexpr Kind kAll[] = {Kind::Plain, Kind::Portable, Kind::Avx2};
+    static constexpr Kind kAll[] = {Kind::Plain, Kind::Portable, Kind::Avx2, Kind::Neon};
 
     static const char* Name(Kind kind);
 

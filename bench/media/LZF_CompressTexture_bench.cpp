@@ -290,6 +290,7 @@ struct Contender {
 std::vector<Contender> Contenders() {
     std::vector<Contender> all = {{"ours", Ours}, {"liblzf", Reference}};
     if (LzfKernels::Supported(LzfKernels::Kind::Avx2)) all.push_back({"avx2", OursAs<LzfKernels::Kind::Avx2>});
+    if (LzfKernels::Supported(LzfKernels::Kind::Neon)) all.push_back({"neon", OursAs<LzfKernels::Kind::Neon>});
     all.push_back({"portable", OursAs<LzfKernels::Kind::Portable>});
     all.push_back({"plain", OursAs<LzfKernels::Kind::Plain>});
     return all;
