@@ -274,6 +274,17 @@ void Canvas::Walk() {
         SceneObject* object;
         std::int32_t parent;
     };
+    // Room for every object below first: a list of a thousand rows is many thousands of
+    // nodes, and growing to that step by step copies them again and again.
+    std::size_t objects = 0;
+    std::vector<const SceneObject*> counting{&sceneObject()};
+    while (!counting.empty()) {
+        const SceneObject* o = counting.back();
+        counting.pop_back();
+        ++objects;
+        for (const auto& c : o->Children()) counting.push_back(c.get());
+    }
+    nodes_.reserve(objects);
     std::vector<Visit> pending{{&sceneObject(), -1}};
     while (!pending.empty()) {
         Visit v = pending.back();

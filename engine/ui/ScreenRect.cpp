@@ -165,8 +165,17 @@ const ScreenRect::Parts& ScreenRect::parts() {
     if (partsStale_) {
         partsStale_ = false;
         parts_ = {};
-        // The registry's kept answers, not dynamic casts: a new list of rows asks this of
-        // thousands of elements at once.
+        // The registry's kept answers, not dynamic casts, and no list of components unless
+        // one of the parts is switched off: a new list of rows asks this of thousands of
+        // elements at once.
+        const SceneObject& o = sceneObject();
+        auto first = [](auto* part) { return !part || part->enabled(); };
+        parts_ = {o.Find<UiGraphic>(), o.Find<ChildLayout>(), o.Find<LayoutHints>(), o.Find<SizeFitter>(),
+                  o.Find<PanelGroup>(), o.Find<ClipArea>()};
+        if (first(parts_.graphic) && first(parts_.layout) && first(parts_.hints) && first(parts_.fitter) &&
+            first(parts_.group) && first(parts_.clip))
+            return parts_;
+        parts_ = {};
         for (Component* c : sceneObject().Components()) {
             if (!c->enabled() || c->IsDestroyed()) continue;
             if (auto* g = c->As<UiGraphic>(); g && !parts_.graphic) parts_.graphic = g;
