@@ -440,9 +440,18 @@ std::string ListBoxControl::SelectedText() const {
 template <class Field>
 void ListBoxControl::SortBy(Field field) {
     std::erase_if(_items, [](const Ref<ListBoxLineItem>& row) { return !row; });
-    std::sort(_items.begin(), _items.end(), [&](const Ref<ListBoxLineItem>& a, const Ref<ListBoxLineItem>& b) {
-        return engine::data::Compare(field(*a), field(*b)) < 0;
-    });
+    // One culture-aware key per row, then byte comparisons: the same order as comparing the
+    // texts pair by pair, at a fraction of the cost for a long list.
+    std::vector<std::string> keys;
+    keys.reserve(_items.size());
+    for (const Ref<ListBoxLineItem>& row : _items) keys.push_back(engine::data::SortKey(field(*row)));
+    std::vector<std::size_t> order(_items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<Ref<ListBoxLineItem>> sorted;
+    sorted.reserve(_items.size());
+    for (std::size_t i : order) sorted.push_back(std::move(_items[i]));
+    _items = std::move(sorted);
     Renumber();
 }
 

@@ -44,6 +44,10 @@ public:
 
     template <class T>
     T* Find() const;
+    // This component as a T (its own type, a base or an interface), or null when it is not
+    // one; answered by the registry, as Find is.
+    template <class T>
+    T* As();
 
     // The registered type of this component (its most derived type).
     const ComponentType& Type() const { return *type_; }

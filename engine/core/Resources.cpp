@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 #include <system_error>
 #include <variant>
 
@@ -37,9 +38,21 @@ std::string_view WithoutExtension(std::string_view path) {
 const Entry* FindEntry(std::string_view path) {
     auto& r = R();
     if (auto it = r.entries.find(path); it != r.entries.end()) return &it->second;
-    for (const auto& [key, entry] : r.entries)
-        if (WithoutExtension(key) == path || key == WithoutExtension(path)) return &entry;
-    return nullptr;
+    // The first entry in key order that is the path with an extension, or the path without
+    // its extension. The first kind all sort from path + "." on, so only that stretch is
+    // looked at: a list of a thousand rows asks for pictures by name thousands of times.
+    const std::string dotted = std::string(path) + '.';
+    auto withExtension = r.entries.end();
+    for (auto it = r.entries.lower_bound(dotted); it != r.entries.end() && it->first.starts_with(dotted); ++it)
+        if (WithoutExtension(it->first) == path) {
+            withExtension = it;
+            break;
+        }
+    const std::string_view stem = WithoutExtension(path);
+    auto withoutExtension = stem.size() < path.size() ? r.entries.find(stem) : r.entries.end();
+    if (withExtension == r.entries.end()) return withoutExtension == r.entries.end() ? nullptr : &withoutExtension->second;
+    if (withoutExtension != r.entries.end() && withoutExtension->first < withExtension->first) return &withoutExtension->second;
+    return &withExtension->second;
 }
 
 // Resource paths are relative and stay inside the mounted folder.

@@ -179,6 +179,7 @@ std::unique_ptr<SceneObject> SceneObjectAccess::Detach(SceneObject& g) {
     std::unique_ptr<SceneObject> owned = std::move(*it);
     list->erase(it);
     g.parent_ = nullptr;
+    ++Transform::hierarchyMoves_;
     return owned;
 }
 

@@ -250,6 +250,12 @@ T* Component::Find() const {
     return sceneObject_->Find<T>();
 }
 
+template <class T>
+T* Component::As() {
+    const uint32_t key = detail::KeyOf<T>();
+    return Type().Is(key, *this) ? detail::ComponentAs<T>(this, key) : nullptr;
+}
+
 }  // namespace engine
 
 // Scene objects are always used together with their transform.

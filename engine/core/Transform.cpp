@@ -35,11 +35,11 @@ Transform::Transform(const Transform& other)
       localRotation_(other.localRotation_),
       localScale_(other.localScale_) {}
 
-void Transform::MarkPoseChanged() {
+void Transform::MarkPoseChanged(bool tellSelf) {
     if (stale_) return;  // everything below is stale already
     stale_ = true;
     ++changeCount_;
-    OnPoseChanged();
+    if (tellSelf) OnPoseChanged();
     if (!IsAttached()) return;
     for (const auto& child : sceneObject().Children()) child->transform().MarkPoseChanged();
 }
@@ -179,7 +179,7 @@ void Transform::UnparentChildren() {
 
 void Transform::SetLocalRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(q);
-    MarkPoseChanged();
+    OnLocalValuesSet();
 }
 
 glm::vec3 Transform::LocalEulerAngles() const { return ToEuler(localRotation_); }

@@ -49,19 +49,22 @@ public:
     // Any descendant by name, depth first.
     Transform* FindDescendant(std::string_view name) const;
     void UnparentChildren();
+    // Grows each time any object leaves its place in a hierarchy (a new parent, another scene,
+    // destroyed): whatever was worked out from a chain of parents may read differently since.
+    static uint64_t HierarchyMoves() { return hierarchyMoves_; }
 
     // Local values -----------------------------------------------------------------
     const glm::vec3& LocalPosition() const { return localPosition_; }
     void SetLocalPosition(const glm::vec3& p) {
         localPosition_ = p;
-        MarkPoseChanged();
+        OnLocalValuesSet();
     }
     const glm::quat& LocalRotation() const { return localRotation_; }
     void SetLocalRotation(const glm::quat& q);
     const glm::vec3& LocalScale() const { return localScale_; }
     void SetLocalScale(const glm::vec3& s) {
         localScale_ = s;
-        MarkPoseChanged();
+        OnLocalValuesSet();
     }
     glm::vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
@@ -111,9 +114,15 @@ protected:
     // The world pose of this transform is about to read differently: its own values, an
     // ancestor's or its parent changed. Called once until the pose is next read.
     virtual void OnPoseChanged() {}
+    // This transform's own local position, rotation or scale was set. Unlike OnPoseChanged it
+    // comes on every set, read or not, so a subtype that keeps the local values in step with
+    // state of its own never misses one. The default passes it on as a pose change; an
+    // override calls MarkPoseChanged itself (with tellSelf false when it heard enough).
+    virtual void OnLocalValuesSet() { MarkPoseChanged(); }
     // Subtypes that keep more pose state than position, rotation and scale call this when it
-    // changes, so that cached world values below them are recomputed.
-    void MarkPoseChanged();
+    // changes, so that cached world values below them are recomputed. Everything below hears
+    // OnPoseChanged; this transform too unless tellSelf is false.
+    void MarkPoseChanged(bool tellSelf = true);
 
 private:
     friend struct detail::SceneObjectAccess;
@@ -135,6 +144,7 @@ private:
     mutable WorldPose world_;
     mutable uint64_t changeCount_ = 0;
     mutable bool stale_ = true;
+    static inline uint64_t hierarchyMoves_ = 0;
 };
 
 }  // namespace engine

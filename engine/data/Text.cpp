@@ -63,9 +63,16 @@ icu::Collator* CollatorFor(std::string_view culture, CompareOptions options) {
     // One collator per culture and strength for each thread: they are costly to make, and a
     // collator must not be used by two threads at once.
     thread_local std::map<std::pair<std::string, CompareOptions>, std::unique_ptr<icu::Collator>> collators;
+    // Sorting asks for the same one thousands of times in a row.
+    thread_local std::pair<std::string, CompareOptions> lastKey;
+    thread_local icu::Collator* last = nullptr;
+    if (last && lastKey.second == options && lastKey.first == culture) return last;
     auto key = std::make_pair(std::string(culture), options);
     auto found = collators.find(key);
-    if (found != collators.end()) return found->second.get();
+    if (found != collators.end()) {
+        lastKey = key;
+        return last = found->second.get();
+    }
 
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = culture.empty() ? icu::Locale::getRoot() : icu::Locale::forLanguageTag(key.first, status);
@@ -76,7 +83,8 @@ icu::Collator* CollatorFor(std::string_view culture, CompareOptions options) {
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !collator) return nullptr;
     if (options == CompareOptions::IgnoreCase) collator->setStrength(icu::Collator::SECONDARY);
-    return collators.emplace(std::move(key), std::move(collator)).first->second.get();
+    lastKey = key;
+    return last = collators.emplace(std::move(key), std::move(collator)).first->second.get();
 }
 
 }  // namespace
@@ -200,6 +208,27 @@ int Compare(std::string_view a, std::string_view b, std::string_view culture, Co
     // Without collation data the byte order is still a total order.
     int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string SortKey(std::string_view text, CompareOptions options) { return SortKey(text, CurrentCulture(), options); }
+
+std::string SortKey(std::string_view text, std::string_view culture, CompareOptions options) {
+    if (icu::Collator* collator = CollatorFor(culture, options)) {
+        const icu::UnicodeString unicode =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+        std::string key(64, '\0');
+        int32_t length = collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (length > static_cast<int32_t>(key.size())) {
+            key.resize(static_cast<std::size_t>(length));
+            length = collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), length);
+        }
+        if (length > 0) {
+            key.resize(static_cast<std::size_t>(length));
+            return key;
+        }
+    }
+    // Without collation data Compare falls back to the byte order, and so does the key.
+    return std::string(text);
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

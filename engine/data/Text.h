@@ -50,6 +50,11 @@ int Compare(std::string_view a, std::string_view b, CompareOptions options = Com
 int Compare(std::string_view a, std::string_view b, std::string_view culture,
             CompareOptions options = CompareOptions::None);
 
+// Bytes whose order (as std::string compares them) is the order Compare gives: sorting many
+// texts by keys made once each is quicker than comparing the texts pair by pair.
+std::string SortKey(std::string_view text, CompareOptions options = CompareOptions::None);
+std::string SortKey(std::string_view text, std::string_view culture, CompareOptions options = CompareOptions::None);
+
 // Equal when upper-cased with the invariant culture (for names and keys).
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

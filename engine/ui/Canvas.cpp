@@ -69,25 +69,57 @@ int Row(ChildLayout::Align a) { return static_cast<int>(a) / 3; }  // 0 top, 2 b
 
 Canvas::Canvas() = default;
 Canvas::Canvas(const Canvas& other) : Component(other), mode(other.mode), sortOrder_(other.sortOrder_) {}
-Canvas::~Canvas() { std::erase(Registry(), this); }
+Canvas::~Canvas() {
+    std::erase(Registry(), this);
+    ++changes_;
+}
 
 void Canvas::SetSortOrder(int order) {
     sortOrder_ = order;
     MarkChanged();
 }
 
-void Canvas::MarkChanged(ScreenRect& rect) {
+namespace {
+constexpr std::uint8_t kNotedChanged = 1, kNotedMoved = 2;
+}
+
+void Canvas::MarkChanged(ScreenRect& rect) { Note(rect, kNotedChanged); }
+void Canvas::MarkMoved(ScreenRect& rect) { Note(rect, kNotedMoved); }
+
+void Canvas::Note(ScreenRect& rect, std::uint8_t what) {
     if (!dirty_) {
-        changed_.clear();
+        ClearNotes();
         solveAll_ = false;
     }
     dirty_ = true;
     if (solveAll_) return;
-    if (changed_.size() >= 32) {
+    const std::uint32_t k = rect.nodeIndex_;
+    if (treeDirty_ || k >= nodes_.size() || nodes_[k].rect != &rect) {
+        // Not in the tree as walked (switched off, or walked by another canvas): settle all.
+        solveAll_ = true;
+        return;
+    }
+    if (marks_[k] & what) return;
+    if (what == kNotedChanged && changed_.size() >= 32) {
         solveAll_ = true;  // many changes at once: one pass over everything is cheaper
         return;
     }
-    if (std::find(changed_.begin(), changed_.end(), &rect) == changed_.end()) changed_.push_back(&rect);
+    // Moves are cheap to carry out one by one (a sort moves every row of a list), until
+    // they are most of the tree.
+    if (what == kNotedMoved && moved_.size() * 2 > nodes_.size()) {
+        solveAll_ = true;
+        return;
+    }
+    marks_[k] |= what;
+    (what == kNotedChanged ? changed_ : moved_).push_back(k);
+}
+
+void Canvas::ClearNotes() {
+    for (const auto* list : {&changed_, &moved_})
+        for (std::uint32_t k : *list)
+            if (k < marks_.size()) marks_[k] = 0;
+    changed_.clear();
+    moved_.clear();
 }
 
 void Canvas::OnEnabled() {
@@ -96,10 +128,12 @@ void Canvas::OnEnabled() {
     (void)settling;
     (void)resettling;
     if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
+    ++changes_;
     MarkTreeChanged();
 }
 void Canvas::OnDisabled() {
     std::erase(Registry(), this);
+    ++changes_;
     nodes_.clear();
     graphics_.clear();
     treeDirty_ = true;
@@ -227,7 +261,7 @@ void Canvas::Settle() {
     } else {
         SolveChanged();
     }
-    changed_.clear();
+    ClearNotes();
     solveAll_ = false;
 }
 
@@ -240,6 +274,17 @@ void Canvas::Walk() {
         SceneObject* object;
         std::int32_t parent;
     };
+    // Room for every object below first: a list of a thousand rows is many thousands of
+    // nodes, and growing to that step by step copies them again and again.
+    std::size_t objects = 0;
+    std::vector<const SceneObject*> counting{&sceneObject()};
+    while (!counting.empty()) {
+        const SceneObject* o = counting.back();
+        counting.pop_back();
+        ++objects;
+        for (const auto& c : o->Children()) counting.push_back(c.get());
+    }
+    nodes_.reserve(objects);
     std::vector<Visit> pending{{&sceneObject(), -1}};
     while (!pending.empty()) {
         Visit v = pending.back();
@@ -289,6 +334,9 @@ void Canvas::Walk() {
         const auto& children = o.Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({it->get(), index});
     }
+    changed_.clear();
+    moved_.clear();
+    marks_.assign(nodes_.size(), 0);
 }
 
 void Canvas::Solve(std::size_t from, std::size_t to) {
@@ -297,6 +345,9 @@ void Canvas::Solve(std::size_t from, std::size_t to) {
         Node& n = nodes_[i];
         n.minSize = n.preferred = n.flexible = glm::vec2(0.0f);
         n.driven = false;
+        // Only a size fitter on the element, or a layout on its parent, reads these: measuring
+        // the text of every label in a long list for nobody is most of the work otherwise.
+        if (!n.fitter && !(n.parent >= 0 && nodes_[static_cast<std::size_t>(n.parent)].layout)) continue;
         if (n.layout) {
             kids_.clear();
             for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
@@ -342,176 +393,209 @@ void Canvas::Solve(std::size_t from, std::size_t to) {
 
     // Rectangles, from the root down; a layout group places its children as it is reached.
     for (std::size_t i = from; i < to; ++i) {
-        Node& n = nodes_[i];
-        ScreenRect& r = *n.rect;
-        // A move made through the transform since the last settle becomes a layout value.
-        const glm::vec2 movedTo(r.LocalPosition());
-        const bool moved = n.parent >= 0 && movedTo != r.writtenPosition_ && Finite2(movedTo);
-        if (n.parent >= 0)
-            if (const glm::vec2 scale(r.LocalScale()); scale != r.writtenScale_ && Finite2(scale)) r.scale_ = scale;
-        if (n.parent < 0) {
-            if (mode == Mode::World) {
-                // Laid out in the canvas's own units around its pivot; the transform places it.
-                r.size_ = glm::max(r.sizeDelta_, glm::vec2(0.0f));
-                r.pixelScale_ = glm::vec2(1.0f);
-                r.pivotScreen_ = glm::vec2(0.0f);
-            } else {
-                const PixelRect area = ScreenArea();
-                r.size_ = area.size / scaleFactor_;
-                r.pixelScale_ = glm::vec2(scaleFactor_);
-                r.pivotScreen_ = area.min + r.pivot_ * area.size;
-            }
-            r.parentSize_ = r.size_;
-            r.localPivot_ = glm::vec2(0.0f);
-        } else {
-            const ScreenRect& p = *nodes_[static_cast<std::size_t>(n.parent)].rect;
-            const glm::vec2 ps = p.size_;
-            r.parentSize_ = ps;
-            glm::vec2 pivotFromCorner;
-            if (n.driven) {
-                r.size_ = n.drivenSize;
-                pivotFromCorner = n.drivenMin + r.pivot_ * r.size_;
-            } else {
-                const glm::vec2 a0 = r.anchorMin_ * ps, a1 = r.anchorMax_ * ps;
-                // The anchored position that puts the pivot where the transform was moved to.
-                if (moved) r.anchoredPosition_ = movedTo + p.pivot_ * ps - a0 - (a1 - a0) * r.pivot_;
-                r.size_ = glm::max(a1 - a0 + r.sizeDelta_, glm::vec2(0.0f));
-                if (n.fitter) {
-                    const glm::vec2 own = OwnSize(n);
-                    if (n.fitter->horizontal != SizeFitter::Fit::Unconstrained) r.size_.x = own.x;
-                    if (n.fitter->vertical != SizeFitter::Fit::Unconstrained) r.size_.y = own.y;
-                }
-                pivotFromCorner = a0 + (a1 - a0) * r.pivot_ + r.anchoredPosition_;
-            }
-            r.localPivot_ = pivotFromCorner - p.pivot_ * ps;
-            r.pixelScale_ = p.pixelScale_ * r.scale_;
-            r.pivotScreen_ = p.pivotScreen_ + p.pixelScale_ * r.localPivot_;
-        }
-        r.screen_ = {r.pivotScreen_ - r.pixelScale_ * r.pivot_ * r.size_, r.pixelScale_ * r.size_};
-        if (n.parent >= 0) {
-            const Node& p = nodes_[static_cast<std::size_t>(n.parent)];
-            n.clipped = p.clipped || p.clipsBelow;
-            if (p.clipsBelow) {
-                const PixelRect& own = p.rect->screen_;
-                const glm::vec2 lo = p.clipped ? glm::max(own.min, p.clip.min) : own.min;
-                const glm::vec2 hi = p.clipped ? glm::min(own.max(), p.clip.max()) : own.max();
-                n.clip = {lo, glm::max(hi - lo, glm::vec2(0.0f))};
-            } else {
-                n.clip = p.clip;
-            }
-        }
-        if (n.parent >= 0 || mode != Mode::World) WritePose(r, n.parent < 0);
+        Place(i);
+        PlaceChildren(i);
+    }
+}
 
-        if (!n.layout) continue;
-        kids_.clear();
-        for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
-            if (Counts(nodes_[j])) kids_.push_back(&nodes_[j]);
-        const auto& kids = kids_;
-        if (kids.empty()) continue;
-        const Padding& pad = n.layout->padding;
-        const glm::vec2 room = glm::max(r.size_ - glm::vec2(pad.left + pad.right, pad.top + pad.bottom), glm::vec2(0.0f));
-        const ChildLayout::Align align = n.layout->childAlignment;
-        if (auto* stack = dynamic_cast<StackLayout*>(n.layout)) {
-            const bool vertical = stack->vertical();
-            const int main = vertical ? 1 : 0, cross = 1 - main;
-            const bool controlMain = vertical ? stack->controlChildHeight : stack->controlChildWidth;
-            const bool controlCross = vertical ? stack->controlChildWidth : stack->controlChildHeight;
-            const bool expandMain = vertical ? stack->expandChildHeight : stack->expandChildWidth;
-            const bool expandCross = vertical ? stack->expandChildWidth : stack->expandChildHeight;
-            sizes_.assign(kids.size(), 0.0f);
-            auto& sizes = sizes_;
-            float used = stack->spacing * static_cast<float>(kids.size() - 1), flexSum = 0.0f;
+void Canvas::Place(std::size_t i) {
+    Node& n = nodes_[i];
+    ScreenRect& r = *n.rect;
+    // A move made through the transform since the last settle becomes a layout value.
+    const glm::vec2 movedTo(r.LocalPosition());
+    const bool moved = n.parent >= 0 && movedTo != r.writtenPosition_ && Finite2(movedTo);
+    if (n.parent >= 0)
+        if (const glm::vec2 scale(r.LocalScale()); scale != r.writtenScale_ && Finite2(scale)) r.scale_ = scale;
+    if (n.parent < 0) {
+        if (mode == Mode::World) {
+            // Laid out in the canvas's own units around its pivot; the transform places it.
+            r.size_ = glm::max(r.sizeDelta_, glm::vec2(0.0f));
+            r.pixelScale_ = glm::vec2(1.0f);
+            r.pivotScreen_ = glm::vec2(0.0f);
+        } else {
+            const PixelRect area = ScreenArea();
+            r.size_ = area.size / scaleFactor_;
+            r.pixelScale_ = glm::vec2(scaleFactor_);
+            r.pivotScreen_ = area.min + r.pivot_ * area.size;
+        }
+        r.parentSize_ = r.size_;
+        r.localPivot_ = glm::vec2(0.0f);
+    } else {
+        const ScreenRect& p = *nodes_[static_cast<std::size_t>(n.parent)].rect;
+        const glm::vec2 ps = p.size_;
+        r.parentSize_ = ps;
+        glm::vec2 pivotFromCorner;
+        if (n.driven) {
+            r.size_ = n.drivenSize;
+            pivotFromCorner = n.drivenMin + r.pivot_ * r.size_;
+        } else {
+            const glm::vec2 a0 = r.anchorMin_ * ps, a1 = r.anchorMax_ * ps;
+            // The anchored position that puts the pivot where the transform was moved to.
+            if (moved) r.anchoredPosition_ = movedTo + p.pivot_ * ps - a0 - (a1 - a0) * r.pivot_;
+            r.size_ = glm::max(a1 - a0 + r.sizeDelta_, glm::vec2(0.0f));
+            if (n.fitter) {
+                const glm::vec2 own = OwnSize(n);
+                if (n.fitter->horizontal != SizeFitter::Fit::Unconstrained) r.size_.x = own.x;
+                if (n.fitter->vertical != SizeFitter::Fit::Unconstrained) r.size_.y = own.y;
+            }
+            pivotFromCorner = a0 + (a1 - a0) * r.pivot_ + r.anchoredPosition_;
+        }
+        r.localPivot_ = pivotFromCorner - p.pivot_ * ps;
+        r.pixelScale_ = p.pixelScale_ * r.scale_;
+        r.pivotScreen_ = p.pivotScreen_ + p.pixelScale_ * r.localPivot_;
+    }
+    r.screen_ = {r.pivotScreen_ - r.pixelScale_ * r.pivot_ * r.size_, r.pixelScale_ * r.size_};
+    if (n.parent >= 0) ClipFromParent(n);
+    if (n.parent >= 0 || mode != Mode::World) WritePose(r, n.parent < 0);
+}
+
+void Canvas::ClipFromParent(Node& n) const {
+    const Node& p = nodes_[static_cast<std::size_t>(n.parent)];
+    n.clipped = p.clipped || p.clipsBelow;
+    if (p.clipsBelow) {
+        const PixelRect& own = p.rect->screen_;
+        const glm::vec2 lo = p.clipped ? glm::max(own.min, p.clip.min) : own.min;
+        const glm::vec2 hi = p.clipped ? glm::min(own.max(), p.clip.max()) : own.max();
+        n.clip = {lo, glm::max(hi - lo, glm::vec2(0.0f))};
+    } else {
+        n.clip = p.clip;
+    }
+}
+
+void Canvas::PlaceChildren(std::size_t i) {
+    Node& n = nodes_[i];
+    ScreenRect& r = *n.rect;
+    if (!n.layout) return;
+    kids_.clear();
+    for (std::uint32_t j = static_cast<std::uint32_t>(i) + 1; j < n.end; j = nodes_[j].end)
+        if (Counts(nodes_[j])) kids_.push_back(&nodes_[j]);
+    const auto& kids = kids_;
+    if (kids.empty()) return;
+    const Padding& pad = n.layout->padding;
+    const glm::vec2 room = glm::max(r.size_ - glm::vec2(pad.left + pad.right, pad.top + pad.bottom), glm::vec2(0.0f));
+    const ChildLayout::Align align = n.layout->childAlignment;
+    if (auto* stack = dynamic_cast<StackLayout*>(n.layout)) {
+        const bool vertical = stack->vertical();
+        const int main = vertical ? 1 : 0, cross = 1 - main;
+        const bool controlMain = vertical ? stack->controlChildHeight : stack->controlChildWidth;
+        const bool controlCross = vertical ? stack->controlChildWidth : stack->controlChildHeight;
+        const bool expandMain = vertical ? stack->expandChildHeight : stack->expandChildWidth;
+        const bool expandCross = vertical ? stack->expandChildWidth : stack->expandChildHeight;
+        sizes_.assign(kids.size(), 0.0f);
+        auto& sizes = sizes_;
+        float used = stack->spacing * static_cast<float>(kids.size() - 1), flexSum = 0.0f;
+        for (std::size_t k = 0; k < kids.size(); ++k) {
+            sizes[k] = controlMain ? kids[k]->preferred[main] : OwnSize(*kids[k])[main];
+            used += sizes[k];
+            if (controlMain) flexSum += expandMain ? std::max(kids[k]->flexible[main], 1.0f) : kids[k]->flexible[main];
+        }
+        float spare = room[main] - used;
+        if (spare < 0 && controlMain) {
+            // Not enough room: shrink from preferred towards minimum, evenly.
+            float give = 0.0f;
+            for (std::size_t k = 0; k < kids.size(); ++k) give += sizes[k] - kids[k]->minSize[main];
+            const float t = give > 0 ? std::min(-spare / give, 1.0f) : 0.0f;
+            for (std::size_t k = 0; k < kids.size(); ++k) sizes[k] -= (sizes[k] - kids[k]->minSize[main]) * t;
+            spare = 0.0f;
+        } else if (spare > 0 && flexSum > 0) {
             for (std::size_t k = 0; k < kids.size(); ++k) {
-                sizes[k] = controlMain ? kids[k]->preferred[main] : OwnSize(*kids[k])[main];
-                used += sizes[k];
-                if (controlMain) flexSum += expandMain ? std::max(kids[k]->flexible[main], 1.0f) : kids[k]->flexible[main];
+                const float f = expandMain ? std::max(kids[k]->flexible[main], 1.0f) : kids[k]->flexible[main];
+                sizes[k] += spare * f / flexSum;
             }
-            float spare = room[main] - used;
-            if (spare < 0 && controlMain) {
-                // Not enough room: shrink from preferred towards minimum, evenly.
-                float give = 0.0f;
-                for (std::size_t k = 0; k < kids.size(); ++k) give += sizes[k] - kids[k]->minSize[main];
-                const float t = give > 0 ? std::min(-spare / give, 1.0f) : 0.0f;
-                for (std::size_t k = 0; k < kids.size(); ++k) sizes[k] -= (sizes[k] - kids[k]->minSize[main]) * t;
-                spare = 0.0f;
-            } else if (spare > 0 && flexSum > 0) {
-                for (std::size_t k = 0; k < kids.size(); ++k) {
-                    const float f = expandMain ? std::max(kids[k]->flexible[main], 1.0f) : kids[k]->flexible[main];
-                    sizes[k] += spare * f / flexSum;
-                }
-                spare = 0.0f;
+            spare = 0.0f;
+        }
+        const int mainWhere = vertical ? Row(align) : Column(align);
+        const int crossWhere = vertical ? Column(align) : 2 - Row(align);  // 0 = low end along cross
+        float at = AlignOffset(mainWhere, room[main], room[main] - std::max(spare, 0.0f));
+        for (std::size_t k = 0; k < kids.size(); ++k) {
+            Node& kid = *kids[k];
+            float crossSize = OwnSize(kid)[cross];
+            if (controlCross) {
+                const bool grow = expandCross || kid.flexible[cross] > 0;
+                crossSize = grow ? room[cross] : std::min(std::max(kid.preferred[cross], kid.minSize[cross]), room[cross]);
             }
-            const int mainWhere = vertical ? Row(align) : Column(align);
-            const int crossWhere = vertical ? Column(align) : 2 - Row(align);  // 0 = low end along cross
-            float at = AlignOffset(mainWhere, room[main], room[main] - std::max(spare, 0.0f));
-            for (std::size_t k = 0; k < kids.size(); ++k) {
-                Node& kid = *kids[k];
-                float crossSize = OwnSize(kid)[cross];
-                if (controlCross) {
-                    const bool grow = expandCross || kid.flexible[cross] > 0;
-                    crossSize = grow ? room[cross] : std::min(std::max(kid.preferred[cross], kid.minSize[cross]), room[cross]);
-                }
-                glm::vec2 min, size;
-                size[main] = std::max(sizes[k], 0.0f);
-                size[cross] = std::max(crossSize, 0.0f);
-                if (vertical) {
-                    min.y = r.size_.y - pad.top - at - size.y;
-                    const int cw = crossWhere;  // 0 left
-                    min.x = pad.left + AlignOffset(cw, room.x, size.x);
-                } else {
-                    min.x = pad.left + at;
-                    // Cross along y: 0 bottom, 1 middle, 2 top.
-                    min.y = pad.bottom + AlignOffset(crossWhere, room.y, size.y);
-                }
-                kid.driven = true;
-                kid.drivenMin = min;
-                kid.drivenSize = size;
-                at += size[main] + stack->spacing;
+            glm::vec2 min, size;
+            size[main] = std::max(sizes[k], 0.0f);
+            size[cross] = std::max(crossSize, 0.0f);
+            if (vertical) {
+                min.y = r.size_.y - pad.top - at - size.y;
+                const int cw = crossWhere;  // 0 left
+                min.x = pad.left + AlignOffset(cw, room.x, size.x);
+            } else {
+                min.x = pad.left + at;
+                // Cross along y: 0 bottom, 1 middle, 2 top.
+                min.y = pad.bottom + AlignOffset(crossWhere, room.y, size.y);
             }
-        } else if (auto* grid = dynamic_cast<GridLayout*>(n.layout)) {
-            const int cols = std::min(GridColumns(*grid, kids.size(), room.x), static_cast<int>(kids.size()));
-            const int rows = static_cast<int>((kids.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
-            const glm::vec2 step = grid->cellSize + grid->cellSpacing;
-            const glm::vec2 block(static_cast<float>(cols) * step.x - grid->cellSpacing.x, static_cast<float>(rows) * step.y - grid->cellSpacing.y);
-            const float ox = AlignOffset(Column(align), room.x, block.x);
-            const float oy = AlignOffset(Row(align), room.y, block.y);
-            for (std::size_t k = 0; k < kids.size(); ++k) {
-                const int c = static_cast<int>(k) % cols, row = static_cast<int>(k) / cols;
-                Node& kid = *kids[k];
-                kid.driven = true;
-                kid.drivenSize = glm::max(grid->cellSize, glm::vec2(0.0f));
-                kid.drivenMin = {pad.left + ox + static_cast<float>(c) * step.x,
-                                 r.size_.y - pad.top - oy - static_cast<float>(row) * step.y - grid->cellSize.y};
-            }
+            kid.driven = true;
+            kid.drivenMin = min;
+            kid.drivenSize = size;
+            at += size[main] + stack->spacing;
+        }
+    } else if (auto* grid = dynamic_cast<GridLayout*>(n.layout)) {
+        const int cols = std::min(GridColumns(*grid, kids.size(), room.x), static_cast<int>(kids.size()));
+        const int rows = static_cast<int>((kids.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+        const glm::vec2 step = grid->cellSize + grid->cellSpacing;
+        const glm::vec2 block(static_cast<float>(cols) * step.x - grid->cellSpacing.x, static_cast<float>(rows) * step.y - grid->cellSpacing.y);
+        const float ox = AlignOffset(Column(align), room.x, block.x);
+        const float oy = AlignOffset(Row(align), room.y, block.y);
+        for (std::size_t k = 0; k < kids.size(); ++k) {
+            const int c = static_cast<int>(k) % cols, row = static_cast<int>(k) / cols;
+            Node& kid = *kids[k];
+            kid.driven = true;
+            kid.drivenSize = glm::max(grid->cellSize, glm::vec2(0.0f));
+            kid.drivenMin = {pad.left + ox + static_cast<float>(c) * step.x,
+                             r.size_.y - pad.top - oy - static_cast<float>(row) * step.y - grid->cellSize.y};
         }
     }
-    // Read the poses back once, so that the next move from outside is heard again.
-    for (std::size_t i = from; i < to; ++i) (void)nodes_[i].rect->ChangeCount();
 }
 
 void Canvas::SolveChanged() {
     // Each changed element is worked out again with the part of the tree it can move: up
     // through every parent that lays out its children, and all below that.
-    std::vector<std::uint32_t>& tops = tops_;
-    tops.clear();
-    for (ScreenRect* r : changed_) {
-        const std::uint32_t k = r->nodeIndex_;
-        if (k >= nodes_.size() || nodes_[k].rect != r) {
-            // Not in the tree as walked (switched off, or walked by another canvas): settle all.
-            Solve(0, nodes_.size());
-            return;
-        }
-        std::uint32_t top = k;
-        while (nodes_[top].parent >= 0 && nodes_[static_cast<std::size_t>(nodes_[top].parent)].layout)
-            top = static_cast<std::uint32_t>(nodes_[top].parent);
-        tops.push_back(top);
+    auto top = [this](std::uint32_t k) {
+        while (nodes_[k].parent >= 0 && nodes_[static_cast<std::size_t>(nodes_[k].parent)].layout)
+            k = static_cast<std::uint32_t>(nodes_[k].parent);
+        return k;
+    };
+    tops_.clear();
+    places_.clear();
+    for (std::uint32_t k : changed_) tops_.push_back(top(k));
+    // A place a parent's layout decides, or the root's, is worked out as a change.
+    for (std::uint32_t k : moved_) {
+        const std::int32_t parent = nodes_[k].parent;
+        if (parent < 0 || nodes_[static_cast<std::size_t>(parent)].layout) tops_.push_back(top(k));
+        else places_.push_back(k);
     }
-    std::sort(tops.begin(), tops.end());
+    std::sort(tops_.begin(), tops_.end());
+    solved_.clear();
     std::uint32_t coveredTo = 0;
-    for (std::uint32_t top : tops) {
-        if (top < coveredTo) continue;  // inside a part already worked out
-        Solve(top, nodes_[top].end);
-        coveredTo = nodes_[top].end;
+    for (std::uint32_t t : tops_) {
+        if (t < coveredTo) continue;  // inside a part already worked out
+        Solve(t, nodes_[t].end);
+        coveredTo = nodes_[t].end;
+        solved_.emplace_back(t, coveredTo);
+    }
+    // Moves last, parents before children, so that each follows its parent's final place.
+    std::sort(places_.begin(), places_.end());
+    std::size_t at = 0;
+    for (std::uint32_t k : places_) {
+        while (at < solved_.size() && solved_[at].second <= k) ++at;
+        if (at < solved_.size() && solved_[at].first <= k) continue;  // worked out with its part
+        Replace(k);
+    }
+}
+
+void Canvas::Replace(std::uint32_t k) {
+    Place(k);
+    // Sizes, scales and places within the moved element still hold: what is below only
+    // follows its parent on the screen and through clip areas.
+    for (std::uint32_t j = k + 1; j < nodes_[k].end; ++j) {
+        Node& n = nodes_[j];
+        ScreenRect& r = *n.rect;
+        const ScreenRect& p = *nodes_[static_cast<std::size_t>(n.parent)].rect;
+        r.pivotScreen_ = p.pivotScreen_ + p.pixelScale_ * r.localPivot_;
+        r.screen_ = {r.pivotScreen_ - r.pixelScale_ * r.pivot_ * r.size_, r.pixelScale_ * r.size_};
+        ClipFromParent(n);
     }
 }
 

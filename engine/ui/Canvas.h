@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -50,6 +51,9 @@ public:
     void MarkChanged() { dirty_ = solveAll_ = true; }
     // A value of this element changed: the next settle works out again only what it can move.
     void MarkChanged(ScreenRect& rect);
+    // Only the element's place changed: the next settle places it again and carries its
+    // subtree along, whose sizes and places within it still hold.
+    void MarkMoved(ScreenRect& rect);
     void MarkTreeChanged() { dirty_ = treeDirty_ = solveAll_ = true; }
     bool NeedsLayout() const { return dirty_; }
     float scaleFactor() const { return scaleFactor_; }
@@ -80,18 +84,34 @@ private:
     void Walk();
     void Solve(std::size_t from, std::size_t to);
     void SolveChanged();
+    void Note(ScreenRect& rect, std::uint8_t what);
+    void ClearNotes();
+    // One element's rectangle from its parent's (settled) one, and the places of its children
+    // when it lays them out.
+    void Place(std::size_t i);
+    void PlaceChildren(std::size_t i);
+    // An element moved: placed again, and everything below follows it.
+    void Replace(std::uint32_t k);
+    void ClipFromParent(Node& n) const;
     void WritePose(ScreenRect& rect, bool root);
     camera::Camera* EventCamera() const;
     PixelRect ScreenArea() const;
     // True while settling writes poses into transforms: those are not changes from outside.
     static inline bool settling_ = false;
+    // Grows each time a canvas starts or stops running, or goes: what elements remember of
+    // their canvas holds until then.
+    static inline std::uint64_t changes_ = 0;
 
     int sortOrder_ = 0;
     bool dirty_ = true;
     bool treeDirty_ = true;
     bool solveAll_ = true;
-    std::vector<ScreenRect*> changed_;  // since the last settle, unless solveAll_
-    std::vector<std::uint32_t> tops_;
+    // Node indices noted since the last settle, unless solveAll_: changed values, and places
+    // alone; marks_ (per node) keeps each from being listed twice.
+    std::vector<std::uint32_t> changed_, moved_;
+    std::vector<std::uint8_t> marks_;
+    std::vector<std::uint32_t> tops_, places_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> solved_;
     float scaleFactor_ = 1.0f;
     PixelRect lastArea_{glm::vec2(-1.0f), glm::vec2(-1.0f)};
     std::uint64_t lastCameraPose_ = 0;

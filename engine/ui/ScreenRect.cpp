@@ -51,7 +51,7 @@ void ScreenRect::SetPivot(glm::vec2 v) {
 void ScreenRect::SetAnchoredPosition(glm::vec2 v) {
     if (Refuse(v, "position")) return;
     anchoredPosition_ = v;
-    MarkChanged();
+    MarkMoved();
 }
 
 void ScreenRect::SetSizeDelta(glm::vec2 v) {
@@ -132,16 +132,28 @@ void ScreenRect::LayoutNow() {
 }
 
 Canvas* ScreenRect::canvas() const {
-    // The outermost running canvas: nested canvases are laid out as part of it.
-    Canvas* found = nullptr;
-    for (SceneObject* o = &sceneObject(); o; o = o->Parent())
-        if (Canvas* c = o->Find<Canvas>(); c && c->IsRunning()) found = c;
-    return found;
+    // Every change of a value asks for it, so the walk up to the root is not done each time.
+    const std::uint64_t moves = Transform::HierarchyMoves(), canvases = Canvas::changes_;
+    if (moves != canvasAtMoves_ || canvases != canvasAtCanvases_) {
+        // The outermost running canvas: nested canvases are laid out as part of it.
+        Canvas* found = nullptr;
+        for (SceneObject* o = &sceneObject(); o; o = o->Parent())
+            if (Canvas* c = o->Find<Canvas>(); c && c->IsRunning()) found = c;
+        canvas_ = found;
+        canvasAtMoves_ = moves;
+        canvasAtCanvases_ = canvases;
+    }
+    return canvas_;
 }
 
 void ScreenRect::MarkChanged() {
     if (!IsAttached()) return;
     if (Canvas* c = canvas()) c->MarkChanged(*this);
+}
+
+void ScreenRect::MarkMoved() {
+    if (!IsAttached()) return;
+    if (Canvas* c = canvas()) c->MarkMoved(*this);
 }
 
 void ScreenRect::MarkTreeChanged() {
@@ -153,14 +165,25 @@ const ScreenRect::Parts& ScreenRect::parts() {
     if (partsStale_) {
         partsStale_ = false;
         parts_ = {};
+        // The registry's kept answers, not dynamic casts, and no list of components unless
+        // one of the parts is switched off: a new list of rows asks this of thousands of
+        // elements at once.
+        const SceneObject& o = sceneObject();
+        auto first = [](auto* part) { return !part || part->enabled(); };
+        parts_ = {o.Find<UiGraphic>(), o.Find<ChildLayout>(), o.Find<LayoutHints>(), o.Find<SizeFitter>(),
+                  o.Find<PanelGroup>(), o.Find<ClipArea>()};
+        if (first(parts_.graphic) && first(parts_.layout) && first(parts_.hints) && first(parts_.fitter) &&
+            first(parts_.group) && first(parts_.clip))
+            return parts_;
+        parts_ = {};
         for (Component* c : sceneObject().Components()) {
             if (!c->enabled() || c->IsDestroyed()) continue;
-            if (auto* g = dynamic_cast<UiGraphic*>(c); g && !parts_.graphic) parts_.graphic = g;
-            else if (auto* l = dynamic_cast<ChildLayout*>(c); l && !parts_.layout) parts_.layout = l;
-            else if (auto* h = dynamic_cast<LayoutHints*>(c); h && !parts_.hints) parts_.hints = h;
-            else if (auto* f = dynamic_cast<SizeFitter*>(c); f && !parts_.fitter) parts_.fitter = f;
-            else if (auto* pg = dynamic_cast<PanelGroup*>(c); pg && !parts_.group) parts_.group = pg;
-            else if (auto* clip = dynamic_cast<ClipArea*>(c); clip && !parts_.clip) parts_.clip = clip;
+            if (auto* g = c->As<UiGraphic>(); g && !parts_.graphic) parts_.graphic = g;
+            else if (auto* l = c->As<ChildLayout>(); l && !parts_.layout) parts_.layout = l;
+            else if (auto* h = c->As<LayoutHints>(); h && !parts_.hints) parts_.hints = h;
+            else if (auto* f = c->As<SizeFitter>(); f && !parts_.fitter) parts_.fitter = f;
+            else if (auto* pg = c->As<PanelGroup>(); pg && !parts_.group) parts_.group = pg;
+            else if (auto* clip = c->As<ClipArea>(); clip && !parts_.clip) parts_.clip = clip;
         }
     }
     return parts_;
@@ -171,6 +194,16 @@ void ScreenRect::OnDisabled() { MarkTreeChanged(); }
 
 void ScreenRect::OnPoseChanged() {
     if (!Canvas::settling_) MarkChanged();
+}
+
+void ScreenRect::OnLocalValuesSet() {
+    // Settling writes the local values itself; anything else is a move from outside, which
+    // leaves the size alone unless the scale changed too.
+    if (!Canvas::settling_) {
+        if (glm::vec2(LocalScale()) == writtenScale_) MarkMoved();
+        else MarkChanged();
+    }
+    MarkPoseChanged(false);
 }
 
 void ScreenRect::OnParentChanged() {

@@ -84,7 +84,9 @@ public:
     bool MoveUnder(ScreenRect* parent, bool keepLocalLayout = true);
     ScreenRect* ParentRect() const;
 
-    // The nearest canvas above (or on) this element.
+    // The outermost running canvas above (or on) this element. Kept between calls: worked
+    // out again only after an object changed its place in a hierarchy or a canvas came, went,
+    // or was switched on or off.
     Canvas* canvas() const;
     // A layout value changed here (a size, a place, a text): the canvas settles again.
     void MarkChanged();
@@ -104,6 +106,7 @@ protected:
     void OnEnabled() override;
     void OnDisabled() override;
     void OnPoseChanged() override;
+    void OnLocalValuesSet() override;
     void OnParentChanged() override;
     void OnChildrenChanged() override { MarkTreeChanged(); }
 
@@ -111,6 +114,9 @@ private:
     friend class Canvas;
     friend class LayoutSolver;
     bool Refuse(glm::vec2 v, const char* what) const;
+    // The element's place changed but not its size (an anchored position, a move through the
+    // transform): the canvas places it again and carries what is below along, unworked.
+    void MarkMoved();
 
     glm::vec2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
     glm::vec2 anchoredPosition_{0.0f}, sizeDelta_{100.0f, 100.0f}, scale_{1.0f};
@@ -136,6 +142,9 @@ private:
     // What settling last wrote into the transform's local values; anything else came from outside.
     glm::vec2 writtenPosition_{0.0f}, writtenScale_{1.0f};
     std::uint32_t nodeIndex_ = ~0u;  // place in its canvas's walked tree
+    // canvas() as last worked out, and the hierarchy and canvas counts it was worked out at.
+    mutable Canvas* canvas_ = nullptr;
+    mutable std::uint64_t canvasAtMoves_ = ~0ull, canvasAtCanvases_ = ~0ull;
 };
 
 }  // namespace engine::ui

@@ -179,6 +179,14 @@ TEST_F(BuiltInResources, FoundByPathWithOrWithoutExtensionAndFromMountedFolders)
     EXPECT_EQ(Resources::LoadText("Phrases/en.txt").value_or(""), "Hello");
     EXPECT_EQ(Resources::LoadText("Phrases/en").value_or(""), "Hello");
     EXPECT_EQ(Resources::LoadBytes("Avatar/bg1").value_or(std::vector<uint8_t>{}), (std::vector<uint8_t>{1, 2, 3}));
+    // Names that only begin like it are other resources; a path given with an extension finds
+    // the one registered without.
+    Resources::RegisterText("Avatar/bg10.png", "ten");
+    Resources::RegisterText("Avatar/bg2.png.old", "old");
+    Resources::RegisterText("Sounds/ding", "ding");
+    EXPECT_EQ(Resources::LoadText("Avatar/bg10").value_or(""), "ten");
+    EXPECT_FALSE(Resources::Exists("Avatar/bg2"));
+    EXPECT_EQ(Resources::LoadText("Sounds/ding.wav").value_or(""), "ding");
     EXPECT_EQ(Resources::Load<Avatar>("Data/AvatarData")->code, "1,2,3,4,5");
     EXPECT_EQ(Resources::LoadText("Avatar/none").error(), "there is no resource 'Avatar/none'");
     EXPECT_EQ(Resources::LoadBytes("Data/AvatarData").error(), "the resource 'Data/AvatarData' holds no bytes");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace engine::data {
 namespace {
 
@@ -91,6 +94,20 @@ TEST(Text, ComparesByTheCulturesRules) {
 
     ASSERT_TRUE(SetCurrentCulture("sv-SE"));
     EXPECT_GT(Compare("ä", "z"), 0);
+}
+
+TEST(Text, SortKeysOrderTextsAsComparingThemDoes) {
+    const std::vector<std::string> texts = {"", "a", "A", "á", "ä", "z", "Z", "apple", "Banana", "Student 10",
+                                            "Student 9", "student 9", "10", "9", "Дом", kGrinning, "a\xFF"};
+    auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    for (const char* culture : {"en-US", "sv-SE", ""})
+        for (CompareOptions options : {CompareOptions::None, CompareOptions::IgnoreCase})
+            for (const std::string& a : texts)
+                for (const std::string& b : texts) {
+                    SCOPED_TRACE(std::string(culture) + ": '" + a + "' and '" + b + "'");
+                    EXPECT_EQ(sign(SortKey(a, culture, options).compare(SortKey(b, culture, options))),
+                              Compare(a, b, culture, options));
+                }
 }
 
 TEST(Text, EqualsIgnoreCaseUpperCasesInvariantly) {

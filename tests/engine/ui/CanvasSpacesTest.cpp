@@ -72,6 +72,35 @@ TEST_F(Spaces, ACanvasInsideAnotherIsSettledAsPartOfIt) {
     EXPECT_EQ(Canvas::All(), std::vector<Canvas*>{canvas});
 }
 
+TEST_F(Spaces, AnElementFindsItsCanvasAgainAfterAMoveOrACanvasChange) {
+    ScreenRect& panel = Element("panel", nullptr, {100, 100}, {200, 200});
+    ScreenRect& box = Element("box", &panel, {10, 10}, {20, 20});
+    auto& otherRoot = ScreenRect::Create("other");
+    auto& other = otherRoot.sceneObject().Add<Canvas>();
+    Step();
+    EXPECT_EQ(box.canvas(), canvas);
+
+    // Its parent goes to the other canvas: a change of the box is the other canvas's now.
+    ASSERT_TRUE(panel.MoveUnder(&otherRoot));
+    EXPECT_EQ(box.canvas(), &other);
+    Step();
+    box.SetAnchoredPosition({40, 50});
+    EXPECT_TRUE(other.NeedsLayout());
+    EXPECT_FALSE(canvas->NeedsLayout());
+    other.LayoutNow();
+    EXPECT_EQ(box.screenRect().min, glm::vec2(140, 150));
+
+    // Canvases coming, stopping and going above it.
+    auto& inner = panel.sceneObject().Add<Canvas>();
+    EXPECT_EQ(box.canvas(), &other) << "the outermost running canvas";
+    other.SetEnabled(false);
+    EXPECT_EQ(box.canvas(), &inner);
+    DestroyNow(inner);
+    EXPECT_EQ(box.canvas(), nullptr);
+    other.SetEnabled(true);
+    EXPECT_EQ(box.canvas(), &other);
+}
+
 TEST_F(Spaces, CameraAndWorldCanvasesAreHitThroughTheirCamera) {
     camera::Camera& cam = MakeCamera();
 

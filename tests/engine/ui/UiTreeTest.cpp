@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "engine/ui/ClipArea.h"
+
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/HorizontalLayout.h"
 #include "engine/ui/Label.h"
@@ -121,6 +125,76 @@ TEST_F(Tree, ChangesWorkedOutAloneEndWhereASettleOfEverythingWould) {
     canvas->LayoutNow();
     for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->screenRect(), alone[i]) << "element " << i;
     EXPECT_EQ(loose.screenRect().min, glm::vec2(720, 30));
+}
+
+TEST_F(Tree, MovesCarryTheirSubtreeAlongWhereASettleOfEverythingWouldPutIt) {
+    // A clipped viewport with content scrolled in it: rows, each with a label and a clipped
+    // part of its own; beside it a column whose layout places its rows.
+    ScreenRect& viewport = Element("viewport", nullptr, {100, 100}, {200, 150});
+    viewport.sceneObject().Add<ClipArea>();
+    ScreenRect& content = Element("content", &viewport, {0, -300}, {200, 450});
+    std::vector<ScreenRect*> all{&viewport, &content};
+    std::vector<ScreenRect*> rows;
+    std::vector<Label*> labels;
+    for (int i = 0; i < 4; ++i) {
+        ScreenRect& row = Element("row", &content, {5, 400.0f - 50.0f * static_cast<float>(i)}, {190, 40});
+        ScreenRect& label = Element("label", &row, {4, 4}, {100, 30});
+        labels.push_back(&label.sceneObject().Add<Label>());
+        ScreenRect& part = Element("part", &row, {120, 5}, {60, 30});
+        part.sceneObject().Add<ClipArea>();
+        ScreenRect& inner = Element("inner", &part, {30, 10}, {60, 10});
+        rows.push_back(&row);
+        for (ScreenRect* r : {&row, &label, &part, &inner}) all.push_back(r);
+    }
+    ScreenRect& column = Element("column", nullptr, {500, 100}, {100, 300});
+    column.sceneObject().Add<VerticalLayout>().expandChildHeight = false;
+    ScreenRect& laidOut = ScreenRect::Create("laidOut", &column);
+    laidOut.sceneObject().Add<LayoutHints>().preferredHeight = 40;
+    all.push_back(&column);
+    all.push_back(&laidOut);
+    Step();
+    const PixelRect laidOutBefore = laidOut.screenRect();
+
+    auto settled = [&] {
+        std::vector<std::pair<PixelRect, PixelRect>> out;  // each rectangle and what clips it
+        for (ScreenRect* r : all) {
+            PixelRect clip{};
+            for (const Canvas::Node& n : canvas->nodes())
+                if (n.rect == r && n.clipped) clip = n.clip;
+            out.emplace_back(r->screenRect(), clip);
+        }
+        return out;
+    };
+    // Scrolled, a row moved through its transform, a part within another row moved, a label
+    // changed inside the moved content, and an element its parent's layout places pushed.
+    content.SetAnchoredPosition({0, -220});
+    rows[1]->SetLocalPosition(rows[1]->LocalPosition() + glm::vec3(7, -3, 0));
+    rows[2]->transform().Child(1)->SetLocalPosition({100, 0, 0});
+    labels[3]->SetText("Changed");
+    laidOut.SetLocalPosition({50, 50, 0});
+    canvas->LayoutNow();
+    const auto alone = settled();
+    canvas->MarkTreeChanged();
+    canvas->LayoutNow();
+    EXPECT_EQ(settled(), alone);
+    EXPECT_EQ(content.screenRect().min, glm::vec2(100, -120));
+    EXPECT_EQ(rows[0]->screenRect().min, glm::vec2(105, 280));
+    EXPECT_EQ(rows[1]->screenRect().min, glm::vec2(112, 227));
+    EXPECT_EQ(laidOut.screenRect(), laidOutBefore) << "its parent's layout decides its place";
+    // The inner element of a moved part is clipped to the part where it lies now.
+    const ScreenRect& movedPart = static_cast<ScreenRect&>(*rows[2]->transform().Child(1));
+    for (const Canvas::Node& n : canvas->nodes())
+        if (n.rect == movedPart.transform().Child(0)) {
+            EXPECT_EQ(n.clip, movedPart.screenRect());
+        }
+
+    // A second move is heard though nothing read the pose since the first.
+    content.SetLocalPosition(content.LocalPosition() + glm::vec3(0, 10, 0));
+    canvas->LayoutNow();
+    content.SetLocalPosition(content.LocalPosition() + glm::vec3(0, 10, 0));
+    canvas->LayoutNow();
+    EXPECT_EQ(content.anchoredPosition(), glm::vec2(0, -200));
+    EXPECT_EQ(rows[3]->screenRect().min, glm::vec2(105, 150));
 }
 
 TEST_F(Tree, LabelMarkupBecomesStyledRuns) {
