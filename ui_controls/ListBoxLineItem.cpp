@@ -7,6 +7,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/ScreenRect.h"
 #include "ui_controls/ListBoxControl.h"
+#include "world/AvatarPictures.h"
 
 using engine::graphics::Color;
 
@@ -150,7 +151,13 @@ void ListBoxLineItem::ApplyPosition() {
 }
 
 void ListBoxLineItem::SetAvatar(std::string_view avatarCode) {
-    if (Tovak::Quadrel::Avatar* avatar = AvatarIcon()) avatar->SetAvatar(std::string(avatarCode));
+    Tovak::Quadrel::Avatar* avatar = AvatarIcon();
+    if (!avatar) return;
+    // A row without a well-formed avatar code (a student who never chose one) shows no icon
+    // rather than five empty layers, which would draw as a blank square.
+    const bool whole = Tovak::Quadrel::AvatarPictures::Problem(avatarCode).empty();
+    if (avatar->sceneObject().IsSwitchedOn() != whole) avatar->sceneObject().Activate(whole);
+    if (whole) avatar->SetAvatar(std::string(avatarCode));
 }
 
 void ListBoxLineItem::ClearIcon() {

@@ -46,11 +46,17 @@ TEST_F(ListBoxTest, RowsAreKeyedByValueWithoutCaseAndLaidOutBelowTheTopBand) {
     EXPECT_FLOAT_EQ(list->ContainerRect()->size().y, 4.0f + 40.0f * 3 + 360.0f);
     EXPECT_FLOAT_EQ(first.Width(), 384.0f - 8.0f);
 
-    // The avatar icon shows the code; a code of fewer than five fields changes nothing.
+    // The avatar icon shows the code; a row without a whole code shows no icon at all, and
+    // gets it back once it has one.
     list->AddItem("8", "Dee", "2,1,1,1,1");
     list->AddItem("9", "Eve", "2,1,1,1");
     EXPECT_NE(list->Items()[3]->AvatarIcon()->bg_sprite, nullptr);
+    EXPECT_TRUE(list->Items()[3]->AvatarIcon()->sceneObject().IsActive());
     EXPECT_EQ(list->Items()[4]->AvatarIcon()->bg_sprite, nullptr);
+    EXPECT_FALSE(list->Items()[4]->AvatarIcon()->sceneObject().IsActive());
+    list->Items()[4]->SetAvatar("3,1,1,1,1");
+    EXPECT_TRUE(list->Items()[4]->AvatarIcon()->sceneObject().IsActive());
+    EXPECT_NE(list->Items()[4]->AvatarIcon()->bg_sprite, nullptr);
     list->RemoveItemByValue("8");
     list->RemoveItemByValue("9");
 
