@@ -79,7 +79,8 @@ engine::Ref<SceneObject> RowTemplate(const std::string& name, float width, const
     Text("Badge", rect, {x, 0}, {look.badgeWidth, h}, look, Label::Anchor::Centre);
     x += look.badgeWidth;
     Text("Country", rect, {x, 0}, {std::max(width - x - pad, 10.0f), h}, look);
-    Picture("Icon", rect, {avatarX, -pad}, {look.avatarWidth, h - 2 * pad});
+    // The icon picture waits switched off: without a picture it would draw as a plain square.
+    Picture("Icon", rect, {avatarX, -pad}, {look.avatarWidth, h - 2 * pad}).sceneObject().Activate(false);
     // The avatar icon: its five layers are its first five children, stacked.
     ScreenRect& avatar = ScreenRect::Create("Avatar", &rect);
     FromTopLeft(avatar, {avatarX, -pad}, {look.avatarWidth, h - 2 * pad});

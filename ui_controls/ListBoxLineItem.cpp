@@ -153,15 +153,28 @@ void ListBoxLineItem::ApplyPosition() {
 void ListBoxLineItem::SetAvatar(std::string_view avatarCode) {
     Tovak::Quadrel::Avatar* avatar = AvatarIcon();
     if (!avatar) return;
-    // A row without a well-formed avatar code (a student who never chose one) shows no icon
-    // rather than five empty layers, which would draw as a blank square.
-    const bool whole = Tovak::Quadrel::AvatarPictures::Problem(avatarCode).empty();
+    // A row whose code chooses no picture (a student who never chose an avatar has all zeros)
+    // or is not a code at all shows no icon, rather than five empty layers drawn as a blank
+    // square.
+    const bool whole = avatarCode.find_first_of("123456") != std::string_view::npos &&
+                       Tovak::Quadrel::AvatarPictures::Problem(avatarCode).empty();
     if (avatar->sceneObject().IsSwitchedOn() != whole) avatar->sceneObject().Activate(whole);
     if (whole) avatar->SetAvatar(std::string(avatarCode));
 }
 
 void ListBoxLineItem::ClearIcon() {
-    if (auto* icon = IconImage()) icon->sprite = nullptr;
+    auto* icon = IconImage();
+    if (!icon) return;
+    icon->sprite = nullptr;
+    if (icon->sceneObject().IsSwitchedOn()) icon->sceneObject().Activate(false);
+}
+
+void ListBoxLineItem::SetIcon(engine::graphics::SpritePtr picture) {
+    auto* icon = IconImage();
+    if (!icon) return;
+    const bool shown = picture != nullptr;
+    icon->sprite = std::move(picture);
+    if (icon->sceneObject().IsSwitchedOn() != shown) icon->sceneObject().Activate(shown);
 }
 
 bool ListBoxLineItem::HasIcon() const {

@@ -68,6 +68,8 @@ public:
     void AutoSize();
     // The avatar icon shows the code; the icon image's picture is dropped.
     void SetAvatar(std::string_view avatarCode);
+    // The icon image is shown only while it has a picture.
+    void SetIcon(engine::graphics::SpritePtr picture);
     void ClearIcon();
     bool HasIcon() const;
 

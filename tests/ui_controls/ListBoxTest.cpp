@@ -46,8 +46,8 @@ TEST_F(ListBoxTest, RowsAreKeyedByValueWithoutCaseAndLaidOutBelowTheTopBand) {
     EXPECT_FLOAT_EQ(list->ContainerRect()->size().y, 4.0f + 40.0f * 3 + 360.0f);
     EXPECT_FLOAT_EQ(first.Width(), 384.0f - 8.0f);
 
-    // The avatar icon shows the code; a row without a whole code shows no icon at all, and
-    // gets it back once it has one.
+    // The avatar icon shows the code; a row whose code is cut short or chooses nothing shows
+    // no icon at all, and gets it back once it has one.
     list->AddItem("8", "Dee", "2,1,1,1,1");
     list->AddItem("9", "Eve", "2,1,1,1");
     EXPECT_NE(list->Items()[3]->AvatarIcon()->bg_sprite, nullptr);
@@ -57,6 +57,16 @@ TEST_F(ListBoxTest, RowsAreKeyedByValueWithoutCaseAndLaidOutBelowTheTopBand) {
     list->Items()[4]->SetAvatar("3,1,1,1,1");
     EXPECT_TRUE(list->Items()[4]->AvatarIcon()->sceneObject().IsActive());
     EXPECT_NE(list->Items()[4]->AvatarIcon()->bg_sprite, nullptr);
+    list->AddItem("10", "Fay", "0,0,0,0,0");  // never chose one
+    EXPECT_FALSE(list->Items()[5]->AvatarIcon()->sceneObject().IsActive());
+    list->RemoveItemByValue("10");
+    // Nor does the icon picture show before it has a picture, or once a refill dropped it.
+    EXPECT_FALSE(list->Items()[3]->IconImage()->sceneObject().IsActive());
+    list->Items()[3]->SetIcon(std::make_shared<engine::graphics::Sprite>());
+    EXPECT_TRUE(list->Items()[3]->IconImage()->sceneObject().IsActive());
+    list->AddItem("8", "Dee", "2,1,1,1,1");
+    EXPECT_FALSE(list->Items()[3]->HasIcon());
+    EXPECT_FALSE(list->Items()[3]->IconImage()->sceneObject().IsActive());
     list->RemoveItemByValue("8");
     list->RemoveItemByValue("9");
 
