@@ -1,12 +1,10 @@
 // The app's sign-in screen against the real service: a new family registers and lands on the
 // student picker, a parent asks for a reset link, and the service's refusals reach the parent
 // in words. Also the app's sound: the music starts, buttons tick, the music player's pause holds it.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,78 +15,30 @@
 #include "apps/school/Session.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SoundSource.h"
-#include "engine/camera/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
-#include "engine/input/ScriptedDevice.h"
-#include "engine/render/OffscreenTarget.h"
 #include "engine/sdk/MusicPlayer.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ScreenRect.h"
-#include "engine/web/Transport.h"
 #include "media/General.h"
 #include "minigames/Events.h"
-#include "service/LearningService.h"
-#include "tests/apps/school/TestService.h"
+#include "tests/apps/school/AppFixture.h"
 #include "tests/support/Harness.h"
 
 namespace school {
 namespace {
 
-constexpr const char* kSecret = "login screen test secret";
-
-class AppLoginTest : public engine::test::EngineTest {
+class AppLoginTest : public school::test::AppTest {
 protected:
     void SetUp() override {
-        serviceDir = engine.dataDir() + "-service";
-        service = school::test::StartTestService(serviceDir, kSecret, true, activation);
+        StartService(true, activation);
         ASSERT_TRUE(service);
-        device = std::make_shared<engine::input::ScriptedDevice>();
-        device->SetScreen({1280, 720});
-        engine::input::Input::UseDevice(device);
-        engine::camera::Camera::SetScreenSize(1280, 720);
-        auto t = engine::render::OffscreenTarget::Create({1280, 720});
-        ASSERT_TRUE(t) << t.error();
-        target = std::move(*t);
-        AppSettings settings;
-        settings.serviceUrl = service->BaseUrl();
-        settings.secret = kSecret;
-        settings.password = "family password";
-        auto started = SchoolApp::Start(*target, settings);
-        ASSERT_TRUE(started) << started.error();
-        app = std::move(*started);
-        ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "login"; }));
-        StepFrames(2);
-    }
-    void TearDown() override {
-        app.reset();
-        engine::input::Input::UseDevice(nullptr);
-        engine::web::Transport::CloseIdleConnections();
-        if (service) service->Stop();
+        Open("login", {1280, 720}, false);
     }
 
-    template <class Condition>
-    bool Until(Condition done, int seconds = 30) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
-    static glm::vec2 CentreOf(const std::string& path) {
-        engine::SceneObject* o = engine::SceneObject::FindNamed(path);
-        EXPECT_NE(o, nullptr) << path;
-        return o ? o->Find<engine::ui::ScreenRect>()->screenRect().centre() : glm::vec2(-100);
-    }
-    void Click(const std::string& path) {
-        device->Now().Click(CentreOf("screen login/" + path));
-        StepFrames(3);
-    }
+    void Click(const std::string& path) { AppTest::Click("screen login/" + path); }
     void Fill(const std::string& path, const std::string& text) {
         device->Now().Click(CentreOf("screen login/" + path)).Then(2).Type(text);
         StepFrames(4);
@@ -121,11 +71,6 @@ protected:
     }
 
     bool activation = false;  // the service makes new accounts wait for their activation link
-    std::filesystem::path serviceDir;
-    std::unique_ptr<learning::LearningService> service;
-    std::shared_ptr<engine::input::ScriptedDevice> device;
-    std::unique_ptr<engine::render::OffscreenTarget> target;
-    std::unique_ptr<SchoolApp> app;
 };
 
 TEST_F(AppLoginTest, ANewFamilyRegistersThroughTheScreenAndLandsOnTheStudentPicker) {

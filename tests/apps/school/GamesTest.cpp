@@ -1,13 +1,10 @@
 // The games in the app, played through the app's own input path against the real learning
 // service: a finished game lands the student's score on the game's leaderboard and their
 // progress on the service.
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,73 +18,22 @@
 #include "engine/core/AppFolders.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
-#include "engine/input/ScriptedDevice.h"
-#include "engine/render/OffscreenTarget.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/ScreenRect.h"
-#include "engine/web/Transport.h"
 #include "engine/fsm/StateMachine.h"
 #include "minigames/MemoryGameScript.h"
 #include "minigames/WordSearch.h"
 #include "minigames/WordSearchScreen.h"
 #include "minigames/WritingHandler.h"
 #include "progress/LeaderboardController.h"
-#include "tests/apps/school/TestService.h"
+#include "tests/apps/school/AppFixture.h"
 #include "tests/support/Harness.h"
 
 namespace school {
 namespace {
 
-constexpr const char* kSecret = "games test secret";
-constexpr float kFrame = 1.0f / 60.0f;
-
-class AppGames : public engine::test::EngineTest {
+class AppGames : public school::test::AppTest {
 protected:
-    void SetUp() override {
-        service = school::test::StartTestService(engine.dataDir() + "-service", kSecret);
-        ASSERT_TRUE(service);
-    }
-    void TearDown() override {
-        app.reset();
-        engine::web::Transport::CloseIdleConnections();
-        if (service) service->Stop();
-    }
-
-    void Open(const std::string& screen) {
-        device = std::make_shared<engine::input::ScriptedDevice>();
-        device->SetScreen(kSize);
-        engine::input::Input::UseDevice(device);
-        engine::camera::Camera::SetScreenSize(kSize.x, kSize.y);
-        auto t = engine::render::OffscreenTarget::Create(kSize);
-        ASSERT_TRUE(t) << t.error();
-        target = std::move(*t);
-        AppSettings settings;
-        settings.serviceUrl = service->BaseUrl();
-        settings.secret = kSecret;
-        settings.password = "family password";
-        settings.screen = screen;
-        auto started = SchoolApp::Start(*target, settings);
-        ASSERT_TRUE(started) << started.error();
-        app = std::move(*started);
-        ASSERT_TRUE(WaitFor(screen));
-    }
-
-    // Frames, with the service answering on its own threads meanwhile, until `done` holds.
-    bool StepUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(kFrame);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool WaitFor(const std::string& screen) {
-        const bool shown = StepUntil([&] { return SchoolApp::ShownScreen() == screen; });
-        StepFrames(2, kFrame);
-        return shown;
-    }
-
     std::optional<pellowen::Score> ScoreOn(const std::string& leaderboard) {
         std::optional<pellowen::Score> got;
         bool answered = false;
@@ -98,7 +44,7 @@ protected:
                 answered = true;
                 return true;
             }));
-        EXPECT_TRUE(StepUntil([&] { return answered; }));
+        EXPECT_TRUE(Until([&] { return answered; }));
         return got;
     }
 
@@ -112,7 +58,7 @@ protected:
                 answered = true;
                 return true;
             }));
-        EXPECT_TRUE(StepUntil([&] { return answered; }));
+        EXPECT_TRUE(Until([&] { return answered; }));
         if (got)
             for (const auto& p : got->results.values)
                 if (p.student == std::to_string(s.studentSlot)) return p;
@@ -126,7 +72,7 @@ protected:
 
     // Waits until no result is being saved (it may be through already).
     void WaitForTheResult() {
-        ASSERT_TRUE(StepUntil([] { return RunningGameResult() == nullptr; })) << "the result is still being saved";
+        ASSERT_TRUE(Until([] { return RunningGameResult() == nullptr; })) << "the result is still being saved";
     }
 
     glm::vec2 Screen(glm::vec2 world) const {
@@ -165,18 +111,6 @@ protected:
         EXPECT_TRUE(h->letterDone);
     }
 
-    void Click(const char* path) {
-        engine::SceneObject* o = engine::SceneObject::FindNamed(path);
-        ASSERT_NE(o, nullptr) << path;
-        device->Now().Click(o->Find<engine::ui::ScreenRect>()->screenRect().centre());
-        StepFrames(3, kFrame);
-    }
-
-    static constexpr glm::ivec2 kSize{1280, 720};
-    std::unique_ptr<learning::LearningService> service;
-    std::shared_ptr<engine::input::ScriptedDevice> device;
-    std::unique_ptr<engine::render::OffscreenTarget> target;
-    std::unique_ptr<SchoolApp> app;
 };
 
 // Every hidden word swiped with a finger: the puzzle is solved, and although the child goes
@@ -197,7 +131,7 @@ TEST_F(AppGames, ASolvedWordSearchPostsTheScoreAndSavesTheProgressEvenWhenTheChi
     ASSERT_EQ(board->identified, board->totalWords);
     const int32_t expected = board->totalWords * 10;
     device->Now().Tap(engine::input::Key::Back);
-    ASSERT_TRUE(WaitFor("home"));
+    ASSERT_TRUE(Shows("home"));
     WaitForTheResult();
 
     const Session& s = Session::Current();
@@ -223,7 +157,7 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     engine::SceneObject* button = engine::SceneObject::FindNamed("Letter-26");  // A
     ASSERT_NE(button, nullptr);
     device->Now().Click(Screen(glm::vec2(button->transform().Position())));
-    ASSERT_TRUE(WaitFor("tracing"));
+    ASSERT_TRUE(Shows("tracing"));
     EXPECT_EQ(WritingHandler::currentLetterIndex, 26);
 
     TraceTheLetter();
@@ -250,7 +184,7 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
 
     // The stage's own way to the menu is the flow's way back.
     Click("screen tracing/back");
-    EXPECT_TRUE(WaitFor("tracing-menu"));
+    EXPECT_TRUE(Shows("tracing-menu"));
 }
 
 // On a desktop Escape is also the back key: the stage's own way back and the app's must
@@ -259,14 +193,14 @@ TEST_F(AppGames, EscapeOnTheStageGoesBackOneStepOnly) {
     Open("tracing");
     device->Now().Tap(engine::input::Key::Escape);
     device->Now().Tap(engine::input::Key::Back);
-    ASSERT_TRUE(WaitFor("tracing-menu"));
+    ASSERT_TRUE(Shows("tracing-menu"));
     StepFrames(5, kFrame);
     EXPECT_EQ(SchoolApp::ShownScreen(), "tracing-menu");
     // And the stage's own Escape alone (a keyboard without the back key's meaning) as well.
     device->Now().Click(Screen(glm::vec2(engine::SceneObject::FindNamed("Letter-0")->transform().Position())));
-    ASSERT_TRUE(WaitFor("tracing"));
+    ASSERT_TRUE(Shows("tracing"));
     device->Now().Tap(engine::input::Key::Escape);
-    ASSERT_TRUE(WaitFor("tracing-menu"));
+    ASSERT_TRUE(Shows("tracing-menu"));
     StepFrames(5, kFrame);
     EXPECT_EQ(SchoolApp::ShownScreen(), "tracing-menu");
 }
@@ -280,7 +214,7 @@ TEST_F(AppGames, TheMemoryCardsWinSavesTheGamesScore) {
     auto* machine = game->Find<engine::fsm::StateMachine>();
     auto* script = game->FindBelow<Tovak::Quadrel::MemoryGameScript>();
     ASSERT_TRUE(machine && script);
-    ASSERT_TRUE(StepUntil([&] { return machine->ActiveStateName() == "Playing"; }));
+    ASSERT_TRUE(Until([&] { return machine->ActiveStateName() == "Playing"; }));
     script->score = 42;
     machine->SendEvent(script->winEvent);
     StepFrames(2, kFrame);

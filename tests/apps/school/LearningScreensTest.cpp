@@ -1,12 +1,10 @@
 // The leaderboard and the lessons in the app, against the real learning service: the board
 // shows the service's page with the student who plays selected and in view; a lesson plays its
 // video with its sound to the end and the tiles come back.
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -15,21 +13,17 @@
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/Session.h"
 #include "engine/audio/SoundStream.h"
-#include "engine/camera/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/input/Input.h"
-#include "engine/input/ScriptedDevice.h"
-#include "engine/render/OffscreenTarget.h"
 #include "engine/sdk/MusicPlayer.h"
 #include "engine/sdk/VideoService.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/video/VideoScreen.h"
-#include "engine/web/Transport.h"
 #include "progress/Leaderboard.h"
 #include "progress/LeaderboardController.h"
-#include "tests/apps/school/TestService.h"
+#include "tests/apps/school/AppFixture.h"
 #include "tests/support/Harness.h"
 #include "ui_controls/LeaderboardScreen.h"
 #include "ui_controls/ListBoxControl.h"
@@ -37,54 +31,14 @@
 namespace school {
 namespace {
 
-constexpr const char* kSecret = "learning screens secret";
-
-class LearningScreensTest : public engine::test::EngineTest {
+class LearningScreensTest : public school::test::AppTest {
 protected:
     void SetUp() override {
-        service = school::test::StartTestService(engine.dataDir() + "-service", kSecret);
+        AppTest::SetUp();
         ASSERT_TRUE(service);
         std::string base = service->BaseUrl();
         base.pop_back();
         pellowen::LeaderboardController::Setup(kSecret, base);
-    }
-    void TearDown() override {
-        app.reset();
-        engine::web::Transport::CloseIdleConnections();
-        if (service) service->Stop();
-    }
-
-    // Frames of real time until `done`, while the service answers on its own threads.
-    template <class Done>
-    bool Until(Done done, int seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
-    void Open(const std::string& screen) {
-        device = std::make_shared<engine::input::ScriptedDevice>();
-        device->SetScreen({1280, 720});
-        engine::input::Input::UseDevice(device);
-        engine::camera::Camera::SetScreenSize(1280, 720);
-        auto t = engine::render::OffscreenTarget::Create({1280, 720});
-        ASSERT_TRUE(t) << t.error();
-        target = std::move(*t);
-        AppSettings settings;
-        settings.serviceUrl = service->BaseUrl();
-        settings.secret = kSecret;
-        settings.password = "family password";
-        settings.screen = screen;
-        auto started = SchoolApp::Start(*target, settings);
-        ASSERT_TRUE(started) << started.error();
-        app = std::move(*started);
-        ASSERT_TRUE(Until([&] { return SchoolApp::ShownScreen() == screen; }))
-            << "the flow waits in " << app->flow()->ActiveStateName();
-        StepFrames(2, 1.0f / 60.0f);
     }
 
     void Post(const std::string& account, const std::string& student, const std::string& name, int score,
@@ -95,20 +49,8 @@ protected:
         ASSERT_TRUE(Until([&] { return done; }));
     }
 
-    static engine::ui::ScreenRect* Rect(const std::string& path) {
-        auto* o = engine::SceneObject::FindNamed(path);
-        return o ? o->Find<engine::ui::ScreenRect>() : nullptr;
-    }
-    void Click(const std::string& path) {
-        auto* r = Rect(path);
-        ASSERT_NE(r, nullptr) << path;
-        device->Now().Click(r->screenRect().centre());
-    }
-
-    std::unique_ptr<learning::LearningService> service;
-    std::shared_ptr<engine::input::ScriptedDevice> device;
-    std::unique_ptr<engine::render::OffscreenTarget> target;
-    std::unique_ptr<SchoolApp> app;
+    // A click that steps no frame: what it starts is watched from its first frame on.
+    void Press(const std::string& path) { Click(path, 0); }
 };
 
 TEST_F(LearningScreensTest, TheLeaderboardShowsTheServicesPageWithThePlayingStudentSelectedAndInView) {
@@ -166,7 +108,7 @@ TEST_F(LearningScreensTest, TheLeaderboardShowsTheServicesPageWithThePlayingStud
 
     // Each game has its board: the memory cards' tab shows that board alone.
     Post(me, "2", "Ben", 75, "memory-cards");
-    Click("screen leaderboard/board memory-cards");
+    Press("screen leaderboard/board memory-cards");
     StepFrames(2, 1.0f / 60.0f);
     auto* cards = engine::SceneObject::FindNamed(LeaderboardScreen::kFlowObject)->Find<engine::fsm::StateMachine>();
     ASSERT_TRUE(Until([&] { return cards->ActiveStateName() == LeaderboardScreen::kShownState; }));
@@ -178,14 +120,14 @@ TEST_F(LearningScreensTest, TheLeaderboardShowsTheServicesPageWithThePlayingStud
     EXPECT_EQ(list->GetSubTextByIndex(0), "75");
     EXPECT_EQ(standing->text(), "Ada is not on this board yet. Play a game to get on it!");
 
-    Click("screen leaderboard/back");
+    Press("screen leaderboard/back");
     ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "home"; }));
 }
 
 TEST_F(LearningScreensTest, ABoardThatCannotBeFetchedSaysSoInsteadOfStayingEmpty) {
     Open("home");
     service->Stop();
-    Click("screen home/leaderboard");
+    Press("screen home/leaderboard");
     ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "leaderboard"; }));
     auto* flow = engine::SceneObject::FindNamed(LeaderboardScreen::kFlowObject)->Find<engine::fsm::StateMachine>();
     ASSERT_TRUE(Until([&] { return flow->ActiveStateName() == LeaderboardScreen::kShownState; }));
@@ -198,10 +140,10 @@ TEST_F(LearningScreensTest, ABoardThatCannotBeFetchedSaysSoInsteadOfStayingEmpty
 TEST_F(LearningScreensTest, ALessonPlaysWithItsSoundToItsEndAndTheTilesComeBack) {
     Open("lessons");
     // Stop leaves a lesson at once and marks nothing.
-    Click("screen lessons/lesson-shapes");
+    Press("screen lessons/lesson-shapes");
     ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") != nullptr; }));
     EXPECT_EQ(Rect("screen lessons/lesson-colours"), nullptr);  // the tiles make way
-    Click("screen lessons/player/stop");
+    Press("screen lessons/player/stop");
     ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") == nullptr; }));
     ASSERT_NE(Rect("screen lessons/lesson-shapes"), nullptr);
     EXPECT_EQ(Rect("screen lessons/lesson-shapes/watched"), nullptr);
@@ -209,7 +151,7 @@ TEST_F(LearningScreensTest, ALessonPlaysWithItsSoundToItsEndAndTheTilesComeBack)
     // Counting has a note for each dot: its sound goes to the mixer while the pictures roll,
     // and the music keeps quiet meanwhile.
     engine::sdk::MusicPlayer::Stream("http://music.example/school.ogg", true, 1, nullptr);
-    Click("screen lessons/lesson-counting");
+    Press("screen lessons/lesson-counting");
     ASSERT_TRUE(Until([&] { return Rect("screen lessons/player/video") != nullptr; }));
     EXPECT_EQ(engine::sdk::MusicPlayer::State(), engine::sdk::MusicState::Paused);
     auto* player = engine::SceneObject::FindNamed("screen lessons/player/video")->Find<engine::video::VideoScreen>();
@@ -242,7 +184,7 @@ TEST_F(LearningScreensTest, ALessonPlaysWithItsSoundToItsEndAndTheTilesComeBack)
 TEST_F(LearningScreensTest, ALessonThatCannotBePlayedSaysSoAndTheTilesStay) {
     Open("lessons");
     engine::sdk::VideoService::SetAddress("lesson-colours", engine.dataDir() + "/no such video.mp4");
-    Click("screen lessons/lesson-colours");
+    Press("screen lessons/lesson-colours");
     ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") != nullptr; }));
     ASSERT_TRUE(Until([&] { return Rect("screen lessons/player") == nullptr; }));
     EXPECT_NE(Rect("screen lessons/lesson-colours"), nullptr);

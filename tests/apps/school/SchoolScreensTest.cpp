@@ -1,8 +1,5 @@
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -14,16 +11,11 @@
 #include "apps/school/SchoolApp.h"
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/Session.h"
-#include "engine/camera/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
-#include "engine/input/ScriptedDevice.h"
-#include "engine/render/OffscreenTarget.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ScreenRect.h"
-#include "engine/web/Transport.h"
-#include "service/LearningService.h"
-#include "tests/apps/school/TestService.h"
+#include "tests/apps/school/AppFixture.h"
 #include "tests/support/Harness.h"
 
 namespace school {
@@ -32,55 +24,10 @@ namespace {
 using engine::graphics::Color;
 using engine::graphics::Color32;
 
-constexpr const char* kSecret = "screens test secret";
-
 int Distance(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-class SchoolAppTest : public engine::test::EngineTest {
+class SchoolAppTest : public school::test::AppTest {
 protected:
-    void SetUp() override {
-        serviceDir = engine.dataDir() + "-service";
-        service = school::test::StartTestService(serviceDir, kSecret);
-        ASSERT_TRUE(service);
-    }
-    void TearDown() override {
-        app.reset();
-        engine::web::Transport::CloseIdleConnections();
-        if (service) service->Stop();
-    }
-
-    void Open(const std::string& screen, glm::ivec2 size) {
-        this->size = size;
-        device = std::make_shared<engine::input::ScriptedDevice>();
-        device->SetScreen(size);
-        engine::input::Input::UseDevice(device);
-        engine::camera::Camera::SetScreenSize(size.x, size.y);
-        auto t = engine::render::OffscreenTarget::Create(size);
-        ASSERT_TRUE(t) << t.error();
-        target = std::move(*t);
-        AppSettings settings;
-        settings.serviceUrl = service->BaseUrl();
-        settings.secret = kSecret;
-        settings.password = "family password";
-        settings.screen = screen;
-        auto started = SchoolApp::Start(*target, settings);
-        ASSERT_TRUE(started) << started.error();
-        app = std::move(*started);
-        ASSERT_TRUE(WaitFor(screen)) << "the flow waits in " << app->flow()->ActiveStateName();
-    }
-
-    // Frames until the screen is shown; the service answers on its own threads meanwhile.
-    bool WaitFor(const std::string& screen) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (SchoolApp::ShownScreen() != screen) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        StepFrames(2, 1.0f / 60.0f);
-        return true;
-    }
-
     std::shared_ptr<engine::graphics::Texture> Shot() {
         EXPECT_EQ(app->renderer().lastError(), std::nullopt);
         EXPECT_EQ(engine::render::Renderer::TakeGlError(), std::nullopt);
@@ -100,12 +47,6 @@ protected:
         return n;
     }
 
-    std::filesystem::path serviceDir;
-    std::unique_ptr<learning::LearningService> service;
-    std::shared_ptr<engine::input::ScriptedDevice> device;
-    std::unique_ptr<engine::render::OffscreenTarget> target;
-    std::unique_ptr<SchoolApp> app;
-    glm::ivec2 size{0};
 };
 
 class EveryScreen : public SchoolAppTest, public ::testing::WithParamInterface<std::tuple<std::string, glm::ivec2>> {};
@@ -135,13 +76,6 @@ TEST_P(EveryScreen, DrawsItsPanelsAndText) {
     EXPECT_GE(labels, 3);
 }
 
-// Screen pixels (origin bottom-left) of the centre of a shown element, by its path.
-glm::vec2 CentreOf(const char* path) {
-    engine::SceneObject* o = engine::SceneObject::FindNamed(path);
-    EXPECT_NE(o, nullptr) << path;
-    return o ? o->Find<engine::ui::ScreenRect>()->screenRect().centre() : glm::vec2(-1);
-}
-
 TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
     Open("students", {1280, 720});
     device->Now().Click(CentreOf("screen students/student 4"));
@@ -152,12 +86,8 @@ TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
     device->Now().Click(CentreOf("screen students/editor/panel/more")).Then(2);
     StepFrames(3, 1.0f / 60.0f);
     device->Now().Click(CentreOf("screen students/editor/panel/save"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Session::Field("student4") != "Dana" && std::chrono::steady_clock::now() < deadline) {
-        Step(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(WaitFor("students"));
+    Until([] { return Session::Field("student4") == "Dana"; });
+    ASSERT_TRUE(Shows("students"));
     EXPECT_EQ(Session::Field("student4"), "Dana");
     EXPECT_EQ(Session::Field("avatar4"), "2,1,1,1,1");
     EXPECT_EQ(Session::Field("students"), "4");
@@ -172,11 +102,7 @@ TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
                                                                          std::move(done), std::nullopt);
         },
         [&](const std::string& text) { reply = text; });
-    while (!reply && std::chrono::steady_clock::now() < deadline) {
-        Step(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(reply);
+    ASSERT_TRUE(Until([&] { return reply.has_value(); }));
     EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*fresh, "student4").value_or(""), "Dana");
     EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*fresh, "avatar4").value_or(""), "2,1,1,1,1");
     // The new card is drawn with the name.
@@ -190,9 +116,9 @@ TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
 TEST_F(SchoolAppTest, TheBackKeyLeadsWhereTheFlowSaysAndOnlyThere) {
     Open("tracing", {1280, 720});
     device->Now().Tap(engine::input::Key::Back);
-    ASSERT_TRUE(WaitFor("tracing-menu"));
+    ASSERT_TRUE(Shows("tracing-menu"));
     device->Now().Tap(engine::input::Key::Back);
-    ASSERT_TRUE(WaitFor("home"));
+    ASSERT_TRUE(Shows("home"));
     // Home has no way back: the key changes nothing.
     device->Now().Tap(engine::input::Key::Back);
     StepFrames(5, 1.0f / 60.0f);

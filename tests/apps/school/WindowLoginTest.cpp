@@ -1,12 +1,9 @@
 // A parent signs in through the window device: SDL events, as a desktop or a phone delivers
 // them, go through the window's input into the app, which logs in on the real service and
 // shows the student picker. SDL's offscreen video driver stands in for the display.
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,47 +19,24 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/ui/TextInput.h"
-#include "engine/web/Transport.h"
-#include "service/LearningService.h"
-#include "tests/apps/school/TestService.h"
+#include "tests/apps/school/AppFixture.h"
 #include "tests/support/Harness.h"
 
 namespace school {
 namespace {
 
-constexpr const char* kSecret = "window test secret";
-constexpr const char* kPassword = "family password";
-
-class WindowLoginTest : public engine::test::EngineTest {
+class WindowLoginTest : public school::test::AppTest {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        serviceDir = engine.dataDir() + "-service";
-        service = school::test::StartTestService(serviceDir, kSecret);
-        ASSERT_TRUE(service);
+        AppTest::SetUp();
     }
     void TearDown() override {
         app.reset();
         input.reset();
         engine::input::Input::UseDevice(nullptr);
         window.reset();
-        engine::web::Transport::CloseIdleConnections();
-        if (service) service->Stop();
-    }
-
-    // Frames in real time until the condition holds.
-    template <class Condition>
-    bool Until(Condition done, int seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    bool Shows(const std::string& screen, int seconds = 60) {
-        return Until([&] { return SchoolApp::ShownScreen() == screen; }, seconds);
+        AppTest::TearDown();
     }
 
     // Where an element is in the window's own points (origin top-left).
@@ -111,11 +85,8 @@ protected:
         }
     }
 
-    std::filesystem::path serviceDir;
-    std::unique_ptr<learning::LearningService> service;
     std::unique_ptr<engine::render::WindowTarget> window;
     std::shared_ptr<engine::render::WindowInput> input;
-    std::unique_ptr<SchoolApp> app;
 };
 
 TEST_F(WindowLoginTest, AParentSignsInThroughTheWindowAndReachesTheStudentPicker) {
@@ -128,13 +99,8 @@ TEST_F(WindowLoginTest, AParentSignsInThroughTheWindowAndReachesTheStudentPicker
     input = std::make_shared<engine::render::WindowInput>(window->window());
     engine::input::Input::UseDevice(input);
     engine::camera::Camera::SetScreenSize(1280, 720);
-    AppSettings settings;
-    settings.serviceUrl = service->BaseUrl();
-    settings.secret = kSecret;
-    settings.password = kPassword;
     // The demo family is registered by opening its picker once; then the parent signs out.
-    settings.screen = "students";
-    auto started = SchoolApp::Start(*window, settings);
+    auto started = SchoolApp::Start(*window, Settings("students"));
     ASSERT_TRUE(started) << started.error();
     app = std::move(*started);
     ASSERT_TRUE(Shows("students"));
