@@ -4,11 +4,25 @@
 
 namespace engine::render {
 
+namespace {
+
+// How far back a shape looks for a batch to join: past this many batches, or this many shapes
+// to test for overlap, it opens a new one. Either way the picture is the same; the bounds keep
+// the work per shape small on screens of thousands of shapes.
+constexpr int kLookBackGroups = 16;
+constexpr int kLookBackShapes = 256;
+
+}  // namespace
+
 void DrawList::Clear() {
     vertices_.clear();
+    added_.clear();
+    shapes_.clear();
+    groups_.clear();
+    clips_.clear();
     indices_.clear();
     batches_.clear();
-    clips_.clear();
+    laidOut_ = true;
 }
 
 void DrawList::PushClip(ClipRect r) {
@@ -34,20 +48,65 @@ bool DrawList::Culled(glm::vec2 min, glm::vec2 max) const {
            min.x >= static_cast<float>(c.x + c.width) || min.y >= static_cast<float>(c.y + c.height);
 }
 
-void DrawList::Use(const std::shared_ptr<const graphics::Texture>& texture) {
+std::size_t DrawList::GroupFor(const std::shared_ptr<const graphics::Texture>& texture, const Bounds& bounds) {
     const bool clipped = !clips_.empty();
     const ClipRect clip = clipped ? clips_.back() : ClipRect{};
-    if (!batches_.empty()) {
-        DrawBatch& last = batches_.back();
-        if (last.texture == texture && last.clipped == clipped && (!clipped || last.clip == clip)) return;
-        if (last.indexCount == 0) {  // nothing went into it: reuse it
-            last.texture = texture;
-            last.clipped = clipped;
-            last.clip = clip;
-            return;
-        }
+    auto fits = [&](const DrawBatch& b) {
+        return b.texture == texture && b.clipped == clipped && (!clipped || b.clip == clip);
+    };
+    int shapesTested = 0;
+    // Whether joining a group further back than this one would paint the shape before one of
+    // this group's that it overlaps (or the look back has gone far enough).
+    auto blocks = [&](const Group& group) {
+        if (!group.bounds.Overlaps(bounds)) return false;
+        for (std::int32_t s = group.firstShape; s >= 0; s = shapes_[static_cast<std::size_t>(s)].next)
+            if (++shapesTested > kLookBackShapes || shapes_[static_cast<std::size_t>(s)].bounds.Overlaps(bounds))
+                return true;
+        return false;
+    };
+    for (std::size_t g = groups_.size(), looked = 0; g-- > 0 && looked < kLookBackGroups; ++looked) {
+        if (fits(groups_[g].batch)) return g;
+        if (blocks(groups_[g])) break;
     }
-    batches_.push_back({texture, clipped, clip, static_cast<std::uint32_t>(indices_.size()), 0});
+    groups_.push_back({{texture, clipped, clip, 0, 0}, bounds, -1, -1});
+    return groups_.size() - 1;
+}
+
+void DrawList::AddShape(const std::shared_ptr<const graphics::Texture>& texture, const Bounds& bounds,
+                        std::uint32_t firstIndex) {
+    Group& group = groups_[GroupFor(texture, bounds)];
+    const auto shape = static_cast<std::int32_t>(shapes_.size());
+    shapes_.push_back({bounds, firstIndex, static_cast<std::uint32_t>(added_.size()) - firstIndex});
+    if (group.lastShape >= 0) shapes_[static_cast<std::size_t>(group.lastShape)].next = shape;
+    else group.firstShape = shape;
+    group.lastShape = shape;
+    group.bounds.Grow(bounds);
+    laidOut_ = false;
+}
+
+const std::vector<std::uint32_t>& DrawList::indices() const {
+    batches();
+    return indices_;
+}
+
+const std::vector<DrawBatch>& DrawList::batches() const {
+    if (laidOut_) return batches_;
+    indices_.clear();
+    indices_.reserve(added_.size());
+    batches_.clear();
+    for (const Group& group : groups_) {
+        DrawBatch b = group.batch;
+        b.firstIndex = static_cast<std::uint32_t>(indices_.size());
+        for (std::int32_t s = group.firstShape; s >= 0; s = shapes_[static_cast<std::size_t>(s)].next) {
+            const Shape& shape = shapes_[static_cast<std::size_t>(s)];
+            indices_.insert(indices_.end(), added_.begin() + shape.firstIndex,
+                            added_.begin() + shape.firstIndex + shape.indexCount);
+        }
+        b.indexCount = static_cast<std::uint32_t>(indices_.size()) - b.firstIndex;
+        batches_.push_back(std::move(b));
+    }
+    laidOut_ = true;
+    return batches_;
 }
 
 void DrawList::AddQuad(const std::shared_ptr<const graphics::Texture>& texture, const std::array<glm::vec2, 4>& p,
@@ -56,11 +115,11 @@ void DrawList::AddQuad(const std::shared_ptr<const graphics::Texture>& texture, 
     const glm::vec2 lo = glm::min(glm::min(p[0], p[1]), glm::min(p[2], p[3]));
     const glm::vec2 hi = glm::max(glm::max(p[0], p[1]), glm::max(p[2], p[3]));
     if (Culled(lo, hi)) return;
-    Use(texture);
     const auto base = static_cast<std::uint32_t>(vertices_.size());
+    const auto first = static_cast<std::uint32_t>(added_.size());
     for (int i = 0; i < 4; ++i) vertices_.push_back({p[i], uv[i], color});
-    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);
-    batches_.back().indexCount += 6;
+    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) added_.push_back(base + i);
+    AddShape(texture, {lo, hi}, first);
 }
 
 void DrawList::AddImage(const std::shared_ptr<const graphics::Texture>& texture, glm::vec2 min, glm::vec2 max,
@@ -94,14 +153,16 @@ void DrawList::AddSliced(const std::shared_ptr<const graphics::Texture>& texture
 
 void DrawList::AddTriangles(const std::shared_ptr<const graphics::Texture>& texture, std::span<const DrawVertex> vertices,
                             std::span<const std::uint32_t> indices) {
-    if (indices.empty()) return;
-    Use(texture);
+    if (indices.empty() || vertices.empty()) return;
     const auto base = static_cast<std::uint32_t>(vertices_.size());
+    const auto first = static_cast<std::uint32_t>(added_.size());
+    Bounds bounds{vertices.front().position, vertices.front().position};
+    for (const DrawVertex& v : vertices) bounds.Grow({v.position, v.position});
     vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
     for (std::uint32_t i : indices)
-        if (i < vertices.size()) indices_.push_back(base + i);
-        else indices_.push_back(base);  // an index past the vertices would read outside them
-    batches_.back().indexCount += static_cast<std::uint32_t>(indices.size());
+        if (i < vertices.size()) added_.push_back(base + i);
+        else added_.push_back(base);  // an index past the vertices would read outside them
+    AddShape(texture, bounds, first);
 }
 
 }  // namespace engine::render

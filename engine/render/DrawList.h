@@ -36,9 +36,11 @@ struct DrawBatch {
     std::uint32_t indexCount = 0;
 };
 
-// One frame's 2D drawing, in the order it is painted. Shapes that follow each other with
-// the same texture and clip share a batch, so a screen of panels and text costs a handful
-// of draw calls.
+// One frame's 2D drawing, painted as if in the order it was added. A shape joins the batch of
+// the last one with its texture and clip, so a screen of panels and text costs a handful of
+// draw calls; it may also join an earlier such batch when it overlaps nothing drawn since,
+// which keeps what shows the same. Alternating pictures and text that do not overlap (a grid
+// of tiles, each with its letter) so take two batches rather than one per shape.
 class DrawList {
 public:
     // Where solid shapes sample the shared atlas (its white patch).
@@ -67,18 +69,48 @@ public:
                       std::span<const std::uint32_t> indices);
 
     const std::vector<DrawVertex>& vertices() const { return vertices_; }
-    const std::vector<std::uint32_t>& indices() const { return indices_; }
-    const std::vector<DrawBatch>& batches() const { return batches_; }
+    // In batch order; each batch's triangles in the order their shapes were added.
+    const std::vector<std::uint32_t>& indices() const;
+    const std::vector<DrawBatch>& batches() const;
 
 private:
-    // The batch the next shape goes into, opened if texture or clip differ from the last one.
-    void Use(const std::shared_ptr<const graphics::Texture>& texture);
+    struct Bounds {
+        glm::vec2 min, max;
+        bool Overlaps(const Bounds& o) const {
+            return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+        }
+        void Grow(const Bounds& o) {
+            min = glm::min(min, o.min);
+            max = glm::max(max, o.max);
+        }
+    };
+    struct Shape {
+        Bounds bounds;
+        std::uint32_t firstIndex, indexCount;  // in added_
+        std::int32_t next = -1;                // the next shape of its batch
+    };
+    struct Group {
+        DrawBatch batch;  // texture and clip; its range is set when the list is read
+        Bounds bounds;    // around all of its shapes
+        std::int32_t firstShape, lastShape;
+    };
+
+    // The group a shape of these bounds goes into: the last one if it has the texture and
+    // clip, else an earlier one with them that nothing drawn since overlaps, else a new one.
+    std::size_t GroupFor(const std::shared_ptr<const graphics::Texture>& texture, const Bounds& bounds);
+    void AddShape(const std::shared_ptr<const graphics::Texture>& texture, const Bounds& bounds,
+                  std::uint32_t firstIndex);
     bool Culled(glm::vec2 min, glm::vec2 max) const;
 
     std::vector<DrawVertex> vertices_;
-    std::vector<std::uint32_t> indices_;
-    std::vector<DrawBatch> batches_;
+    std::vector<std::uint32_t> added_;  // indices in the order shapes came
+    std::vector<Shape> shapes_;
+    std::vector<Group> groups_;
     std::vector<ClipRect> clips_;
+    // The batches and their indices, laid out from the groups when first read after a change.
+    mutable std::vector<std::uint32_t> indices_;
+    mutable std::vector<DrawBatch> batches_;
+    mutable bool laidOut_ = true;
 };
 
 }  // namespace engine::render
