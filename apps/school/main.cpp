@@ -215,6 +215,7 @@ int RunWindow(const Options& o, const school::AppSettings& settings) {
     engine::render::WindowTarget::Options w;
     w.title = "School";
     w.size = o.size;
+    w.needsDisplay = true;
     auto window = engine::render::WindowTarget::Create(w);
     if (!window) {
         return Failed("cannot open a window (" + window.error() +

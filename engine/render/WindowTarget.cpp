@@ -1,5 +1,7 @@
 #include "engine/render/WindowTarget.h"
 
+#include <cstdlib>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -10,6 +12,11 @@ Result<std::unique_ptr<WindowTarget>> WindowTarget::Create(const Options& option
     // once per process.
     static const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
     if (!videoUp) return Fail(std::string("no video: ") + SDL_GetError());
+    if (options.needsDisplay && !std::getenv("SDL_VIDEODRIVER")) {
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev")
+            return Fail("no display: the only video driver here is \"" + driver + "\", which shows nothing");
+    }
     std::unique_ptr<WindowTarget> t(new WindowTarget());
     t->flavour_ = options.flavour;
     const bool desktop = options.flavour == GlFlavour::DesktopCore;

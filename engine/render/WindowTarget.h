@@ -19,6 +19,9 @@ public:
         bool resizable = true;
         bool vsync = true;
         GlFlavour flavour = GlFlavour::DesktopCore;
+        // Fail where there is no display, rather than open a window nobody sees on a video
+        // driver that draws nowhere (unless SDL_VIDEODRIVER asks for that one by name).
+        bool needsDisplay = false;
     };
     static Result<std::unique_ptr<WindowTarget>> Create(const Options& options);
     ~WindowTarget() override;

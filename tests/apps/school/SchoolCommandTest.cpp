@@ -1,5 +1,5 @@
 // build/bin/school as a user runs it without a display: a screenshot of a screen, and the
-// reasons it gives for a wrong command line.
+// reasons it gives for a wrong command line or for a window it cannot show.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +32,7 @@ protected:
 
     Ran School(const std::string& args) {
         const auto out = folder / "stdout", err = folder / "stderr";
-        const std::string line = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" SCHOOL_APP "' " +
+        const std::string line = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" SCHOOL_APP "' " +
                                  args + " > '" + out.string() + "' 2> '" + err.string() + "'";
         Ran r;
         const int raw = std::system(line.c_str());
@@ -78,6 +78,11 @@ TEST_F(SchoolCommandTest, AWrongCommandLineSaysWhyAndExitsWithTwo) {
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
     }
+    // No display: no window that nobody sees, but the way to screenshots.
+    const Ran window = School("--data data");
+    EXPECT_EQ(window.status, 1);
+    EXPECT_NE(window.err.find("Without a display, take screenshots"), std::string::npos) << window.err;
+
     const Ran help = School("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--screenshot FILE"), std::string::npos);
