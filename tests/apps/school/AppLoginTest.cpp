@@ -15,6 +15,7 @@
 #include "apps/school/Session.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SoundSource.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/sdk/MusicPlayer.h"
@@ -165,7 +166,7 @@ TEST_F(AppLoginWithActivationTest, AFamilyThatMustActivateFirstIsSentToSignInNot
     EXPECT_EQ(typed->Find<engine::ui::TextInput>()->text(), "nora@family.example");
 }
 
-TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndThePlayersPauseHoldsTheMusic) {
+TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndThePlayersPauseOrLostFocusHoldsTheMusic) {
     using engine::audio::Mixer;
     auto played = [](const std::string& clip, bool once) {
         for (const auto& p : Mixer::History())
@@ -202,6 +203,19 @@ TEST_F(AppLoginTest, TheMusicStartsButtonsTickAndThePlayersPauseHoldsTheMusic) {
     buttons.ToggleMusic();
     EXPECT_EQ(General::MusicFlag, 0);
     EXPECT_TRUE(music->IsSounding());
+
+    // The app losing focus holds the music and getting it back resumes it, but not while a
+    // lesson has the music paused.
+    engine::Engine::SetApplicationFocus(false);
+    EXPECT_TRUE(music->IsHeld());
+    engine::Engine::SetApplicationFocus(true);
+    EXPECT_FALSE(music->IsHeld());
+    engine::sdk::MusicPlayer::Pause();
+    engine::Engine::SetApplicationFocus(false);
+    engine::Engine::SetApplicationFocus(true);
+    EXPECT_TRUE(music->IsHeld());
+    engine::sdk::MusicPlayer::Resume();
+    EXPECT_FALSE(music->IsHeld());
 }
 
 }  // namespace

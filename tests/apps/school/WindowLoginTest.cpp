@@ -129,6 +129,18 @@ TEST_F(WindowLoginTest, AParentSignsInThroughTheWindowAndReachesTheStudentPicker
     EXPECT_EQ(Session::Field("student1"), "Ada");
     EXPECT_EQ(app->renderer().lastError(), std::nullopt);
     EXPECT_GT(app->renderer().framesDrawn(), 10u);
+
+    // The window tells when it loses and gets back the focus (the app holds its music then).
+    for (auto [event, change] : {std::pair{SDL_WINDOWEVENT_FOCUS_LOST, -1}, std::pair{SDL_WINDOWEVENT_FOCUS_GAINED, 1}}) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = static_cast<Uint8>(event);
+        e.window.windowID = SDL_GetWindowID(window->window());
+        SDL_PushEvent(&e);
+        StepFrames(1, 1.0f / 60.0f);
+        EXPECT_EQ(input->TakeFocusChange(), change);
+        EXPECT_EQ(input->TakeFocusChange(), 0);
+    }
 }
 
 }  // namespace
