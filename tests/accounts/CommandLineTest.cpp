@@ -1,13 +1,11 @@
 // school-client account … against the reference service, as a separate process.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ServiceFixture.h"
+#include "tests/support/RunCommand.h"
 
 namespace accounts_test {
 namespace {
@@ -18,30 +16,18 @@ struct Ran {
     nlohmann::json json;  // the one line of --json output, when there is one
 };
 
-std::string Quoted(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using engine::test::ShellQuoted;
 
 class AccountCommandLineTest : public ServiceTest {
 protected:
     Ran Client(const std::vector<std::string>& args, bool withService = true, const std::string& environment = "",
                const std::string& dataFolder = "client") {
-        std::string line = "env -u SCHOOL_SERVICE_URL " + environment + " " + Quoted(SCHOOL_CLIENT) + " --data " +
-                           Quoted((serviceDir_ / dataFolder).string());
-        if (withService) line += " --service " + Quoted(service_->BaseUrl());
-        for (const auto& arg : args) line += " " + Quoted(arg);
-        line += " 2>/dev/null";
-        Ran ran;
-        FILE* pipe = ::popen(line.c_str(), "r");
-        if (!pipe) return ran;
-        char buffer[4096];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) ran.out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        ran.json = nlohmann::json::parse(ran.out, nullptr, false);
-        return ran;
+        std::string line = "env -u SCHOOL_SERVICE_URL " + environment + " " + ShellQuoted(SCHOOL_CLIENT) + " --data " +
+                           ShellQuoted((serviceDir_ / dataFolder).string());
+        if (withService) line += " --service " + ShellQuoted(service_->BaseUrl());
+        for (const auto& arg : args) line += " " + ShellQuoted(arg);
+        const engine::test::Ran run = engine::test::RunCommand(line);
+        return {run.status, run.out, nlohmann::json::parse(run.out, nullptr, false)};
     }
     static std::string Field(const nlohmann::json& fields, const std::string& name) {
         for (const auto& field : fields) {
@@ -115,7 +101,7 @@ TEST_F(AccountCommandLineTest, WrongUsageAndAnEmptyServiceAddress) {
 TEST_F(AccountCommandLineTest, TheServiceAddressComesFromTheEnvironmentElseTheSettings) {
     Client({"account", "register", "username=ann", "password=pw", "email=ann@example.com"});
 
-    const std::string fromEnvironment = "SCHOOL_SERVICE_URL=" + Quoted(service_->BaseUrl());
+    const std::string fromEnvironment = "SCHOOL_SERVICE_URL=" + ShellQuoted(service_->BaseUrl());
     Ran ran = Client({"account", "login", "ann", "pw", "--json"}, false, fromEnvironment, "fresh");
     EXPECT_EQ(ran.status, 0) << ran.out;
 

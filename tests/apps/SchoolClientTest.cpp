@@ -3,7 +3,6 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,19 +13,13 @@
 #include <vector>
 
 #include "service/LearningService.h"
+#include "tests/support/RunCommand.h"
 
 namespace {
 
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
+using engine::test::Ran;
 
-std::string Quoted(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using engine::test::ShellQuoted;
 
 class SchoolClientTest : public ::testing::Test {
 protected:
@@ -54,23 +47,10 @@ protected:
 
     // Runs the client with `args`; `input` is its standard input.
     Ran Client(const std::vector<std::string>& args, const std::string& input = "") {
-        const auto inFile = folder_ / "stdin", errFile = folder_ / "stderr";
-        std::ofstream(inFile) << input;
-        std::string line = "env -u SCHOOL_SERVICE_URL -u SCHOOL_LEADERBOARD_SECRET " + Quoted(SCHOOL_CLIENT) +
-                           " --data " + Quoted((folder_ / "client").string());
-        for (const auto& arg : args) line += " " + Quoted(arg);
-        line += " <" + Quoted(inFile.string()) + " 2>" + Quoted(errFile.string());
-        Ran ran;
-        FILE* pipe = ::popen(line.c_str(), "r");
-        if (!pipe) return ran;
-        char buffer[4096];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) ran.out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::stringstream err;
-        err << std::ifstream(errFile).rdbuf();
-        ran.err = err.str();
-        return ran;
+        std::string line = "env -u SCHOOL_SERVICE_URL -u SCHOOL_LEADERBOARD_SECRET " + ShellQuoted(SCHOOL_CLIENT) +
+                           " --data " + ShellQuoted((folder_ / "client").string());
+        for (const auto& arg : args) line += " " + ShellQuoted(arg);
+        return engine::test::RunCommand(line, input);
     }
 
     std::filesystem::path folder_;

@@ -1,10 +1,8 @@
 // The school-client lzf command, run as the real executable.
 #include <gtest/gtest.h>
 #include <lzf.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,27 +10,15 @@
 #include "engine/data/Base64.h"
 #include "engine/graphics/Texture.h"
 #include "media/LZF_CompressTexture.h"
+#include "tests/support/RunCommand.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Outcome {
-    int status;
-    std::string out;
-};
+using engine::test::Ran;
 
-Outcome Client(const std::string& arguments) {
-    const std::string command = std::string(SCHOOL_CLIENT) + " " + arguments + " 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, {}};
-    std::string out;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+Ran Client(const std::string& arguments) { return engine::test::RunCommand(std::string(SCHOOL_CLIENT) + " " + arguments); }
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
     const std::string path = testing::TempDir() + "lzf-command-" + name;
@@ -62,16 +48,16 @@ TEST(LzfCommand, CompressWritesTheStreamOrItsBase64) {
     const std::string path = WriteFile("input", input);
     const Bytes expected = LZF_CompressTexture::Compress(input);
 
-    const Outcome raw = Client("lzf compress '" + path + "'");
+    const Ran raw = Client("lzf compress '" + path + "'");
     ASSERT_EQ(raw.status, 0);
     EXPECT_EQ(Bytes(raw.out.begin(), raw.out.end()), expected);
     EXPECT_EQ(Restore(expected, input.size()), input);
 
-    const Outcome text = Client("lzf compress --base64 '" + path + "'");
+    const Ran text = Client("lzf compress --base64 '" + path + "'");
     ASSERT_EQ(text.status, 0);
     EXPECT_EQ(text.out, engine::data::Base64Encode(expected) + "\n");
 
-    const Outcome empty = Client("lzf compress '" + WriteFile("empty", {}) + "'");
+    const Ran empty = Client("lzf compress '" + WriteFile("empty", {}) + "'");
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.out, "");
 }
@@ -92,7 +78,7 @@ TEST(LzfCommand, TexturePrintsWhatTheStateActionMakes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const Outcome run = Client(std::string("lzf texture ") + c.arguments + " '" + path + "'");
+        const Ran run = Client(std::string("lzf texture ") + c.arguments + " '" + path + "'");
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.out, engine::data::Base64Encode(LZF_CompressTexture::Compress(c.encoded)) + "\n");
     }
@@ -121,7 +107,7 @@ TEST(LzfCommand, RefusesWrongUseAndUnreadableFiles) {
         {"lzf texture --jpg '" + text + "'", 1},
     };
     for (const auto& c : cases) {
-        const Outcome run = Client(c.arguments);
+        const Ran run = Client(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
     }

@@ -1,35 +1,24 @@
 // The school-client wordsearch command, run as the real executable.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/RunCommand.h"
+
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-};
+using engine::test::Ran;
 
-Outcome Client(const std::string& arguments) {
-    const std::string command = std::string(SCHOOL_CLIENT) + " wordsearch " + arguments + " 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, {}};
-    std::string out;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+Ran Client(const std::string& arguments) {
+    return engine::test::RunCommand(std::string(SCHOOL_CLIENT) + " wordsearch " + arguments);
 }
 
 // A solved board from a content pool: every hidden word found through the scripted touch, the
 // replay button shown, and the cells agreeing with where the words are said to lie.
 TEST(WordSearchCommand, SolvesABoardFromAPoolAndPrintsItAsJson) {
-    const Outcome r = Client("--cols 9 --rows 8 --pool " + std::string(SCHOOL_SOURCE_DIR) +
+    const Ran r = Client("--cols 9 --rows 8 --pool " + std::string(SCHOOL_SOURCE_DIR) +
                              "/content/words/ages-4-6/animals.txt --max-words 5 --seed 4 --solve --json");
     ASSERT_EQ(r.status, 0) << r.out;
     const auto j = nlohmann::json::parse(r.out);
@@ -59,7 +48,7 @@ TEST(WordSearchCommand, SolvesABoardFromAPoolAndPrintsItAsJson) {
 }
 
 TEST(WordSearchCommand, PrintsTheGridTopRowFirst) {
-    const Outcome r = Client("--cols 4 --rows 3 --words ox --seed 1");
+    const Ran r = Client("--cols 4 --rows 3 --words ox --seed 1");
     ASSERT_EQ(r.status, 0);
     // Three rows of four letters, then where the word lies.
     EXPECT_EQ(r.out[7], '\n');

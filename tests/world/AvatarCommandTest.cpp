@@ -1,25 +1,21 @@
 // school-client avatar as a child process: the icon it writes and the codes it refuses.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/graphics/Texture.h"
+#include "tests/support/RunCommand.h"
 
 namespace {
 
-struct Ran {
-    int status = -1;
-    std::string err;
-};
+using engine::test::Ran;
+using engine::test::ShellQuoted;
 
 class AvatarCommandTest : public ::testing::Test {
 protected:
@@ -29,17 +25,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    Ran Client(const std::string& code, const std::filesystem::path& png) {
-        const auto errFile = folder_ / "stderr";
-        const std::string line = std::string("'") + SCHOOL_CLIENT + "' avatar '" + code + "' --png '" + png.string() +
-                                 "' 2>'" + errFile.string() + "'";
-        Ran ran;
-        const int status = std::system(line.c_str());
-        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::stringstream err;
-        err << std::ifstream(errFile).rdbuf();
-        ran.err = err.str();
-        return ran;
+    static Ran Client(const std::string& code, const std::filesystem::path& png) {
+        return engine::test::RunCommand(ShellQuoted(SCHOOL_CLIENT) + " avatar " + ShellQuoted(code) + " --png " +
+                                        ShellQuoted(png.string()));
     }
 
     std::filesystem::path folder_;

@@ -1,23 +1,20 @@
 // build/bin/school as a user runs it without a display: a screenshot of a screen, and the
 // reasons it gives for a wrong command line or for a window it cannot show.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/graphics/Texture.h"
+#include "tests/support/RunCommand.h"
 
 namespace {
 
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
+using engine::test::Ran;
+using engine::test::ShellQuoted;
 
 class SchoolCommandTest : public ::testing::Test {
 protected:
@@ -31,21 +28,9 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder); }
 
     Ran School(const std::string& args) {
-        const auto out = folder / "stdout", err = folder / "stderr";
-        const std::string line = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" SCHOOL_APP "' " +
-                                 args + " > '" + out.string() + "' 2> '" + err.string() + "'";
-        Ran r;
-        const int raw = std::system(line.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        auto read = [](const std::filesystem::path& p) {
-            std::ifstream in(p);
-            std::ostringstream s;
-            s << in.rdbuf();
-            return s.str();
-        };
-        r.out = read(out);
-        r.err = read(err);
-        return r;
+        return engine::test::RunCommand("cd " + ShellQuoted(folder.string()) +
+                                        " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                        ShellQuoted(SCHOOL_APP) + " " + args);
     }
 
     std::filesystem::path folder;
