@@ -4,6 +4,19 @@
 
 namespace demo {
 
+namespace {
+
+std::optional<std::string> ReadSecretFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) return std::nullopt;
+    return line;
+}
+
+}  // namespace
+
 std::optional<std::string> CheckServiceChoice(std::string& service, bool secretGiven, bool secretFileGiven) {
     if (secretGiven && secretFileGiven) return "--secret and --secret-file are two ways to say one thing";
     if (service.empty() && (secretGiven || secretFileGiven))
@@ -17,13 +30,12 @@ std::optional<std::string> CheckServiceChoice(std::string& service, bool secretG
     return std::nullopt;
 }
 
-std::optional<std::string> ReadSecretFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty()) return std::nullopt;
-    return line;
+engine::Result<std::string> ChooseSecret(const std::string& kept, const std::optional<std::string>& given,
+                                         const std::optional<std::filesystem::path>& file) {
+    if (given) return *given;
+    if (!file) return kept;
+    if (auto read = ReadSecretFile(*file)) return *read;
+    return engine::Fail(file->string() + " holds no secret");
 }
 
 }  // namespace demo

@@ -179,13 +179,9 @@ int main(int argc, char** argv) {
     if (!folder) return CannotStart(folder.error());
 
     const bool ownService = options.service.empty();
-    std::string secret = folder->Secret();
-    if (options.secret) secret = *options.secret;
-    if (options.secretFile) {
-        auto read = demo::ReadSecretFile(*options.secretFile);
-        if (!read) return CannotStart(options.secretFile->string() + " holds no secret");
-        secret = *read;
-    }
+    auto chosen = demo::ChooseSecret(folder->Secret(), options.secret, options.secretFile);
+    if (!chosen) return CannotStart(chosen.error());
+    const std::string secret = *chosen;
 
     out << "School client demo: a parent's session, from registration to restored progress\n";
     std::unique_ptr<learning::LearningService> service;

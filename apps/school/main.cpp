@@ -258,14 +258,10 @@ int main(int argc, char** argv) {
     if (!folder) return Failed(folder.error());
     school::AppSettings settings;
     settings.password = folder->ParentPassword();
-    settings.secret = folder->Secret();
     settings.screen = o.screen;
-    if (o.secret) settings.secret = *o.secret;
-    if (o.secretFile) {
-        auto read = demo::ReadSecretFile(*o.secretFile);
-        if (!read) return Failed(*o.secretFile + " holds no secret");
-        settings.secret = *read;
-    }
+    auto secret = demo::ChooseSecret(folder->Secret(), o.secret, o.secretFile);
+    if (!secret) return Failed(secret.error());
+    settings.secret = *secret;
 
     std::unique_ptr<learning::LearningService> service;
     if (o.service.empty()) {
