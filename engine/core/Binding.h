@@ -24,7 +24,7 @@ public:
     Binding() = default;  // unbound: always alive
     explicit Binding(Object& owner) : owner_(owner), bound_(true) {}
     template <class T>
-    explicit Binding(const Ref<T>& owner) : owner_(ToObject(owner.Get())), bound_(true) {}
+    explicit Binding(const Ref<T>& owner) : owner_(detail::ToObject(owner.Get())), bound_(true) {}
 
     bool IsBound() const { return bound_; }
     // False once the object it is bound to is gone; always true when unbound.
@@ -32,13 +32,6 @@ public:
     Object* Owner() const { return owner_.Get(); }
 
 private:
-    template <class T>
-    static Object* ToObject(T* p) {
-        if constexpr (std::is_convertible_v<T*, Object*>)
-            return p;
-        else
-            return dynamic_cast<Object*>(p);
-    }
     Ref<Object> owner_;
     bool bound_ = false;
 };
@@ -50,9 +43,9 @@ public:
     Bound() = default;
     template <class T, class F>
     Bound(T& target, F fn)
-        : target_(ToObject(&target)),
+        : target_(detail::ToObject(&target)),
           call_([fn = std::move(fn)](Object& o, Args... args) mutable {
-              std::invoke(fn, *Cast<T>(&o), std::forward<Args>(args)...);
+              std::invoke(fn, *detail::FromObject<T>(&o), std::forward<Args>(args)...);
           }) {}
 
     explicit operator bool() const { return static_cast<bool>(call_); }
@@ -68,20 +61,6 @@ public:
     }
 
 private:
-    template <class T>
-    static Object* ToObject(T* p) {
-        if constexpr (std::is_convertible_v<T*, Object*>)
-            return p;
-        else
-            return dynamic_cast<Object*>(p);
-    }
-    template <class T>
-    static T* Cast(Object* o) {
-        if constexpr (std::is_convertible_v<T*, Object*>)
-            return static_cast<T*>(o);
-        else
-            return dynamic_cast<T*>(o);
-    }
     Ref<Object> target_;
     std::function<void(Object&, Args...)> call_;
 };

@@ -10,6 +10,25 @@
 namespace engine {
 
 namespace detail {
+
+// Handles hold Objects; the type they are asked for may also be an interface that objects
+// implement, which is reached by a cast that checks. Everything else derives from Object and
+// needs none.
+template <class T>
+T* FromObject(Object* object) {
+    if constexpr (std::is_convertible_v<T*, Object*>)
+        return static_cast<T*>(object);
+    else
+        return dynamic_cast<T*>(object);
+}
+template <class T>
+Object* ToObject(T* object) {
+    if constexpr (std::is_convertible_v<T*, Object*>)
+        return object;
+    else
+        return dynamic_cast<Object*>(object);
+}
+
 class RefBase;
 // While a hierarchy is being copied, every Ref created or assigned is noted here so that
 // handles pointing into the original can be moved to the copies afterwards.
@@ -88,13 +107,13 @@ class Ref : private detail::RefBase {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : RefBase(ToObject(object)) {}
-    Ref(T& object) : RefBase(ToObject(&object)) {}
+    Ref(T* object) : RefBase(detail::ToObject(object)) {}
+    Ref(T& object) : RefBase(detail::ToObject(&object)) {}
     template <class U>
         requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-    Ref(const Ref<U>& other) : RefBase(ToObject(other.Get())) {}
+    Ref(const Ref<U>& other) : RefBase(detail::ToObject(other.Get())) {}
 
-    T* Get() const { return FromObject(Target()); }
+    T* Get() const { return detail::FromObject<T>(Target()); }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Target() != nullptr; }
@@ -110,22 +129,6 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
     friend bool operator==(const Ref& a, std::nullptr_t) { return !a; }
     friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
-
-private:
-    // An interface type is reached from the object by a cast that checks; everything else
-    // derives from Object and needs none.
-    static T* FromObject(Object* object) {
-        if constexpr (std::is_convertible_v<T*, Object*>)
-            return static_cast<T*>(object);
-        else
-            return dynamic_cast<T*>(object);
-    }
-    static Object* ToObject(T* object) {
-        if constexpr (std::is_convertible_v<T*, Object*>)
-            return object;
-        else
-            return dynamic_cast<Object*>(object);
-    }
 };
 
 }  // namespace engine

@@ -175,24 +175,18 @@ Link& Server::AttachLocal(Client& client) {
     return link;
 }
 
-void Server::ArriveLocal() {
-    if (!local_) return;
-    std::vector<Ref<Networked>> all;
-    for (auto& [id, ref] : objects_)
-        if (ref) all.push_back(ref);
-    for (auto& ref : all)
-        if (ref && ref->server_ == this)
-            for (NetComponent* part : ref->Parts()) part->OnArrived();
-}
+void Server::ArriveLocal() { TellLocalParts(&NetComponent::OnArrived); }
+void Server::LeaveLocal() { TellLocalParts(&NetComponent::OnLeaving); }
 
-void Server::LeaveLocal() {
+void Server::TellLocalParts(void (NetComponent::*notice)()) {
     if (!local_) return;
+    // A part's notice may spawn or destroy objects: the ones told are taken first.
     std::vector<Ref<Networked>> all;
     for (auto& [id, ref] : objects_)
         if (ref) all.push_back(ref);
     for (auto& ref : all)
         if (ref && ref->server_ == this)
-            for (NetComponent* part : ref->Parts()) part->OnLeaving();
+            for (NetComponent* part : ref->Parts()) (part->*notice)();
 }
 
 void Server::RemoveLink(Link& link, bool destroyObjects) {

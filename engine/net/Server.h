@@ -24,6 +24,7 @@ struct _ENetHost;
 namespace engine::net {
 
 class Client;
+class NetComponent;
 
 struct ServerSettings {
     uint16_t port = 7777;             // 0: any free port (see Server::Port)
@@ -137,6 +138,7 @@ public:
 
 private:
     using Dispatch = std::function<bool(Link&, Decoder&)>;
+    void TellLocalParts(void (NetComponent::*notice)());
     void AddHandler(uint32_t kind, Dispatch dispatch);
     Link& NewLink(std::string address);
     void RemoveLink(Link& link, bool destroyObjects);
