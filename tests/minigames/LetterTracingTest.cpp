@@ -24,6 +24,7 @@
 #include "minigames/SmoothCurve.h"
 #include "minigames/TracingPart.h"
 #include "minigames/WritingHandler.h"
+#include "tests/minigames/TracingInput.h"
 #include "tests/support/Harness.h"
 
 namespace {
@@ -51,41 +52,12 @@ protected:
         return *handler;
     }
 
-    glm::vec2 Screen(glm::vec2 world) const {
-        return glm::vec2(engine::camera::Camera::Primary()->ScreenFromWorld({world, 0}));
-    }
+    static glm::vec2 Screen(glm::vec2 world) { return tracing_test::ScreenOf(world); }
 
     // The stroke paths of the letter on show, in teaching order, in world units.
-    std::vector<std::vector<glm::vec2>> Strokes(const WritingHandler& h) const {
-        std::vector<std::vector<glm::vec2>> out;
-        SceneObject& letter = *h.letters[std::size_t(WritingHandler::currentLetterIndex)];
-        for (std::size_t i = 0; i < letter.transform().ChildCount(); ++i) {
-            SceneObject& child = letter.transform().Child(i)->sceneObject();
-            if (child.name().rfind("Model", 0) != 0) continue;
-            std::vector<glm::vec2> path;
-            for (const auto& p : child.Find<engine::camera::LineRenderer>()->Points()) path.emplace_back(p);
-            out.push_back(path);
-        }
-        return out;
-    }
+    static std::vector<std::vector<glm::vec2>> Strokes(const WritingHandler& h) { return tracing_test::StrokesOf(h); }
 
-    // Presses at the path's start, moves along it in small steps, one a frame, releases.
-    void Trace(const std::vector<glm::vec2>& path) {
-        std::vector<glm::vec2> steps{path.front()};
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            const glm::vec2 a = path[i - 1], b = path[i];
-            const int n = std::max(1, int(std::ceil(glm::length(b - a) / 0.08f)));
-            for (int k = 1; k <= n; ++k) steps.push_back(a + (b - a) * (float(k) / float(n)));
-        }
-        device->Now().MoveMouse(Screen(steps.front())).PressMouse();
-        Step();
-        for (std::size_t i = 1; i < steps.size(); ++i) {
-            device->Now().MoveMouse(Screen(steps[i]));
-            Step();
-        }
-        device->Now().ReleaseMouse();
-        StepFrames(2);
-    }
+    void Trace(const std::vector<glm::vec2>& path) { tracing_test::Trace(*device, path, [this] { Step(); }); }
 
     std::string LastSound() const {
         const auto& played = Mixer::History();

@@ -14,7 +14,6 @@
 #include "apps/school/Session.h"
 #include "apps/school/screens/GameResults.h"
 #include "engine/camera/Camera.h"
-#include "engine/camera/LineRenderer.h"
 #include "engine/core/AppFolders.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -27,6 +26,7 @@
 #include "minigames/WritingHandler.h"
 #include "progress/LeaderboardController.h"
 #include "tests/apps/school/AppFixture.h"
+#include "tests/minigames/TracingInput.h"
 #include "tests/support/Harness.h"
 
 namespace school {
@@ -75,39 +75,12 @@ protected:
         ASSERT_TRUE(Until([] { return RunningGameResult() == nullptr; })) << "the result is still being saved";
     }
 
-    glm::vec2 Screen(glm::vec2 world) const {
-        return glm::vec2(engine::camera::Camera::Primary()->ScreenFromWorld({world, 0}));
-    }
-
-    // Presses at the path's start on the stage, moves along it one small step a frame, lets go.
-    void Trace(const std::vector<glm::vec2>& path) {
-        std::vector<glm::vec2> steps{path.front()};
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            const glm::vec2 a = path[i - 1], b = path[i];
-            const int n = std::max(1, int(std::ceil(glm::length(b - a) / 0.08f)));
-            for (int k = 1; k <= n; ++k) steps.push_back(a + (b - a) * (float(k) / float(n)));
-        }
-        device->Now().MoveMouse(Screen(steps.front())).PressMouse();
-        Step(kFrame);
-        for (std::size_t i = 1; i < steps.size(); ++i) {
-            device->Now().MoveMouse(Screen(steps[i]));
-            Step(kFrame);
-        }
-        device->Now().ReleaseMouse();
-        StepFrames(2, kFrame);
-    }
+    static glm::vec2 Screen(glm::vec2 world) { return tracing_test::ScreenOf(world); }
 
     // Every stroke of the letter on show, in teaching order.
     void TraceTheLetter() {
         WritingHandler* h = engine::SceneObject::FindNamed("Letters")->Find<WritingHandler>();
-        engine::SceneObject& letter = *h->letters[std::size_t(WritingHandler::currentLetterIndex)];
-        for (std::size_t i = 0; i < letter.transform().ChildCount(); ++i) {
-            engine::SceneObject& child = letter.transform().Child(i)->sceneObject();
-            if (child.name().rfind("Model", 0) != 0) continue;
-            std::vector<glm::vec2> path;
-            for (const auto& p : child.Find<engine::camera::LineRenderer>()->Points()) path.emplace_back(p);
-            Trace(path);
-        }
+        for (const auto& path : tracing_test::StrokesOf(*h)) tracing_test::Trace(*device, path, [this] { Step(kFrame); });
         EXPECT_TRUE(h->letterDone);
     }
 
