@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,16 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 
 engine::graphics::SpritePtr Picture(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto texture = engine::graphics::Texture::FromImage(bytes);
-    if (!texture) {
-        engine::Log::Warning("letter tracing: cannot read " + file.filename().string() + ": " + texture.error());
-        return nullptr;
-    }
-    auto sprite = engine::graphics::Sprite::Create(*texture);
-    sprite->name = file.stem().string();
-    return sprite;
+    auto sprite = engine::graphics::Sprite::FromImageFile(file);
+    if (sprite) return *sprite;
+    engine::Log::Warning("letter tracing: cannot read " + file.filename().string() + ": " + sprite.error());
+    return nullptr;
 }
 
 // A round dot, drawn here rather than loaded: it is only a disc.

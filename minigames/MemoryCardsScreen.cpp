@@ -1,8 +1,6 @@
 #include "minigames/MemoryCardsScreen.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "engine/audio/SoundClip.h"
 #include "engine/core/Log.h"
@@ -37,16 +35,10 @@ const Color kInk{0.16f, 0.22f, 0.45f, 1.0f};
 const Color kBanner{1.0f, 0.84f, 0.25f, 1.0f};
 
 engine::graphics::SpritePtr LoadPicture(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto texture = engine::graphics::Texture::FromImage(bytes);
-    if (!texture) {
-        engine::Log::Warning("memory cards: cannot read the picture " + file.filename().string() + ": " + texture.error());
-        return nullptr;
-    }
-    auto sprite = engine::graphics::Sprite::Create(*texture);
-    sprite->name = file.stem().string();
-    return sprite;
+    auto sprite = engine::graphics::Sprite::FromImageFile(file);
+    if (sprite) return *sprite;
+    engine::Log::Warning("memory cards: cannot read the picture " + file.filename().string() + ": " + sprite.error());
+    return nullptr;
 }
 
 ScreenRect& Element(const std::string& name, engine::Transform& parent) { return ScreenRect::Create(name, &parent); }

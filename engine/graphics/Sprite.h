@@ -2,6 +2,7 @@
 // A region of a texture to draw, with the point it is placed and rotated by.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,8 @@ public:
         if (texture) whole = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
         return std::make_shared<Sprite>(std::move(texture), whole, pivot);
     }
+    // The whole PNG or JPEG picture in a file, named after the file.
+    static Result<std::shared_ptr<Sprite>> FromImageFile(const std::filesystem::path& file);
 
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     const Rect& rect() const { return rect_; }

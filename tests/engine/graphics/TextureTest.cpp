@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace engine::graphics {
 namespace {
@@ -73,6 +75,23 @@ TEST(Texture, LoadImageDetectsTheFormatAndKeepsTheTextureOnFailure) {
     EXPECT_FALSE(status);
     EXPECT_EQ(target.width(), 5);
     EXPECT_EQ(target.GetPixel(4, 3), source->GetPixel(4, 3));
+}
+
+TEST(Texture, ASpriteFromAPictureFileIsNamedAfterItAndOtherFilesFail) {
+    const std::filesystem::path folder = ::testing::TempDir();
+    const auto png = *Gradient(5, 4)->EncodeToPng();
+    std::ofstream(folder / "duck.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                               static_cast<std::streamsize>(png.size()));
+    auto sprite = Sprite::FromImageFile(folder / "duck.png");
+    ASSERT_TRUE(sprite) << sprite.error();
+    EXPECT_EQ((*sprite)->name, "duck");
+    EXPECT_EQ((*sprite)->rect(), (Rect{0, 0, 5, 4}));
+
+    std::ofstream(folder / "notes.png") << "not a picture";
+    EXPECT_FALSE(Sprite::FromImageFile(folder / "notes.png"));
+    auto missing = Sprite::FromImageFile(folder / "no such picture.png");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("no such picture.png"), std::string::npos) << missing.error();
 }
 
 TEST(Texture, DamagedBytesFailCleanly) {
