@@ -112,18 +112,10 @@ std::optional<E> EnumFromName(std::string_view name) {
     return std::nullopt;
 }
 
-namespace detail {
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
-}  // namespace detail
-
-template <class T> concept VectorField = detail::IsVector<T>::value;
-template <class T> concept OptionalField = detail::IsOptional<T>::value;
-template <class T> concept SharedField = detail::IsSharedPtr<T>::value;
+// What a member holds, told by the same traits the field lists use.
+template <class T> concept VectorField = engine::detail::IsVector<T>::value;
+template <class T> concept OptionalField = engine::detail::IsOptional<T>::value;
+template <class T> concept SharedField = engine::detail::IsSharedPtr<T>::value;
 template <class T> concept IntegerField = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 
 }  // namespace engine::data
