@@ -184,7 +184,8 @@ struct PartE : engine::Component, Probed { int value = 0; };
 
 // Looking up the last of five components on an object (goal: 10 ns). A chain of casts took
 // 78-87 ns here; registry indices with the answers kept per type pair take 8.4 ns.
-void BM_ComponentLookup(benchmark::State& state) {
+template <class Wanted>
+void LookUpTheLastOfFive(benchmark::State& state) {
     Fresh();
     auto o = engine::SceneObject::Create("o");
     o->Add<PartA>();
@@ -192,24 +193,16 @@ void BM_ComponentLookup(benchmark::State& state) {
     o->Add<PartC>();
     o->Add<PartD>();
     o->Add<PartE>();
-    for (auto _ : state) benchmark::DoNotOptimize(o->Find<PartE>());
+    for (auto _ : state) benchmark::DoNotOptimize(o->Find<Wanted>());
     engine::Engine::Reset();
 }
+
+void BM_ComponentLookup(benchmark::State& state) { LookUpTheLastOfFive<PartE>(state); }
 BENCHMARK(BM_ComponentLookup);
 
 // The same through an interface that no component type derives from directly (9.5 ns: the
 // interface's place in the type is learnt once, so no cast runs per lookup).
-void BM_InterfaceLookup(benchmark::State& state) {
-    Fresh();
-    auto o = engine::SceneObject::Create("o");
-    o->Add<PartA>();
-    o->Add<PartB>();
-    o->Add<PartC>();
-    o->Add<PartD>();
-    o->Add<PartE>();
-    for (auto _ : state) benchmark::DoNotOptimize(o->Find<Probed>());
-    engine::Engine::Reset();
-}
+void BM_InterfaceLookup(benchmark::State& state) { LookUpTheLastOfFive<Probed>(state); }
 BENCHMARK(BM_InterfaceLookup);
 
 // One frame divided by the routines resumed in it. Args: routines, components owning them,
