@@ -9,5 +9,5 @@ void CountryDropdownItem::OnFirstFrame() {
     if (!text) text = sceneObject().FindBelow<engine::ui::Label>();
     engine::Transform* parent = transform().Parent();
     if (!text || text->text() != kSeparator || !parent) return;
-    if (auto* toggle = parent->sceneObject().Find<engine::ui::Toggle>()) toggle->SetInteractable(false);
+    if (auto* toggle = parent->sceneObject().Find<engine::ui::Toggle>()) toggle->SetUsable(false);
 }

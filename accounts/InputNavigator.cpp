@@ -2,7 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Control.h"
 #include "engine/ui/TextInput.h"
 
 using engine::input::Input;
@@ -15,8 +15,8 @@ void InputNavigator::OnFrame() {
     for (auto key : NavigationKeys) _keyDown = _keyDown || Input::Pressed(key);
     if (!_keyDown || !system) return;
     engine::SceneObject* selected = system->selected();
-    auto* current = selected ? selected->Find<engine::ui::Selectable>() : nullptr;
-    engine::ui::Selectable* next = current ? current->Below() : nullptr;
+    auto* current = selected ? selected->Find<engine::ui::Control>() : nullptr;
+    engine::ui::Control* next = current ? current->Below() : nullptr;
     if (next) {
         if (next->sceneObject().Find<engine::ui::TextInput>()) system->Click(next->sceneObject());
         system->SetSelected(&next->sceneObject());

@@ -65,7 +65,7 @@ void Kelm_CanvasUI::ToggleCanvasGroup(engine::ui::PanelGroup* groupToToggle) {
         if (!group) continue;
         const bool shown = group == groupToToggle;
         group->SetOpacity(shown ? 1.0f : 0.0f);
-        group->SetInteractable(shown);
+        group->SetUsable(shown);
         group->SetBlocksHits(shown);
     }
 }

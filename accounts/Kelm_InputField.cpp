@@ -18,10 +18,10 @@ void Kelm_InputField::Initialize(Kelm_MySQLField& f) {
         if (self) self->OnValueChanged(v);
     });
     const std::string lower = engine::data::ToLowerInvariant(f.name);
-    using Type = engine::ui::TextInput::ContentType;
-    inputField->SetContentType(lower.find("password") != std::string::npos ? Type::Password
+    using Type = engine::ui::TextInput::TextKind;
+    inputField->SetKind(lower.find("password") != std::string::npos ? Type::Password
                                : lower.find("email") != std::string::npos  ? Type::Email
-                                                                           : Type::Alphanumeric);
+                                                                           : Type::LettersDigits);
 }
 
 void Kelm_InputField::OnValueChanged(const std::string& newVal) {

@@ -44,8 +44,8 @@ ScreenRect& Place(const std::string& name, engine::Transform& parent, float y, g
     ScreenRect& r = ScreenRect::Create(name, &parent);
     r.SetAnchors({0.5f, 1}, {0.5f, 1});
     r.SetPivot({0.5f, 1});
-    r.SetAnchoredPosition({x, -y});
-    r.SetSizeDelta(size);
+    r.SetAnchorOffset({x, -y});
+    r.SetExtraSize(size);
     return r;
 }
 
@@ -65,7 +65,7 @@ Label& TextAt(const std::string& name, engine::Transform& parent, float y, glm::
 }
 
 TextInput& Input(const std::string& name, engine::Transform& parent, float y, const std::string& hint,
-                 TextInput::ContentType type) {
+                 TextInput::TextKind type) {
     ScreenRect& r = Place(name, parent, y, {420, 52});
     r.sceneObject().Add<Image>().SetColor(kField);
     auto& input = r.sceneObject().Add<TextInput>();
@@ -75,7 +75,7 @@ TextInput& Input(const std::string& name, engine::Transform& parent, float y, co
     ScreenRect& placeholder = ScreenRect::Create("Placeholder", &r.transform());
     placeholder.Fill({14, 4}, {14, 4});
     input.placeholder = &Text(placeholder, hint, 24, Label::Anchor::Left, kQuiet);
-    input.SetContentType(type);
+    input.SetKind(type);
     return input;
 }
 
@@ -92,7 +92,7 @@ Button& Push(const std::string& name, engine::Transform& parent, float y, const 
 PanelGroup& Panel(const std::string& name, engine::Transform& canvas, glm::vec2 size, const std::string& title) {
     ScreenRect& r = ScreenRect::Create(name, &canvas);
     r.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    r.SetSizeDelta(size);
+    r.SetExtraSize(size);
     r.sceneObject().Add<Image>().SetColor(kCard);
     auto& group = r.sceneObject().Add<PanelGroup>();
     TextAt("Title", r.transform(), 24, {size.x - 40, 56}, title, 40);
@@ -109,11 +109,11 @@ Ref<SceneObject> RowTemplate(engine::Transform& container) {
     auto& field = row.sceneObject().Add<Kelm_InputField>();
     ScreenRect& name = ScreenRect::Create("Name", &row.transform());
     name.SetAnchors({0, 0}, {0.42f, 1});
-    name.SetSizeDelta({0, 0});
+    name.SetExtraSize({0, 0});
     field.nameText = &Text(name, "", 22, Label::Anchor::Right);
     ScreenRect& box = ScreenRect::Create("Input", &row.transform());
     box.SetAnchors({0.45f, 0}, {1, 1});
-    box.SetSizeDelta({0, 0});
+    box.SetExtraSize({0, 0});
     auto& background = box.sceneObject().Add<Image>();
     background.SetColor(kField);
     field.background = &background;
@@ -133,13 +133,13 @@ CountryDropdown& Countries(engine::Transform& panel, float y, Kelm_CanvasUI& can
     ScreenRect& caption = ScreenRect::Create("Caption", &field.transform());
     caption.Fill({12, 2}, {12, 2});
     menu.caption = &Text(caption, "", 22, Label::Anchor::Left);
-    TextAt("Country Label", panel, y + 10, {200, 30}, "Country:", 22, Label::Anchor::Right).sceneObject().Find<ScreenRect>()->SetAnchoredPosition({-240, -(y + 10)});
+    TextAt("Country Label", panel, y + 10, {200, 30}, "Country:", 22, Label::Anchor::Right).sceneObject().Find<ScreenRect>()->SetAnchorOffset({-240, -(y + 10)});
 
     // The open list: a clipped, scrolling column of rows.
     ScreenRect& list = ScreenRect::Create("List", &field.transform());
     list.SetAnchors({0, 0}, {1, 0});
     list.SetPivot({0.5f, 1});
-    list.SetSizeDelta({0, 300});
+    list.SetExtraSize({0, 300});
     list.sceneObject().Add<Image>().SetColor(kCard);
     list.sceneObject().Add<ClipArea>();
     auto& scroll = list.sceneObject().Add<ScrollView>();
@@ -148,14 +148,14 @@ CountryDropdown& Countries(engine::Transform& panel, float y, Kelm_CanvasUI& can
     ScreenRect& content = ScreenRect::Create("Content", &list.transform());
     content.SetAnchors({0, 1}, {1, 1});
     content.SetPivot({0.5f, 1});
-    content.SetSizeDelta({0, 0});
+    content.SetExtraSize({0, 0});
     auto& column = content.sceneObject().Add<VerticalLayout>();
     column.expandChildHeight = false;
-    content.sceneObject().Add<SizeFitter>().vertical = SizeFitter::Fit::PreferredSize;
+    content.sceneObject().Add<SizeFitter>().vertical = SizeFitter::Fit::IdealSize;
     scroll.content = &content;
     ScreenRect& row = ScreenRect::Create("Row", &content.transform());
     row.sceneObject().Add<Image>().SetColor(kCard);
-    row.sceneObject().Add<LayoutHints>().preferredHeight = 36;
+    row.sceneObject().Add<LayoutHints>().idealHeight = 36;
     menu.rowToggle = &row.sceneObject().Add<Toggle>();
     ScreenRect& text = ScreenRect::Create("Row Text", &row.transform());
     text.Fill({12, 0}, {12, 0});
@@ -178,9 +178,9 @@ CountryDropdown& Countries(engine::Transform& panel, float y, Kelm_CanvasUI& can
 Ref<SceneObject> LoginScreen::Build(std::optional<std::string> hostUrl) {
     ScreenRect& root = ScreenRect::Create("Login Screen");
     auto& scaler = root.sceneObject().Add<ScreenScaler>();
-    scaler.mode = ScreenScaler::Mode::WithScreenSize;
-    scaler.referenceResolution = {kWidth, kHeight};
-    scaler.matchWidthOrHeight = 0.5f;
+    scaler.mode = ScreenScaler::Mode::FollowScreen;
+    scaler.designSize = {kWidth, kHeight};
+    scaler.heightShare = 0.5f;
     root.sceneObject().Add<Canvas>();
     if (!UiEvents::Current()) ScreenRect::Create("UI Events", &root.transform()).sceneObject().Add<UiEvents>();
     auto& events = *UiEvents::Current();
@@ -199,8 +199,8 @@ Ref<SceneObject> LoginScreen::Build(std::optional<std::string> hostUrl) {
     PanelGroup& login = Panel("Login Panel", root.transform(), {560, 520}, "Welcome!");
     auto& lt = login.transform();
     TextAt("Hint", lt, 84, {500, 30}, "Parents, sign in to start", 22);
-    canvas.usernameField = &Input("Email", lt, 130, "E-mail or user name", TextInput::ContentType::Standard);
-    canvas.passwordField = &Input("Password", lt, 196, "Password", TextInput::ContentType::Password);
+    canvas.usernameField = &Input("Email", lt, 130, "E-mail or user name", TextInput::TextKind::Any);
+    canvas.passwordField = &Input("Password", lt, 196, "Password", TextInput::TextKind::Password);
     Push("Sign In", lt, 268, "Sign in").clicked.Add([c = Ref<Kelm_CanvasUI>(&canvas)] { if (c) c->OnLoginRequested(); });
     Push("Register", lt, 340, "New family", -110, 200, kQuiet).clicked.Add([c = Ref<Kelm_CanvasUI>(&canvas)] {
         if (c) c->OnRegistrationRequested();
@@ -224,15 +224,15 @@ Ref<SceneObject> LoginScreen::Build(std::optional<std::string> hostUrl) {
     ScreenRect& rows = ScreenRect::Create("Rows", &viewport.transform());
     rows.SetAnchors({0, 1}, {1, 1});
     rows.SetPivot({0.5f, 1});
-    rows.SetSizeDelta({0, 0});
-    rows.sceneObject().Add<SizeFitter>().vertical = SizeFitter::Fit::PreferredSize;
+    rows.SetExtraSize({0, 0});
+    rows.sceneObject().Add<SizeFitter>().vertical = SizeFitter::Fit::IdealSize;
     scroll.content = &rows;
     auto& grid = rows.sceneObject().Add<GridLayout>();
     grid.padding = {10, 10, 8, 8};
     grid.cellSize = {820, 40};
     grid.cellSpacing = {0, 6};
-    grid.constraint = GridLayout::Constraint::FixedColumns;
-    grid.constraintCount = 1;
+    grid.lines = GridLayout::Lines::Columns;
+    grid.lineCount = 1;
     canvas.registrationFieldsContainer = &grid;
     canvas.inputFieldPrefab = RowTemplate(rt);
     Countries(rt, 490, canvas);
@@ -247,7 +247,7 @@ Ref<SceneObject> LoginScreen::Build(std::optional<std::string> hostUrl) {
     PanelGroup& rec = Panel("Recovery Panel", root.transform(), {560, 420}, "Forgot your password?");
     auto& ct = rec.transform();
     TextAt("Hint", ct, 84, {500, 30}, "We will send you an e-mail", 22);
-    canvas.recoveryField = &Input("Recovery Email", ct, 130, "E-mail", TextInput::ContentType::Email);
+    canvas.recoveryField = &Input("Recovery Email", ct, 130, "E-mail", TextInput::TextKind::Email);
     Push("Send", ct, 204, "Send", -110).clicked.Add([c = Ref<Kelm_CanvasUI>(&canvas)] { if (c) c->OnRecoverySubmitted(); });
     Push("Back", ct, 204, "Back", 110, 200, kQuiet).clicked.Add([c = Ref<Kelm_CanvasUI>(&canvas)] { if (c) c->OnRecoveryCancelled(); });
     Message(ct, 290, 560);

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Scenes.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 
 void CheckConnection::OnCreated() {
     engine::Scenes::KeepAcrossLoads(sceneObject());
@@ -18,7 +18,7 @@ void CheckConnection::OnStartCheck() {
         return;
     }
     ping = engine::sdk::Connectivity::Probe();
-    pingStartTime = engine::Time::time();
+    pingStartTime = engine::FrameClock::Now();
 }
 
 void CheckConnection::OnFrame() {
@@ -28,7 +28,7 @@ void CheckConnection::OnFrame() {
         ping.reset();
         if (answered) InternetAvailable();
         else InternetIsNotAvailable();
-    } else if (engine::Time::time() - pingStartTime >= kProbeLimit) {
+    } else if (engine::FrameClock::Now() - pingStartTime >= kProbeLimit) {
         ping.reset();
         InternetIsNotAvailable();
     }

@@ -7,7 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/graphics/Texture.h"
-#include "engine/ui/RawImage.h"
+#include "engine/ui/TextureImage.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/ui/ScrollView.h"
 
@@ -15,7 +15,7 @@ class ImageLoader : public engine::Component {
 public:
     std::string tempurl;
     bool firstStart = true;
-    engine::Ref<engine::ui::RawImage> rawImage;
+    engine::Ref<engine::ui::TextureImage> rawImage;
     float maxHeight = 0;
     engine::Ref<engine::ui::ScrollView> scrollRect;  // may be absent
     engine::Ref<engine::ui::ScreenRect> content;     // may be absent

@@ -24,7 +24,7 @@ void ImageOrderSetValue::OnEnter() {
     if (!everyFrame) Finish();
 }
 
-void ImageOrderSetValue::OnUpdate() { Apply(); }
+void ImageOrderSetValue::OnFrame() { Apply(); }
 
 void ImageOrderSetValue::Apply() {
     auto order = m_object.As<Tovak::Quadrel::ImageOrder>();

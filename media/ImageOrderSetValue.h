@@ -14,7 +14,7 @@ public:
     ImageOrderSetValue();
     void Reset() override;
     void OnEnter() override;
-    void OnUpdate() override;
+    void OnFrame() override;
 
 private:
     void Apply();

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scenes.h"
 #include "engine/graphics/Sprite.h"
@@ -93,7 +93,7 @@ engine::Routine LoadImage::Fetch(std::string address, engine::Ref<engine::SceneO
 }
 
 void LoadImage::Show(const engine::graphics::TexturePtr& texture, engine::SceneObject* target) {
-    auto* renderer = target ? target->Find<engine::camera::SpriteRenderer>() : nullptr;
+    auto* renderer = target ? target->Find<engine::camera::SpriteDrawing>() : nullptr;
     if (renderer) {
         renderer->sprite = engine::graphics::Sprite::Create(texture, {0.5f, 0.5f});
     } else {

@@ -30,7 +30,7 @@ void ArabicAlphabetSuccessEvents::OnEnter() {
     collect(*root);
 }
 
-void ArabicAlphabetSuccessEvents::OnUpdate() {
+void ArabicAlphabetSuccessEvents::OnFrame() {
     for (std::size_t i = 0; i < tracingParts.size(); ++i) {
         const bool done = tracingParts[i] && tracingParts[i]->succeded;
         allTraced = i == 0 ? done : allTraced && done;

@@ -19,7 +19,7 @@ public:
     ArabicAlphabetSuccessEvents();
     void Reset() override;
     void OnEnter() override;
-    void OnUpdate() override;
+    void OnFrame() override;
 
     static void Register();
 };

@@ -6,10 +6,10 @@ void ArabicButton::OnCreated() {
 }
 
 void ArabicButton::OnFirstFrame() {
-    if (!spriteRendererComp) spriteRendererComp = Find<engine::camera::SpriteRenderer>();
+    if (!spriteRendererComp) spriteRendererComp = Find<engine::camera::SpriteDrawing>();
 }
 
 void ArabicButton::ShowIcon(const engine::graphics::SpritePtr& icon) {
-    if (!spriteRendererComp) spriteRendererComp = Find<engine::camera::SpriteRenderer>();
+    if (!spriteRendererComp) spriteRendererComp = Find<engine::camera::SpriteDrawing>();
     if (icon && spriteRendererComp) spriteRendererComp->sprite = icon;
 }

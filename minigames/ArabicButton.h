@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/audio/SoundClip.h"
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
@@ -24,7 +24,7 @@ public:
     engine::audio::SoundClipPtr clickReleaseSFx;
     std::string message;
     bool resetIconOnRelease = true;
-    engine::Ref<engine::camera::SpriteRenderer> spriteRendererComp;
+    engine::Ref<engine::camera::SpriteDrawing> spriteRendererComp;
     engine::Ref<engine::SceneObject> messageObject;
 
     void ShowIcon(const engine::graphics::SpritePtr& icon);

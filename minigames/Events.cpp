@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "engine/audio/SoundSource.h"
-#include "engine/camera/LineRenderer.h"
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/LineDrawing.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/Log.h"
 #include "minigames/LetterTracingScenes.h"
 #include "engine/fsm/StateMachine.h"
@@ -91,10 +91,10 @@ void Events::CloseWinDialog() {
             if (auto& letter = writingHandler->letters[static_cast<std::size_t>(index)]) letter->Activate(true);
     }
     if (menu) menu->Activate(true);
-    for (SceneObject* o : HierrachyManager::FindAllActiveTagged("LineRenderer"))
-        if (auto* line = o->Find<engine::camera::LineRenderer>()) line->SetEnabled(true);
+    for (SceneObject* o : HierrachyManager::FindAllActiveTagged("LineDrawing"))
+        if (auto* line = o->Find<engine::camera::LineDrawing>()) line->SetEnabled(true);
     for (SceneObject* o : HierrachyManager::FindAllActiveTagged("CirclePoint"))
-        if (auto* dot = o->Find<engine::camera::SpriteRenderer>()) dot->SetEnabled(true);
+        if (auto* dot = o->Find<engine::camera::SpriteDrawing>()) dot->SetEnabled(true);
     if (winDialog)
         if (auto* machine = winDialog->Find<engine::fsm::StateMachine>())
             if (auto* fading = machine->Variables().Find("isFadingIn")) fading->Set(engine::fsm::VarValue(false));

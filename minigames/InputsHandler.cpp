@@ -3,7 +3,7 @@
 #include "engine/audio/SoundSource.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
-#include "engine/physics2d/Physics2D.h"
+#include "engine/physics2d/Stage2D.h"
 #include "media/PlatformChecker.h"
 #include "minigames/ArabicButton.h"
 #include "minigames/Events.h"
@@ -30,8 +30,8 @@ void InputsHandler::OnFrame() {
 SceneObject* InputsHandler::HitUnderPointer(glm::vec2 screen) const {
     if (!cam) return nullptr;
     const glm::vec3 world = cam->WorldFromScreen({screen, -cam->transform().Position().z});
-    engine::physics2d::Physics2D::SyncTransforms();
-    auto* hit = engine::physics2d::Physics2D::PointTestFirst({world.x, world.y});
+    engine::physics2d::Stage2D::PlaceNow();
+    auto* hit = engine::physics2d::Stage2D::PointTestFirst({world.x, world.y});
     return hit ? &hit->sceneObject() : nullptr;
 }
 

@@ -10,14 +10,14 @@
 
 #include "engine/audio/SoundClip.h"
 #include "engine/camera/Camera.h"
-#include "engine/camera/LineRenderer.h"
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/LineDrawing.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scenes.h"
 #include "engine/graphics/Texture.h"
-#include "engine/physics2d/BoxCollider2D.h"
-#include "engine/physics2d/CircleCollider2D.h"
+#include "engine/physics2d/BoxArea2D.h"
+#include "engine/physics2d/CircleArea2D.h"
 #include "minigames/ArabicButton.h"
 #include "minigames/Events.h"
 #include "minigames/InputsHandler.h"
@@ -151,7 +151,7 @@ Ref<SceneObject> Button(const Content& content, const std::string& name, const s
     Ref<SceneObject> o = SceneObject::Create(name, parent);
     o->transform().SetPosition({at, -1});  // in front of the stage's colliders
     o->transform().SetLocalScale({size / 1.28f, size / 1.28f, 1});  // the pictures are 128 px, 100 px a unit
-    auto& sprite = o->Add<engine::camera::SpriteRenderer>();
+    auto& sprite = o->Add<engine::camera::SpriteDrawing>();
     auto& button = o->Add<ArabicButton>();
     button.normalIcon = Picture(content.folder / "letters" / "buttons" / (picture + ".png"));
     button.hoverIcon = Picture(content.folder / "letters" / "buttons" / (picture + "-pressed.png"));
@@ -159,7 +159,7 @@ Ref<SceneObject> Button(const Content& content, const std::string& name, const s
     sprite.order = 10;
     button.message = action;
     button.clickReleaseSFx = content.click;
-    o->Add<engine::physics2d::BoxCollider2D>().SetSize({1.28f, 1.28f});
+    o->Add<engine::physics2d::BoxArea2D>().SetSize({1.28f, 1.28f});
     return o;
 }
 
@@ -195,7 +195,7 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
     std::size_t strokeNumber = 0;
     for (const auto& stroke : letter["strokes"]) {
         Ref<SceneObject> model = SceneObject::Create("Model " + std::to_string(++strokeNumber), &o->transform());
-        auto& line = model->Add<engine::camera::LineRenderer>();
+        auto& line = model->Add<engine::camera::LineDrawing>();
         std::vector<glm::vec3> points;
         for (const auto& p : stroke) points.emplace_back(world(p), 0.5f);
         if (points.size() == 1) points.push_back(points.front() + glm::vec3(0.001f, 0, 0));
@@ -208,7 +208,7 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
             Ref<SceneObject> joint = SceneObject::Create("Body", &model->transform());
             joint->SetTag("Letter");
             joint->transform().SetPosition({glm::vec2(points[i]), -0.1f});
-            joint->Add<engine::physics2d::CircleCollider2D>().SetRadius(LetterTracingScenes::kPointRadius);
+            joint->Add<engine::physics2d::CircleArea2D>().SetRadius(LetterTracingScenes::kPointRadius);
             if (i == 0) continue;
             const glm::vec2 a = points[i - 1], b = points[i];
             const float length = glm::length(b - a);
@@ -217,7 +217,7 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
             segment->SetTag("Letter");
             segment->transform().SetPosition({(a + b) * 0.5f, -0.1f});
             segment->transform().SetEulerAngles({0, 0, glm::degrees(std::atan2(b.y - a.y, b.x - a.x))});
-            segment->Add<engine::physics2d::BoxCollider2D>().SetSize({length, 2 * LetterTracingScenes::kPointRadius});
+            segment->Add<engine::physics2d::BoxArea2D>().SetSize({length, 2 * LetterTracingScenes::kPointRadius});
         }
     }
     const auto& points = letter["points"];
@@ -232,11 +232,11 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
         auto& tp = p->Add<TracingPoint>();
         tp.index = int32_t(i + 1);
         tp.single_touch = single[i + 1];
-        p->Add<engine::physics2d::CircleCollider2D>().SetRadius(LetterTracingScenes::kPointRadius);
+        p->Add<engine::physics2d::CircleArea2D>().SetRadius(LetterTracingScenes::kPointRadius);
         // The look on a child of its own: a scale on the point would shrink its circle too.
         Ref<SceneObject> mark = SceneObject::Create("Mark", &p->transform());
         mark->transform().SetLocalScale({0.3f, 0.3f, 1});
-        auto& look = mark->Add<engine::camera::SpriteRenderer>();
+        auto& look = mark->Add<engine::camera::SpriteDrawing>();
         look.sprite = dot;
         look.order = 5;
         look.SetColor({0.35f, 0.55f, 0.95f, 1});
@@ -251,11 +251,11 @@ void MakeWriting(const Content& content, engine::Transform* parent) {
     // Entering the space around the letter ends a stroke as wrong.
     Ref<SceneObject> background = SceneObject::Create("Background", parent);
     background->SetTag("Background");
-    background->Add<engine::physics2d::BoxCollider2D>().SetSize({40, 20});
+    background->Add<engine::physics2d::BoxArea2D>().SetSize({40, 20});
     Ref<SceneObject> sheet = SceneObject::Create("Sheet", parent);
     sheet->transform().SetPosition({0, -0.55f, 1});
     sheet->transform().SetLocalScale({10, 10, 1});  // 8 x 7.5 units
-    auto& paper = sheet->Add<engine::camera::SpriteRenderer>();
+    auto& paper = sheet->Add<engine::camera::SpriteDrawing>();
     paper.sprite = Sheet();
     paper.order = -10;
 
@@ -268,8 +268,8 @@ void MakeWriting(const Content& content, engine::Transform* parent) {
     handler.cheeringSound = content.cheer;
 
     Ref<SceneObject> line = SceneObject::CreateTemplate("Stroke");
-    line->SetTag("LineRenderer");
-    auto& renderer = line->Add<engine::camera::LineRenderer>();
+    line->SetTag("LineDrawing");
+    auto& renderer = line->Add<engine::camera::LineDrawing>();
     renderer.widthAtStart = renderer.widthAtEnd = 0.3f;
     renderer.roundJoints = true;
     renderer.order = 20;
@@ -282,7 +282,7 @@ void MakeWriting(const Content& content, engine::Transform* parent) {
     Ref<SceneObject> circle = SceneObject::CreateTemplate("Dot");
     circle->SetTag("CirclePoint");
     circle->transform().SetLocalScale({0.3f, 0.3f, 1});
-    auto& dotLook = circle->Add<engine::camera::SpriteRenderer>();
+    auto& dotLook = circle->Add<engine::camera::SpriteDrawing>();
     dotLook.sprite = dot;
     dotLook.order = 21;
     handler.circlePointPrefab = circle;

@@ -26,7 +26,7 @@ void Letters::FindParts() {
                 }
         }
     } else {
-        if (!rend) rend = engine::Ref<engine::camera::SpriteRenderer>(self.Find<engine::camera::SpriteRenderer>());
+        if (!rend) rend = engine::Ref<engine::camera::SpriteDrawing>(self.Find<engine::camera::SpriteDrawing>());
         if (!letter) {
             for (const auto& child : self.Children())
                 if (auto* text = child->FindBelow<engine::camera::WorldText>(true)) {

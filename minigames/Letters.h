@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/camera/WorldText.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -22,7 +22,7 @@ public:
     engine::Ref<engine::SceneObject> touchArea;
     engine::Ref<engine::camera::WorldText> letter;
     engine::Ref<engine::ui::Label> uiLetter;
-    engine::Ref<engine::camera::SpriteRenderer> rend;
+    engine::Ref<engine::camera::SpriteDrawing> rend;
     engine::Ref<engine::ui::Image> uiImage;
     int32_t gridX = 0;
     int32_t gridY = 0;

@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "engine/camera/LineRenderer.h"
+#include "engine/camera/LineDrawing.h"
 #include "engine/core/Random.h"
 
 void LineRendererAttributes::OnFirstFrame() {
     points.clear();
     if (!material) {
         material = std::make_shared<engine::camera::Material>("Sprites/Default", engine::graphics::Color{1, 0, 0, 1});
-        if (auto* line = Find<engine::camera::LineRenderer>()) line->material = material;
+        if (auto* line = Find<engine::camera::LineDrawing>()) line->material = material;
     }
 }
 

@@ -60,7 +60,7 @@ Ref<SceneObject> CardTemplate(const engine::graphics::SpritePtr& back) {
     Ref<SceneObject> card = SceneObject::CreateTemplateWith<ScreenRect>("Card");
     auto& rect = static_cast<ScreenRect&>(card->transform());
     rect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    rect.SetSizeDelta({MemoryCardsScreen::kCardSize, MemoryCardsScreen::kCardSize});
+    rect.SetExtraSize({MemoryCardsScreen::kCardSize, MemoryCardsScreen::kCardSize});
     ScreenRect& face = Element("Face", card->transform());
     face.Fill();
     auto& image = face.sceneObject().Add<Image>();
@@ -86,9 +86,9 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
         rootRect.Fill();
     } else {
         auto& scaler = root->Add<engine::ui::ScreenScaler>();
-        scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;
-        scaler.referenceResolution = {1280, 720};
-        scaler.matchWidthOrHeight = 0.5f;
+        scaler.mode = engine::ui::ScreenScaler::Mode::FollowScreen;
+        scaler.designSize = {1280, 720};
+        scaler.heightShare = 0.5f;
         root->Add<engine::ui::Canvas>();
     }
     if (!engine::ui::UiEvents::Current()) SceneObject::Create("UI Events", &root->transform())->Add<engine::ui::UiEvents>();
@@ -103,8 +103,8 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
     auto& titleRect = *title.sceneObject().Find<ScreenRect>();
     titleRect.SetAnchors({0, 1}, {1, 1});
     titleRect.SetPivot({0.5f, 1});
-    titleRect.SetSizeDelta({0, 80});
-    titleRect.SetAnchoredPosition({0, -12});
+    titleRect.SetExtraSize({0, 80});
+    titleRect.SetAnchorOffset({0, -12});
 
     // The game's panel; its first child holds the cards.
     ScreenRect& panel = Element("Game", root->transform());
@@ -115,7 +115,7 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
     // label by the name "Banner" and shows or hides the strip with it.
     ScreenRect& strip = Element("Banner Strip", root->transform());
     strip.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    strip.SetSizeDelta({720, 180});
+    strip.SetExtraSize({720, 180});
     auto& stripImage = strip.sceneObject().Add<Image>();
     stripImage.SetColor(kBanner);
     stripImage.SetHitTarget(false);

@@ -131,11 +131,11 @@ void MemoryGameScript::CardPositioning() {
             const glm::vec2 size = rect->size();
             const glm::vec2 place{(float(c) + 0.5f - float(cardCol) * 0.5f) * (size.x + wGap),
                                   (float(r) + 0.5f - float(cardRow) * 0.5f) * (size.y + hGap)};
-            rect->SetAnchoredPosition(place + glm::vec2(0, kDealHeight));
+            rect->SetAnchorOffset(place + glm::vec2(0, kDealHeight));
             rect->SetScale({1, 1});
             engine::ui::ScreenRect* at = rect;
-            Motion move = Motions::Animate<glm::vec2>([at] { return at->anchoredPosition(); },
-                                                      [at](const glm::vec2& p) { at->SetAnchoredPosition(p); }, place,
+            Motion move = Motions::Animate<glm::vec2>([at] { return at->anchorOffset(); },
+                                                      [at](const glm::vec2& p) { at->SetAnchorOffset(p); }, place,
                                                       kDealMoveSeconds);
             move.BindTo(*rect);
             move.WhenDone(*this, [this, card] {

@@ -6,7 +6,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/data/Text.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -31,7 +31,7 @@ std::string Key(std::string_view entry) { return text::ToLower(text::Trim(entry)
 
 std::string Stamp() {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", static_cast<double>(engine::Time::time()));
+    std::snprintf(buffer, sizeof buffer, "%.3f", static_cast<double>(engine::FrameClock::Now()));
     return buffer;
 }
 
@@ -109,7 +109,7 @@ void WordSearch::OnFirstFrame() {
             made.SetName("tile-" + std::to_string(i) + "-" + std::to_string(j));
             made.transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
             if (auto* rect = made.Find<engine::ui::ScreenRect>(); uiBase && rect) {
-                rect->SetAnchoredPosition(glm::vec2(p) * tileScale);
+                rect->SetAnchorOffset(glm::vec2(p) * tileScale);
                 rect->SetScale({tileScale, tileScale});
             } else {
                 made.transform().SetLocalPosition(p * tileScale);
@@ -145,7 +145,7 @@ glm::vec2 WordSearch::TileSize() const {
         if (!rect) return {0.0f, 0.0f};
         // A template is never laid out by a canvas: a tile of fixed size (its anchors
         // together) is as large as its size delta says.
-        if (rect->anchorMin() == rect->anchorMax()) return rect->sizeDelta();
+        if (rect->anchorLow() == rect->anchorHigh()) return rect->extraSize();
         return rect->size();
     }
     return glm::vec2(tile->transform().LocalScale());
@@ -156,7 +156,7 @@ void WordSearch::InstantiateBG() {
         engine::Ref<engine::SceneObject> bg = engine::SceneObject::CreateWith<engine::ui::ScreenRect>("BG", &transform());
         auto& rect = *bg->Find<engine::ui::ScreenRect>();
         const glm::vec2 size = TileSize();
-        rect.SetSizeDelta({tileScale * spacing * size.x * static_cast<float>(gridX),
+        rect.SetExtraSize({tileScale * spacing * size.x * static_cast<float>(gridX),
                            tileScale * spacing * size.y * static_cast<float>(gridY)});
         // The anchored position is a screen point: measured from the board's lower-left
         // corner, in the board's own units.
@@ -169,7 +169,7 @@ void WordSearch::InstantiateBG() {
             if (scale.x > 0 && scale.y > 0) units = (screen - own->screenRect().min) / scale;
         }
         rect.SetAnchors({0, 0}, {0, 0});
-        rect.SetAnchoredPosition(units);
+        rect.SetAnchorOffset(units);
         rect.SetScale({1.5f, 1.5f});
         bg->transform().SetLocalScale(glm::vec3(1.5f));
         bg->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));

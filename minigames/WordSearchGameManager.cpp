@@ -105,7 +105,7 @@ void WordSearchGameManager::LettersInit() {
                 engine::ui::Label& made = engine::Copy(*letterPrefab, &transform());
                 made.SetText(letter);
                 if (auto* rect = made.Find<engine::ui::ScreenRect>())
-                    rect->SetAnchoredPosition({size.x / static_cast<float>(w) * static_cast<float>(x),
+                    rect->SetAnchorOffset({size.x / static_cast<float>(w) * static_cast<float>(x),
                                                size.y / static_cast<float>(h) * static_cast<float>(y)});
             }
             Log::Info(letter + " (" + std::to_string(x) + ", " + std::to_string(y) + ")", this);

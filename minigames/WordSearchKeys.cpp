@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/input/Input.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/ui/UiEvents.h"
@@ -31,7 +31,7 @@ void WordSearchKeys::OnDestroyed() {
 
 std::optional<WordSearch::Pointer> WordSearchKeys::KeyPointer() {
     WordSearchKeys* keys = current_.Get();
-    if (!keys || !keys->board || keys->phase_ == Phase::None || keys->phaseFrame_ != engine::Time::FrameCount())
+    if (!keys || !keys->board || keys->phase_ == Phase::None || keys->phaseFrame_ != engine::FrameClock::FrameNumber())
         return std::nullopt;
     WordSearch::Pointer p;
     p.phase = keys->phase_;
@@ -52,7 +52,7 @@ std::vector<glm::ivec2> WordSearchKeys::Run(glm::ivec2 from, glm::ivec2 to) {
 void WordSearchKeys::OnFrame() {
     current_ = engine::Ref<WordSearchKeys>(this);
     phase_ = Phase::None;
-    phaseFrame_ = engine::Time::FrameCount();
+    phaseFrame_ = engine::FrameClock::FrameNumber();
     if (!board || board->gridX <= 0 || board->gridY <= 0) return;
 
     // A chosen run is swiped a letter a frame, then let go over its last letter.

@@ -29,11 +29,11 @@ Ref<SceneObject> Element(const std::string& name, SceneObject& parent) {
     return SceneObject::CreateWith<ui::ScreenRect>(name, &parent.transform());
 }
 
-ui::ScreenRect& Rect(SceneObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 position, glm::vec2 size) {
+ui::ScreenRect& Rect(SceneObject& o, glm::vec2 anchorLow, glm::vec2 anchorHigh, glm::vec2 position, glm::vec2 size) {
     auto& r = *o.Find<ui::ScreenRect>();
-    r.SetAnchors(anchorMin, anchorMax);
-    r.SetAnchoredPosition(position);
-    r.SetSizeDelta(size);
+    r.SetAnchors(anchorLow, anchorHigh);
+    r.SetAnchorOffset(position);
+    r.SetExtraSize(size);
     return r;
 }
 
@@ -77,7 +77,7 @@ Ref<SceneObject> TileTemplate(float size, const WordSearchScreen::Settings& s) {
 Ref<SceneObject> HintTemplate(float size, Color ink) {
     Ref<SceneObject> h = SceneObject::CreateTemplateWith<ui::ScreenRect>("Hint");
     auto& hints = h->Add<ui::LayoutHints>();
-    hints.preferredHeight = size * 1.4f;
+    hints.idealHeight = size * 1.4f;
     Ref<SceneObject> strike = Element("Strike", *h);
     Rect(*strike, {0.1f, 0.5f}, {0.9f, 0.5f}, {0, 0}, {0, std::max(3.0f, size / 8)});
     strike->Add<ui::Image>().SetColor({0.75f, 0.2f, 0.2f, 1});
@@ -104,7 +104,7 @@ protected:
         if (!board || !board->backgroundObject) return;
         if (auto* rect = board->backgroundObject->Find<ui::ScreenRect>()) {
             rect->SetAnchors(at, at);
-            rect->SetAnchoredPosition({0, 0});
+            rect->SetAnchorOffset({0, 0});
         }
         SetEnabled(false);
     }
@@ -120,9 +120,9 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
         root->Find<ui::ScreenRect>()->Fill();
     } else {
         auto& scaler = root->Add<ui::ScreenScaler>();
-        scaler.mode = ui::ScreenScaler::Mode::WithScreenSize;
-        scaler.referenceResolution = glm::vec2(s.screen);
-        scaler.matchWidthOrHeight = 0.5f;
+        scaler.mode = ui::ScreenScaler::Mode::FollowScreen;
+        scaler.designSize = glm::vec2(s.screen);
+        scaler.heightShare = 0.5f;
         root->Add<ui::Canvas>();
     }
     if (s.background) {
@@ -155,7 +155,7 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
     Picture(replayImage, s, true);
     replayImage.SetColor(s.buttonColour);
     auto& button = replay->Add<ui::Button>();
-    button.targetGraphic = Ref<ui::UiGraphic>(&replayImage);
+    button.tinted = Ref<ui::UiGraphic>(&replayImage);
     auto& replayText = Text(*replay, "Label", s.parent ? s.hintSize : 22);
     replayText.SetText("Play again");
     replayText.SetColor(Color::White());

@@ -1,13 +1,13 @@
 #include "minigames/WritingHandler.h"
 
 #include "engine/camera/Camera.h"
-#include "engine/camera/LineRenderer.h"
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/LineDrawing.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/Log.h"
 #include "minigames/LetterTracingScenes.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/input/Input.h"
-#include "engine/physics2d/Physics2D.h"
+#include "engine/physics2d/Stage2D.h"
 #include "minigames/LineRendererAttributes.h"
 #include "minigames/SmoothCurve.h"
 #include "minigames/TracingPoint.h"
@@ -94,8 +94,8 @@ void WritingHandler::OnFrame() {
     if (camera) {
         const float depth = -camera->transform().Position().z;
         const glm::vec3 world = camera->WorldFromScreen({pointer.position, depth});
-        engine::physics2d::Physics2D::SyncTransforms();
-        if (auto* hit = engine::physics2d::Physics2D::PointTestFirst({world.x, world.y})) {
+        engine::physics2d::Stage2D::PlaceNow();
+        if (auto* hit = engine::physics2d::Stage2D::PointTestFirst({world.x, world.y})) {
             if (pointer.pressed) {
                 TouchLetterHandle(hit->sceneObject(), true, world);
                 clickStarted = true;
@@ -113,7 +113,7 @@ void WritingHandler::OnFrame() {
         auto* parent = hand->ParentRect();
         const float shift = hand->size().x * 0.5f * HandCanvus->scaleFactor();
         const glm::vec2 at = pointer.position - glm::vec2(shift, 0);
-        if (parent) hand->SetAnchoredPosition(parent->ScreenToLocal(at));
+        if (parent) hand->SetAnchorOffset(parent->ScreenToLocal(at));
     }
 }
 
@@ -179,7 +179,7 @@ void WritingHandler::AppendToLine(glm::vec3 point) {
         attributes->points.push_back(point);
         attributes->numberOfPoints += 1;
     }
-    if (auto* line = currentLineRender->Find<engine::camera::LineRenderer>()) {
+    if (auto* line = currentLineRender->Find<engine::camera::LineDrawing>()) {
         line->SetPointCount(line->PointCount() + 1);
         line->SetPoint(line->PointCount() - 1, point);
     }
@@ -189,7 +189,7 @@ void WritingHandler::InstaitaeCirclePoint(glm::vec3 position, SceneObject& paren
     if (!circlePointPrefab) return;
     SceneObject& dot = engine::Copy(*circlePointPrefab, &parent.transform());
     auto* attributes = parent.Find<LineRendererAttributes>();
-    if (auto* sprite = dot.Find<engine::camera::SpriteRenderer>(); sprite && attributes) sprite->material = attributes->material;
+    if (auto* sprite = dot.Find<engine::camera::SpriteDrawing>(); sprite && attributes) sprite->material = attributes->material;
     dot.transform().SetPosition(position);
 }
 
@@ -250,7 +250,7 @@ engine::Routine WritingHandler::SmoothCurrentLine() {
             attributes->points = curve;
             attributes->numberOfPoints = static_cast<int32_t>(curve.size());
         }
-        if (auto* renderer = line->Find<engine::camera::LineRenderer>()) renderer->SetAllPoints(curve);
+        if (auto* renderer = line->Find<engine::camera::LineDrawing>()) renderer->SetAllPoints(curve);
         if (!curve.empty()) {
             InstaitaeCirclePoint(curve.front(), *line);
             InstaitaeCirclePoint(curve.back(), *line);
@@ -270,10 +270,10 @@ void WritingHandler::CheckLetterDone() {
 }
 
 void WritingHandler::SetDrawingShown(bool shown) {
-    for (SceneObject* o : SceneObject::FindAllTagged("LineRenderer"))
-        if (auto* line = o->Find<engine::camera::LineRenderer>()) line->SetEnabled(shown);
+    for (SceneObject* o : SceneObject::FindAllTagged("LineDrawing"))
+        if (auto* line = o->Find<engine::camera::LineDrawing>()) line->SetEnabled(shown);
     for (SceneObject* o : SceneObject::FindAllTagged("CirclePoint"))
-        if (auto* dot = o->Find<engine::camera::SpriteRenderer>()) dot->SetEnabled(shown);
+        if (auto* dot = o->Find<engine::camera::SpriteDrawing>()) dot->SetEnabled(shown);
 }
 
 void WritingHandler::LoadNextLetter() {
@@ -299,7 +299,7 @@ void WritingHandler::LoadPreviousLetter() {
 void WritingHandler::RefreshProcess() {
     if (smoothLineCorout) StopRoutine(smoothLineCorout);
     smoothLineCorout = {};
-    for (SceneObject* o : SceneObject::FindAllTagged("LineRenderer")) engine::Destroy(*o);
+    for (SceneObject* o : SceneObject::FindAllTagged("LineDrawing")) engine::Destroy(*o);
     currentLineRender = nullptr;
 }
 

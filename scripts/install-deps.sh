@@ -15,6 +15,7 @@ packages=(
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   libharfbuzz-dev libfreetype-dev libfontconfig-dev fonts-sil-andika fonts-dejavu-core
   hershey-fonts-data
+  libbullet-dev librecast-dev libtinygltf-dev xvfb xauth
 )
 
 missing=()

@@ -26,8 +26,8 @@ ScreenRect& Place(const std::string& name, ScreenRect& parent, glm::vec2 at, glm
     ScreenRect& r = ScreenRect::Create(name, &parent);
     r.SetAnchors({0, 0}, {0, 0});
     r.SetPivot({0, 0});
-    r.SetAnchoredPosition(at);
-    r.SetSizeDelta(size);
+    r.SetAnchorOffset(at);
+    r.SetExtraSize(size);
     return r;
 }
 
@@ -35,8 +35,8 @@ ScreenRect& Place(const std::string& name, ScreenRect& parent, glm::vec2 at, glm
 void FromTopLeft(ScreenRect& r, glm::vec2 at, glm::vec2 size) {
     r.SetAnchors({0, 1}, {0, 1});
     r.SetPivot({0, 1});
-    r.SetAnchoredPosition(at);
-    r.SetSizeDelta(size);
+    r.SetAnchorOffset(at);
+    r.SetExtraSize(size);
 }
 
 Label& Text(const std::string& name, ScreenRect& parent, glm::vec2 at, glm::vec2 size, const ListBoxLook& look,
@@ -101,8 +101,8 @@ void Scroller(ListBoxControl& list, ScreenRect& box, glm::vec2 size, float top, 
     view.sceneObject().Add<engine::ui::ClipArea>();
     auto& scroll = view.sceneObject().Add<engine::ui::ScrollView>();
     scroll.horizontal = false;
-    scroll.bounds = engine::ui::ScrollView::Bounds::Clamped;
-    scroll.inertia = false;
+    scroll.bounds = engine::ui::ScrollView::Bounds::Firm;
+    scroll.glides = false;
     ScreenRect& content = ScreenRect::Create("Content", &view);
     FromTopLeft(content, {0, 0}, {viewWidth, size.y - top});
     scroll.content = &content;
@@ -112,7 +112,7 @@ void Scroller(ListBoxControl& list, ScreenRect& box, glm::vec2 size, float top, 
     ScreenRect& area = ScreenRect::Create("Sliding Area", &barRect);
     area.Fill();
     ScreenRect& handle = ScreenRect::Create("Handle", &area);
-    handle.SetSizeDelta({0, 0});
+    handle.SetExtraSize({0, 0});
     handle.sceneObject().Add<Image>().SetColor(Color{0.8f, 0.8f, 0.85f, 1});
     auto& bar = barRect.sceneObject().Add<engine::ui::ScrollBar>();
     bar.handle = &handle;

@@ -81,7 +81,7 @@ void DropDownListControl::PlaceList() {
     if (!outside) return;
     const auto* field = dynamic_cast<const ScreenRect*>(&transform());
     const float up = list->size().y + (field ? field->size().y : 0.0f) + 2.0f * DdlListBox->Spacing;
-    list->SetAnchoredPosition(list->anchoredPosition() + glm::vec2(0.0f, up));
+    list->SetAnchorOffset(list->anchorOffset() + glm::vec2(0.0f, up));
     list->LayoutNow();
 }
 

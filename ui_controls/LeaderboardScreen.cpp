@@ -80,8 +80,8 @@ void Captions(const json& captions, ListBoxControl& list, glm::vec2 size, const 
         ScreenRect& r = ScreenRect::Create(std::string("Caption ") + c.key, &band);
         r.SetAnchors({0, 1}, {0, 1});
         r.SetPivot({0, 1});
-        r.SetAnchoredPosition({c.x, 0});
-        r.SetSizeDelta({c.width, look.titleHeight});
+        r.SetAnchorOffset({c.x, 0});
+        r.SetExtraSize({c.width, look.titleHeight});
         auto& label = r.sceneObject().Add<engine::ui::Label>();
         label.SetText(text);
         label.SetFontSize(look.fontSize * 0.8f);
@@ -103,9 +103,9 @@ LeaderboardScreen::Built Build(const json& d, const std::filesystem::path& folde
         root = &ScreenRect::Create("Leaderboard Screen");
         root->sceneObject().Add<engine::ui::Canvas>();
         auto& scaler = root->sceneObject().Add<engine::ui::ScreenScaler>();
-        scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;
-        scaler.referenceResolution = PairOf(d.value("reference", json()), {800, 600});
-        scaler.matchWidthOrHeight = 0.5f;
+        scaler.mode = engine::ui::ScreenScaler::Mode::FollowScreen;
+        scaler.designSize = PairOf(d.value("reference", json()), {800, 600});
+        scaler.heightShare = 0.5f;
     }
     built.root = &root->sceneObject();
     if (!engine::ui::UiEvents::Current()) engine::SceneObject::Create("Events")->Add<engine::ui::UiEvents>();
@@ -142,7 +142,7 @@ LeaderboardScreen::Built Build(const json& d, const std::filesystem::path& folde
     ScreenRect& heading = ScreenRect::Create("Heading", root);
     heading.SetAnchors({0, 1}, {1, 1});
     heading.SetPivot({0.5f, 1});
-    heading.SetSizeDelta({0, headingHeight});
+    heading.SetExtraSize({0, headingHeight});
     auto& headingText = heading.sceneObject().Add<engine::ui::Label>();
     headingText.SetText(TextOf(d, "heading", "Leaderboard"));
     headingText.SetFontSize(NumberOf(d, "headingSize", look.fontSize * 2));
@@ -154,7 +154,7 @@ LeaderboardScreen::Built Build(const json& d, const std::filesystem::path& folde
     ScreenRect& area = ScreenRect::Create("List Area", root);
     area.SetAnchors({0.5f, 1}, {0.5f, 1});
     area.SetPivot({0.5f, 1});
-    area.SetSizeDelta(PairOf(d.value("reference", json()), {800, 600}));
+    area.SetExtraSize(PairOf(d.value("reference", json()), {800, 600}));
     ListBoxControl& list = ControlBuilder::BuildListBox(LeaderboardScreen::kListObject, area, at, size, look);
     list.ItemNormalColor = ColourOf(colours.value("row", json()), list.ItemNormalColor);
     list.ItemHighlightColor = ColourOf(colours.value("highlight", json()), list.ItemHighlightColor);

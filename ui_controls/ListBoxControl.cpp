@@ -30,7 +30,7 @@ ScreenRect* RectOf(const Ref<SceneObject>& object) {
 // The size a rectangle will settle to: its size delta when its anchors meet, else the last
 // settled size (a template is never settled).
 glm::vec2 SizeOf(const ScreenRect& rect) {
-    return rect.anchorMin() == rect.anchorMax() ? rect.sizeDelta() : rect.size();
+    return rect.anchorLow() == rect.anchorHigh() ? rect.extraSize() : rect.size();
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void ListBoxControl::AddItem(const std::string& strValue, const std::string& str
     const auto* templateRect = dynamic_cast<const ScreenRect*>(&templateObject->transform());
     SceneObject& copy = engine::Copy(*templateObject, container);
     auto& rect = static_cast<ScreenRect&>(copy.transform());
-    if (auto* scaler = container->sceneObject().FindAbove<engine::ui::ScreenScaler>(); scaler && scaler->ScalesWithScreenSize())
+    if (auto* scaler = container->sceneObject().FindAbove<engine::ui::ScreenScaler>(); scaler && scaler->FollowsScreen())
         rect.SetScale({1.0f, 1.0f});
     ListBoxLineItem& row = *copy.Find<ListBoxLineItem>();
     row.ListBoxControlObject = &sceneObject();

@@ -101,7 +101,7 @@ void ProgressBar::Apply() {
     const float share = _fMaxValue > 0.0f ? std::clamp(_fCurValue / _fMaxValue, 0.0f, 1.0f) : 0.0f;
     if (ScreenRect* bar = RectOf(_goProgressBar)) {
         const float full = ProgressWidth();
-        bar->SetSizeDelta({share * full, bar->sizeDelta().y});
+        bar->SetExtraSize({share * full, bar->extraSize().y});
     }
     if (auto* label = LabelOf(_goProgressText)) label->SetText(ValueText());
 }

@@ -64,12 +64,12 @@ engine::graphics::SpritePtr Look::PlaySign() {
     return *sprite;
 }
 
-engine::ui::ScreenRect& Look::Element(engine::ui::ScreenRect& parent, std::string name, glm::vec2 anchorMin,
-                                      glm::vec2 anchorMax, glm::vec2 offsetMin, glm::vec2 offsetMax) {
+engine::ui::ScreenRect& Look::Element(engine::ui::ScreenRect& parent, std::string name, glm::vec2 anchorLow,
+                                      glm::vec2 anchorHigh, glm::vec2 cornerLow, glm::vec2 cornerHigh) {
     auto& r = engine::ui::ScreenRect::Create(std::move(name), &parent);
-    r.SetAnchors(anchorMin, anchorMax);
+    r.SetAnchors(anchorLow, anchorHigh);
     r.SetPivot({0.5f, 0.5f});
-    r.SetOffsets(offsetMin, offsetMax);
+    r.SetCorners(cornerLow, cornerHigh);
     return r;
 }
 
@@ -78,8 +78,8 @@ engine::ui::ScreenRect& Look::Box(engine::ui::ScreenRect& parent, std::string na
     auto& r = engine::ui::ScreenRect::Create(std::move(name), &parent);
     r.SetAnchors(anchor, anchor);
     r.SetPivot({0.5f, 0.5f});
-    r.SetSizeDelta(size);
-    r.SetAnchoredPosition(offset);
+    r.SetExtraSize(size);
+    r.SetAnchorOffset(offset);
     return r;
 }
 
@@ -123,12 +123,12 @@ engine::ui::Button& Look::Button(engine::ui::ScreenRect& rect, std::string_view 
                                  std::optional<Color> textColor) {
     auto& face = Panel(rect, color);
     auto& b = rect.sceneObject().Add<engine::ui::Button>();
-    b.targetGraphic = engine::Ref<engine::ui::UiGraphic>(face);
-    b.normalColor = color;
-    b.highlightedColor = Color::Lerp(color, Color::White(), 0.15f);
-    b.selectedColor = b.highlightedColor;
-    b.pressedColor = Color::Lerp(color, Color::Black(), 0.2f);
-    b.disabledColor = Color::Lerp(color, Color(0.8f, 0.8f, 0.8f), 0.7f);
+    b.tinted = engine::Ref<engine::ui::UiGraphic>(face);
+    b.restTint = color;
+    b.hoverTint = Color::Lerp(color, Color::White(), 0.15f);
+    b.focusTint = b.hoverTint;
+    b.pressTint = Color::Lerp(color, Color::Black(), 0.2f);
+    b.offTint = Color::Lerp(color, Color(0.8f, 0.8f, 0.8f), 0.7f);
     b.clicked.Add([] { AppSounds::Click(); });
     auto& label = Element(rect, "caption", {0, 0}, {1, 1}, {12, 4}, {-12, -4});
     Text(label, caption, textSize, textColor.value_or(TextOn(color)));

@@ -50,9 +50,9 @@ public:
     static engine::graphics::SpritePtr PlaySign();
 
     // An element placed by anchors (fractions of the parent) and offsets (units) from them.
-    static engine::ui::ScreenRect& Element(engine::ui::ScreenRect& parent, std::string name, glm::vec2 anchorMin,
-                                           glm::vec2 anchorMax, glm::vec2 offsetMin = {0, 0},
-                                           glm::vec2 offsetMax = {0, 0});
+    static engine::ui::ScreenRect& Element(engine::ui::ScreenRect& parent, std::string name, glm::vec2 anchorLow,
+                                           glm::vec2 anchorHigh, glm::vec2 cornerLow = {0, 0},
+                                           glm::vec2 cornerHigh = {0, 0});
     // An element of a fixed size whose centre sits at a fraction of the parent plus an offset.
     static engine::ui::ScreenRect& Box(engine::ui::ScreenRect& parent, std::string name, glm::vec2 anchor,
                                        glm::vec2 size, glm::vec2 offset = {0, 0});

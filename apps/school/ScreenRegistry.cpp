@@ -32,8 +32,8 @@ public:
         if (!scaler || !canvas) return;
         const glm::vec2 screen(engine::input::Input::ScreenSize());
         const float match = screen.x / std::max(screen.y, 1.0f) < 1280.0f / 720.0f ? 0.0f : 1.0f;
-        if (scaler->matchWidthOrHeight == match) return;
-        scaler->matchWidthOrHeight = match;
+        if (scaler->heightShare == match) return;
+        scaler->heightShare = match;
         canvas->MarkChanged();
     }
 
@@ -81,9 +81,9 @@ bool ScreenRegistry::Show(std::string_view name, engine::fsm::StateMachine* flow
     engine::Ref<engine::SceneObject> object(rect.sceneObject());
     auto& scaler = object->Add<engine::ui::ScreenScaler>();
     // Laid out for a 1280 × 720 landscape tablet; other windows scale it between width and height.
-    scaler.mode = engine::ui::ScreenScaler::Mode::WithScreenSize;
-    scaler.referenceResolution = {1280.0f, 720.0f};
-    scaler.matchWidthOrHeight = 0.5f;
+    scaler.mode = engine::ui::ScreenScaler::Mode::FollowScreen;
+    scaler.designSize = {1280.0f, 720.0f};
+    scaler.heightShare = 0.5f;
     object->Add<engine::ui::Canvas>();
     object->Add<FitReference>().Fit();
     r.root = object;

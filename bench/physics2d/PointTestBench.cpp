@@ -10,10 +10,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
-#include "engine/physics2d/BoxCollider2D.h"
-#include "engine/physics2d/CircleCollider2D.h"
-#include "engine/physics2d/Physics2D.h"
-#include "engine/physics2d/PolygonCollider2D.h"
+#include "engine/physics2d/BoxArea2D.h"
+#include "engine/physics2d/CircleArea2D.h"
+#include "engine/physics2d/Stage2D.h"
+#include "engine/physics2d/PolygonArea2D.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ void Build(int count) {
         Ref<SceneObject> go = SceneObject::Create("c");
         go->transform().SetPosition({Random::Range(0.0f, 100.0f), Random::Range(0.0f, 100.0f), Random::Range(-5.0f, 5.0f)});
         switch (i % 3) {
-        case 0: go->Add<BoxCollider2D>().SetSize({3, 2}); break;
-        case 1: go->Add<CircleCollider2D>().SetRadius(1.5f); break;
-        default: go->Add<PolygonCollider2D>().SetPoints({{-1, -1}, {2, -1}, {0, 2}}); break;
+        case 0: go->Add<BoxArea2D>().SetSize({3, 2}); break;
+        case 1: go->Add<CircleArea2D>().SetRadius(1.5f); break;
+        default: go->Add<PolygonArea2D>().SetPoints({{-1, -1}, {2, -1}, {0, 2}}); break;
         }
     }
     Engine::Step(0.02f);
@@ -42,7 +42,7 @@ void PointTest(benchmark::State& state) {
     for (int i = 0; i < 4096; ++i) points.push_back({Random::Range(0.0f, 100.0f), Random::Range(0.0f, 100.0f)});
     std::size_t i = 0, hits = 0;
     for (auto _ : state) {
-        auto found = Physics2D::PointTest(points[i++ & 4095]);
+        auto found = Stage2D::PointTest(points[i++ & 4095]);
         hits += !found.empty();
         benchmark::DoNotOptimize(found.data());
     }
@@ -54,7 +54,7 @@ BENCHMARK(PointTest)->Arg(1000)->Unit(benchmark::kNanosecond);
 // What the first query of a frame pays: placing every collider again from its transform.
 void PlaceAllColliders(benchmark::State& state) {
     Build(static_cast<int>(state.range(0)));
-    for (auto _ : state) Physics2D::SyncTransforms();
+    for (auto _ : state) Stage2D::PlaceNow();
     Engine::Reset();
 }
 BENCHMARK(PlaceAllColliders)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -38,15 +38,15 @@ struct Tree {
             Ref<SceneObject> column = &r.sceneObject();
             r.SetAnchors({0, 0}, {0, 1});
             r.SetPivot({0, 0});
-            r.SetAnchoredPosition({c * 32.0f, 0});
-            r.SetSizeDelta({30, 0});
+            r.SetAnchorOffset({c * 32.0f, 0});
+            r.SetExtraSize({30, 0});
             column->Add<VerticalLayout>().spacing = 1;
             column->Add<Image>();  // the column's backdrop: a second hit under the cell
             for (int i = 0; i < 24; ++i) {
                 Ref<SceneObject> cell = &ScreenRect::Create("cell", &r).sceneObject();
                 cell->Add<Image>();
                 auto& hints = cell->Add<LayoutHints>();
-                hints.preferredHeight = 20;
+                hints.idealHeight = 20;
                 if (!changed) changed = &hints;
                 if (c == 20 && i == 12) aimed = cell->Find<ScreenRect>();
             }
@@ -61,7 +61,7 @@ void LayoutAfterOneChange(benchmark::State& state) {
     float h = 20;
     for (auto _ : state) {
         h = h == 20 ? 21 : 20;
-        tree.changed->preferredHeight = h;
+        tree.changed->idealHeight = h;
         tree.changed->sceneObject().Find<ScreenRect>()->MarkChanged();
         tree.canvas->LayoutNow();
     }

@@ -9,7 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 
 namespace engine::audio {
 
@@ -72,7 +72,7 @@ void Poll() {
             }
             if (v.clip && v.clip->state() == ClipState::Failed) v.ended = true;
             if (!s.output && v.clip && v.clip->IsReady())
-                MoveOn(v, static_cast<double>(Time::UnscaledDeltaTime()) * v.clip->sampleRate());
+                MoveOn(v, static_cast<double>(FrameClock::RealFrameSeconds()) * v.clip->sampleRate());
         }
         for (Voice& v : s.voices) {
             if (!v.ended) continue;
@@ -83,7 +83,7 @@ void Poll() {
         std::erase_if(s.streams, [](const auto& entry) { return entry.second.expired(); });
         if (!s.output)
             for (auto& [raw, weak] : s.streams)
-                if (auto stream = weak.lock()) stream->Skip(Time::UnscaledDeltaTime());
+                if (auto stream = weak.lock()) stream->Skip(FrameClock::RealFrameSeconds());
     }
     for (auto& [source, main] : ended)
         if (source && main) source->finished(*source);

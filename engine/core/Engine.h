@@ -10,8 +10,8 @@ namespace engine {
 using PollerId = SystemId;
 
 // The frame loop. One thread runs everything; Step(dt) runs the phases of one frame (see
-// Phase in Systems.h): poll, input, the fixed steps of FixedDeltaTime (scaled; at most
-// Time::MaximumDeltaTime of them per frame), frame, late, layout, send, render, destroy.
+// Phase in Systems.h): poll, input, the fixed steps of StepSeconds (scaled; at most
+// FrameClock::CatchUpLimit of them per frame), frame, late, layout, send, render, destroy.
 class Engine {
 public:
     static void Step(float deltaSeconds);

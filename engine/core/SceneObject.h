@@ -106,7 +106,7 @@ private:
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     Scene* scene_ = nullptr;
-    std::string tag_ = "Untagged";
+    std::string tag_;  // empty: no tag
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;

@@ -71,7 +71,7 @@ Transform* Transform::Parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
+bool Transform::SetParent(Transform* parent, bool keepWorldPose) {
     SceneObject& self = sceneObject();
     if (self.IsDestroyed()) return false;
     if (parent == Parent()) return true;
@@ -88,7 +88,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SceneObject* parentObject = parent ? &parent->sceneObject() : nullptr;
     // Pose first, so that callbacks fired by the activation change see the final pose.
     SceneObjectAccess::Parent(self) = parentObject;
-    if (worldPositionStays) {
+    if (keepWorldPose) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         const glm::vec3 ps = parent ? parent->WorldScale() : glm::vec3(1.0f);

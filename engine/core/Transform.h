@@ -33,9 +33,9 @@ public:
 
     // Hierarchy -------------------------------------------------------------------
     Transform* Parent() const;
-    // With worldPositionStays the object keeps its world pose; otherwise it keeps its
+    // With keepWorldPose the object keeps its world pose; otherwise it keeps its
     // local values under the new parent. Refuses (returns false) to make a cycle.
-    bool SetParent(Transform* parent, bool worldPositionStays = true);
+    bool SetParent(Transform* parent, bool keepWorldPose = true);
     Transform& Root();
     std::size_t ChildCount() const;
     Transform* Child(std::size_t index) const;

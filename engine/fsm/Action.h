@@ -66,7 +66,7 @@ public:
     virtual void OnEnter() {}
     // Runs once per frame while the state is active, only for actions that asked with
     // EveryFrame(true) and have not finished.
-    virtual void OnUpdate() {}
+    virtual void OnFrame() {}
     // Runs when the state is left (also for actions that already finished).
     virtual void OnExit() {}
 
@@ -77,7 +77,7 @@ public:
     bool Active() const { return active_; }
 
     // To this action's own graph, while its state is active (a late callback after the state
-    // was left sends nothing). A transition sent from OnEnter or OnUpdate takes effect once
+    // was left sends nothing). A transition sent from OnEnter or OnFrame takes effect once
     // that call returns.
     void SendEvent(std::string_view event);
     void SendEvent(const EventRef& event);
@@ -134,7 +134,7 @@ protected:
         engine::ForEachField(self, [this](std::string_view name, auto& field) { this->BindDeclared(std::string(name), field); });
     }
 
-    // Asks for OnUpdate() every frame while the state is active.
+    // Asks for OnFrame() every frame while the state is active.
     void EveryFrame(bool on) { everyFrame_ = on; }
     bool WantsEveryFrame() const { return everyFrame_; }
 

@@ -348,7 +348,7 @@ void StateMachine::OnFrame() {
     busy_ = true;
     for (auto& action : states_[size_t(current_)].actions) {
         if (!action->active_ || action->finished_ || !action->everyFrame_) continue;
-        action->OnUpdate();
+        action->OnFrame();
         if (halt_ || FrontLeadsSomewhere()) break;
     }
     busy_ = false;

@@ -8,7 +8,7 @@
 // then its routines stop) and the target is entered. Events are handled one at a time, in the
 // order sent; events sent while the machine is busy wait their turn. A state whose actions have
 // all finished (at once or later) receives "FINISHED". Per frame, the actions that asked for it
-// get OnUpdate(), in order, until one of them leads to a transition. A state's own transition
+// get OnFrame(), in order, until one of them leads to a transition. A state's own transition
 // for an event wins over a global one. Events sent from OnExit are dropped: the state they
 // speak for is being left.
 //

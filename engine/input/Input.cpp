@@ -7,7 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/input/VirtualInput.h"
 
 namespace engine::input {
@@ -142,8 +142,8 @@ void Input::ReadDevice() {
     s.mouseDelta = s.now.mousePosition - s.previousMouse;
     s.previousMouse = s.now.mousePosition;
     s.anyPressed = s.now.pressed.any() || std::any_of(s.now.mousePressed.begin(), s.now.mousePressed.end(), [](bool b) { return b; });
-    UpdateTouches(s, s.now.touches, Time::UnscaledDeltaTime());
-    UpdateAxes(s, Time::UnscaledDeltaTime());
+    UpdateTouches(s, s.now.touches, FrameClock::RealFrameSeconds());
+    UpdateAxes(s, FrameClock::RealFrameSeconds());
 }
 
 bool Input::Pressed(Key key) { return key != Key::None && key < Key::Count && S().now.pressed[static_cast<std::size_t>(key)]; }

@@ -6,7 +6,7 @@
 #include <enet/enet.h>
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/net/Client.h"
 #include "engine/net/Enet.h"
 #include "engine/net/JoinTicket.h"
@@ -104,7 +104,7 @@ bool Server::Start(ServerSettings settings) {
     enet_socket_get_address(host_->socket, &actual);
     port_ = actual.port;
     poller_ = Systems::Add(Phase::Poll, SystemOrder::kTransports, [this] { Poll(); });
-    sender_ = Systems::Add(Phase::Send, 0, [this] { Flush(Time::UnscaledDeltaTime()); });
+    sender_ = Systems::Add(Phase::Send, 0, [this] { Flush(FrameClock::RealFrameSeconds()); });
     running_ = true;
     Log::Info("serving on port " + std::to_string(port_));
     return true;

@@ -2,9 +2,9 @@
 #include <memory>
 
 #include "engine/core/Log.h"
-#include "engine/physics2d/BoxCollider2D.h"
-#include "engine/physics2d/CircleCollider2D.h"
-#include "engine/physics2d/PolygonCollider2D.h"
+#include "engine/physics2d/BoxArea2D.h"
+#include "engine/physics2d/CircleArea2D.h"
+#include "engine/physics2d/PolygonArea2D.h"
 #include "engine/physics2d/World2D.h"
 
 namespace engine::physics2d {
@@ -14,12 +14,12 @@ namespace {
 constexpr float kThinnest = 0.001f;
 }
 
-void BoxCollider2D::SetSize(const glm::vec2& size) {
+void BoxArea2D::SetSize(const glm::vec2& size) {
     size_ = size;
     Reshape();
 }
 
-void BoxCollider2D::MakeShapes(const glm::vec2& scale, std::vector<std::unique_ptr<b2Shape>>& out) const {
+void BoxArea2D::MakeShapes(const glm::vec2& scale, std::vector<std::unique_ptr<b2Shape>>& out) const {
     const glm::vec2 half = glm::max(glm::abs(size_) * scale * 0.5f, glm::vec2(kThinnest));
     const glm::vec2 centre = offset() * scale;
     auto box = std::make_unique<b2PolygonShape>();
@@ -27,12 +27,12 @@ void BoxCollider2D::MakeShapes(const glm::vec2& scale, std::vector<std::unique_p
     out.push_back(std::move(box));
 }
 
-void CircleCollider2D::SetRadius(float radius) {
+void CircleArea2D::SetRadius(float radius) {
     radius_ = radius;
     Reshape();
 }
 
-void CircleCollider2D::MakeShapes(const glm::vec2& scale, std::vector<std::unique_ptr<b2Shape>>& out) const {
+void CircleArea2D::MakeShapes(const glm::vec2& scale, std::vector<std::unique_ptr<b2Shape>>& out) const {
     auto circle = std::make_unique<b2CircleShape>();
     circle->m_radius = std::max(std::abs(radius_) * std::max(scale.x, scale.y), kThinnest);
     const glm::vec2 centre = offset() * scale;
@@ -40,12 +40,12 @@ void CircleCollider2D::MakeShapes(const glm::vec2& scale, std::vector<std::uniqu
     out.push_back(std::move(circle));
 }
 
-void PolygonCollider2D::SetPoints(std::vector<glm::vec2> points) {
+void PolygonArea2D::SetPoints(std::vector<glm::vec2> points) {
     points_ = std::move(points);
     Reshape();
 }
 
-void PolygonCollider2D::MakeShapes(const glm::vec2& scale, std::vector<std::unique_ptr<b2Shape>>& out) const {
+void PolygonArea2D::MakeShapes(const glm::vec2& scale, std::vector<std::unique_ptr<b2Shape>>& out) const {
     std::vector<b2Vec2> p;
     for (const glm::vec2& v : points_) {
         const glm::vec2 w = (v + offset()) * scale;

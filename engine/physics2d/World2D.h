@@ -8,22 +8,22 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
-#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Area2D.h"
 
 namespace engine::physics2d::detail {
 
-struct ColliderAccess {
-    static void Place(Collider2D& c, bool force) { c.Place(force); }
-    static b2Body* Body(const Collider2D& c) { return c.body_; }
-    static std::uint64_t Order(const Collider2D& c) { return c.order_; }
+struct AreaAccess {
+    static void Place(Area2D& c, bool force) { c.Place(force); }
+    static b2Body* Body(const Area2D& c) { return c.body_; }
+    static std::uint64_t Order(const Area2D& c) { return c.order_; }
 };
 
 class World2D final : public b2ContactListener {
 public:
     static World2D& Get();
 
-    void Enlist(Collider2D& c);
-    void Delist(Collider2D& c);
+    void Enlist(Area2D& c);
+    void Delist(Area2D& c);
     void SyncIfStale();
     void SyncAll();
     void Step(float dt);
@@ -32,7 +32,7 @@ public:
     void EndContact(b2Contact* contact) override { Note(contact, false); }
 
     b2World world{b2Vec2(0, 0)};
-    std::vector<Collider2D*> colliders;
+    std::vector<Area2D*> colliders;
     std::uint64_t nextOrder = 1;
     bool quiet = false;  // bodies being taken away: their partings are not news
 
@@ -40,13 +40,13 @@ private:
     World2D();
     void Note(b2Contact* contact, bool began);
     struct Overlap {
-        Ref<Collider2D> a, b;
+        Ref<Area2D> a, b;
         bool began;
     };
     std::vector<Overlap> pending_;
     int64_t syncedFrame_ = -1;
 };
 
-inline Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+inline Area2D* AreaOf(b2Fixture* f) { return reinterpret_cast<Area2D*>(f->GetUserData().pointer); }
 
 }  // namespace engine::physics2d::detail

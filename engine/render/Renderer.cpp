@@ -10,15 +10,15 @@
 #include <imgui.h>
 
 #include "engine/camera/Camera.h"
-#include "engine/camera/LineRenderer.h"
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/LineDrawing.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
-#include "engine/ui/RawImage.h"
+#include "engine/ui/TextureImage.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/immediate/ImmediateUi.h"
@@ -210,10 +210,10 @@ void DrawImage(DrawList& out, const ui::Image& im, const ui::ScreenRect& r, floa
     }
 }
 
-void DrawRawImage(DrawList& out, const ui::RawImage& im, const ui::ScreenRect& r, float height) {
+void DrawRawImage(DrawList& out, const ui::TextureImage& im, const ui::ScreenRect& r, float height) {
     const Color32 col = ToBytes(im.drawColor());
     const auto c = r.WorldCorners();
-    const graphics::Rect& uv = im.uvRect;
+    const graphics::Rect& uv = im.textureArea;
     // The UV rectangle counts from the texture's bottom, as fractions do on the screen.
     const glm::vec2 uvMin{uv.x, 1.0f - (uv.y + uv.height)}, uvMax{uv.x + uv.width, 1.0f - uv.y};
     if (im.texture) out.AddImage(im.texture, Flip(c[1], height), Flip(c[3], height), uvMin, uvMax, col);
@@ -321,7 +321,7 @@ void DrawLabel(DrawList& out, TextShaper& text, const ui::Label& l, const ui::Sc
 void DrawCaret(DrawList& out, TextShaper& text, const ui::Label& l, const ui::ScreenRect& r, float height) {
     const ui::TextInput* input = l.sceneObject().FindAbove<ui::TextInput>();
     if (!input || !input->editing() || input->textLabel.Get() != &l) return;
-    if (std::fmod(Time::UnscaledTime(), 1.0f) >= 0.5f) return;
+    if (std::fmod(FrameClock::RealNow(), 1.0f) >= 0.5f) return;
     const std::string shown = input->DisplayText();
     // Characters to bytes: the caret counts characters.
     std::size_t bytes = 0;
@@ -487,13 +487,13 @@ void Renderer::CollectStage(DrawList& out, glm::ivec2 size) {
         const Component* c;
     };
     std::vector<Item> items;
-    for (auto* s : FindAllInScenes<camera::SpriteRenderer>())
+    for (auto* s : FindAllInScenes<camera::SpriteDrawing>())
         if (s->IsRunning() && s->sprite) items.push_back({s->order, s});
-    for (auto* l : FindAllInScenes<camera::LineRenderer>())
+    for (auto* l : FindAllInScenes<camera::LineDrawing>())
         if (l->IsRunning() && l->PointCount() >= 2) items.push_back({l->order, l});
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
     for (const Item& item : items) {
-        if (auto* s = dynamic_cast<const camera::SpriteRenderer*>(item.c)) {
+        if (auto* s = dynamic_cast<const camera::SpriteDrawing*>(item.c)) {
             const graphics::Sprite& sp = *s->sprite;
             if (!sp.texture()) continue;
             graphics::Color colour = s->color();
@@ -511,7 +511,7 @@ void Renderer::CollectStage(DrawList& out, glm::ivec2 size) {
                         {toFrame(t.PointToWorld({lo.x, hi.y, 0})), toFrame(t.PointToWorld({hi.x, hi.y, 0})),
                          toFrame(t.PointToWorld({hi.x, lo.y, 0})), toFrame(t.PointToWorld({lo.x, lo.y, 0}))},
                         {uvMin, glm::vec2{uvMax.x, uvMin.y}, uvMax, glm::vec2{uvMin.x, uvMax.y}}, ToBytes(colour));
-        } else if (auto* l = dynamic_cast<const camera::LineRenderer*>(item.c)) {
+        } else if (auto* l = dynamic_cast<const camera::LineDrawing*>(item.c)) {
             const auto& pts = l->Points();
             const std::size_t n = pts.size();
             const graphics::Color tint = l->material ? l->material->color() : graphics::Color::White();
@@ -576,7 +576,7 @@ void Renderer::CollectUi(DrawList& out, glm::ivec2 size) {
             else if (auto* label = dynamic_cast<const ui::Label*>(g)) {
                 DrawLabel(out, *text_, *label, *r, height);
                 DrawCaret(out, *text_, *label, *r, height);
-            } else if (auto* raw = dynamic_cast<const ui::RawImage*>(g)) DrawRawImage(out, *raw, *r, height);
+            } else if (auto* raw = dynamic_cast<const ui::TextureImage*>(g)) DrawRawImage(out, *raw, *r, height);
         }
         if (clip) out.PopClip();
     }

@@ -11,7 +11,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 
 namespace engine::tween {
 
@@ -31,7 +31,7 @@ Runner& TheRunner() {
 // loads; a world reset drops it, and the next motion made brings it back.
 class MotionDriver final : public Component {
 protected:
-    void OnLateFrame() override { Motions::AdvanceAll(Time::DeltaTime(), Time::UnscaledDeltaTime()); }
+    void OnLateFrame() override { Motions::AdvanceAll(FrameClock::FrameSeconds(), FrameClock::RealFrameSeconds()); }
 };
 
 Ref<SceneObject>& DriverObject() {
@@ -122,7 +122,7 @@ std::shared_ptr<detail::MotionCore> Motions::Shape(std::shared_ptr<detail::Motio
 
 std::shared_ptr<detail::MotionCore> Motions::Adopt(std::shared_ptr<detail::MotionCore> core) {
     EnsureDriver();
-    core->bornFrame = Engine::InFrame() ? Time::FrameCount() : -1;
+    core->bornFrame = Engine::InFrame() ? FrameClock::FrameNumber() : -1;
     TheRunner().motions.push_back(core);
     return core;
 }
@@ -131,7 +131,7 @@ void Motions::AdvanceAll(float scaledSeconds, float unscaledSeconds) {
     Runner& r = TheRunner();
     if (r.advancing) return;
     r.advancing = true;
-    const int64_t frame = Time::FrameCount();
+    const int64_t frame = FrameClock::FrameNumber();
     // Motions made while this runs wait for the next frame; the index walk never sees them
     // move, because they are appended past `n`.
     const std::size_t n = r.motions.size();

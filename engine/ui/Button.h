@@ -1,23 +1,23 @@
 #pragma once
 
 #include "engine/core/Event.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Control.h"
 
 namespace engine::ui {
 
-// Raises `clicked` when clicked or submitted while interactable.
-class Button : public Selectable {
+// Raises `clicked` when clicked or submitted while usable.
+class Button : public Control {
 public:
     Button() = default;
-    Button(const Button& other) : Selectable(other), clicked(other.clicked) {}
+    Button(const Button& other) : Control(other), clicked(other.clicked) {}
     Event<> clicked;
 
 protected:
     void OnClicked(PointerEvent&) override {
-        if (IsInteractable()) clicked.Invoke();
+        if (IsUsable()) clicked.Invoke();
     }
     void OnSubmitted() override {
-        if (IsInteractable()) clicked.Invoke();
+        if (IsUsable()) clicked.Invoke();
     }
 };
 

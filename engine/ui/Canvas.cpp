@@ -31,11 +31,11 @@ T* Enabled(SceneObject& o) {
 
 bool Finite2(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-bool Counts(const Canvas::Node& n) { return !(n.hints && n.hints->ignoreLayout); }
+bool Counts(const Canvas::Node& n) { return !(n.hints && n.hints->outsideLayout); }
 
 // Own size of an element whose place, but not size, a layout decides.
 glm::vec2 OwnSize(const Canvas::Node& n) {
-    glm::vec2 s = n.rect->sizeDelta();
+    glm::vec2 s = n.rect->extraSize();
     if (n.fitter) {
         if (n.fitter->horizontal != SizeFitter::Fit::Unconstrained)
             s.x = n.fitter->horizontal == SizeFitter::Fit::MinSize ? n.minSize.x : n.preferred.x;
@@ -47,11 +47,11 @@ glm::vec2 OwnSize(const Canvas::Node& n) {
 
 int GridColumns(const GridLayout& g, std::size_t count, float width) {
     const int n = static_cast<int>(count);
-    const int k = std::max(g.constraintCount, 1);
-    switch (g.constraint) {
-        case GridLayout::Constraint::FixedColumns: return k;
-        case GridLayout::Constraint::FixedRows: return std::max(1, (n + k - 1) / k);
-        case GridLayout::Constraint::Flexible: break;
+    const int k = std::max(g.lineCount, 1);
+    switch (g.lines) {
+        case GridLayout::Lines::Columns: return k;
+        case GridLayout::Lines::Rows: return std::max(1, (n + k - 1) / k);
+        case GridLayout::Lines::Fit: break;
     }
     const float step = g.cellSize.x + g.cellSpacing.x;
     if (width > 0 && step > 0) return std::max(1, static_cast<int>(std::floor((width + g.cellSpacing.x) / step)));
@@ -215,8 +215,8 @@ void Canvas::WritePose(ScreenRect& r, bool root) {
     glm::vec3 scale(root ? r.pixelScale_ : r.scale_, s.z);
     settling_ = true;
     if (camera::Camera* c = root && mode == Mode::ScreenCamera ? EventCamera() : nullptr) {
-        // In front of the camera at planeDistance, one local unit covering scaleFactor pixels.
-        const float d = std::max(planeDistance, c->nearDistance);
+        // In front of the camera at cameraDistance, one local unit covering scaleFactor pixels.
+        const float d = std::max(cameraDistance, c->nearDistance);
         const glm::vec3 centre = c->WorldFromScreen({r.pivotScreen_, d});
         const glm::vec3 right = c->WorldFromScreen({r.pivotScreen_ + glm::vec2(1, 0), d});
         const float perPixel = glm::length(right - centre);
@@ -309,17 +309,17 @@ void Canvas::Walk() {
         if (v.parent >= 0) {
             const Node& p = nodes_[static_cast<std::size_t>(v.parent)];
             n.opacity = p.opacity;
-            n.interactable = p.interactable;
+            n.usable = p.usable;
             n.hitsPass = p.hitsPass;
         }
         if (PanelGroup* g = parts.group) {
-            if (g->ignoreParentGroups()) {
+            if (g->standsAlone()) {
                 n.opacity = 1.0f;
-                n.interactable = true;
+                n.usable = true;
                 n.hitsPass = false;
             }
             n.opacity *= g->opacity();
-            n.interactable = n.interactable && g->interactable();
+            n.usable = n.usable && g->usable();
             n.hitsPass = n.hitsPass || !g->blocksHits();
         }
         const auto index = static_cast<std::int32_t>(nodes_.size());
@@ -378,15 +378,15 @@ void Canvas::Solve(std::size_t from, std::size_t to) {
             n.preferred += padSize;
             n.minSize += padSize;
         } else if (n.graphic) {
-            n.preferred = n.graphic->PreferredSize(n.rect->size_.x > 0 ? n.rect->size_.x : -1.0f);
+            n.preferred = n.graphic->IdealSize(n.rect->size_.x > 0 ? n.rect->size_.x : -1.0f);
         }
         if (const LayoutHints* h = n.hints) {
-            if (h->minWidth >= 0) n.minSize.x = h->minWidth;
-            if (h->minHeight >= 0) n.minSize.y = h->minHeight;
-            if (h->preferredWidth >= 0) n.preferred.x = h->preferredWidth;
-            if (h->preferredHeight >= 0) n.preferred.y = h->preferredHeight;
-            if (h->flexibleWidth >= 0) n.flexible.x = h->flexibleWidth;
-            if (h->flexibleHeight >= 0) n.flexible.y = h->flexibleHeight;
+            if (h->leastWidth >= 0) n.minSize.x = h->leastWidth;
+            if (h->leastHeight >= 0) n.minSize.y = h->leastHeight;
+            if (h->idealWidth >= 0) n.preferred.x = h->idealWidth;
+            if (h->idealHeight >= 0) n.preferred.y = h->idealHeight;
+            if (h->growWidth >= 0) n.flexible.x = h->growWidth;
+            if (h->growHeight >= 0) n.flexible.y = h->growHeight;
         }
         n.preferred = glm::max(n.preferred, n.minSize);
     }
@@ -409,7 +409,7 @@ void Canvas::Place(std::size_t i) {
     if (n.parent < 0) {
         if (mode == Mode::World) {
             // Laid out in the canvas's own units around its pivot; the transform places it.
-            r.size_ = glm::max(r.sizeDelta_, glm::vec2(0.0f));
+            r.size_ = glm::max(r.extraSize_, glm::vec2(0.0f));
             r.pixelScale_ = glm::vec2(1.0f);
             r.pivotScreen_ = glm::vec2(0.0f);
         } else {
@@ -429,16 +429,16 @@ void Canvas::Place(std::size_t i) {
             r.size_ = n.drivenSize;
             pivotFromCorner = n.drivenMin + r.pivot_ * r.size_;
         } else {
-            const glm::vec2 a0 = r.anchorMin_ * ps, a1 = r.anchorMax_ * ps;
+            const glm::vec2 a0 = r.anchorLow_ * ps, a1 = r.anchorHigh_ * ps;
             // The anchored position that puts the pivot where the transform was moved to.
-            if (moved) r.anchoredPosition_ = movedTo + p.pivot_ * ps - a0 - (a1 - a0) * r.pivot_;
-            r.size_ = glm::max(a1 - a0 + r.sizeDelta_, glm::vec2(0.0f));
+            if (moved) r.anchorOffset_ = movedTo + p.pivot_ * ps - a0 - (a1 - a0) * r.pivot_;
+            r.size_ = glm::max(a1 - a0 + r.extraSize_, glm::vec2(0.0f));
             if (n.fitter) {
                 const glm::vec2 own = OwnSize(n);
                 if (n.fitter->horizontal != SizeFitter::Fit::Unconstrained) r.size_.x = own.x;
                 if (n.fitter->vertical != SizeFitter::Fit::Unconstrained) r.size_.y = own.y;
             }
-            pivotFromCorner = a0 + (a1 - a0) * r.pivot_ + r.anchoredPosition_;
+            pivotFromCorner = a0 + (a1 - a0) * r.pivot_ + r.anchorOffset_;
         }
         r.localPivot_ = pivotFromCorner - p.pivot_ * ps;
         r.pixelScale_ = p.pixelScale_ * r.scale_;

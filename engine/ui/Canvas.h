@@ -41,7 +41,7 @@ public:
 
     Mode mode = Mode::ScreenOverlay;
     Ref<camera::Camera> camera;
-    float planeDistance = 100.0f;  // camera canvases: world units in front of the camera
+    float cameraDistance = 100.0f;  // camera canvases: world units in front of the camera
     int sortOrder() const { return sortOrder_; }
     void SetSortOrder(int order);
 
@@ -137,7 +137,7 @@ struct Canvas::Node {
     std::int32_t parent = -1;
     std::uint32_t end = 0;  // one past the last node of its subtree
     float opacity = 1.0f;
-    bool interactable = true;
+    bool usable = true;
     bool hitsPass = false;  // a panel group above lets hits through
     bool clipsBelow = false;  // carries a clip area
     bool clipped = false;     // a clip area above: drawn and hit only inside `clip`

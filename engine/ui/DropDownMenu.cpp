@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -12,7 +12,7 @@
 #include "engine/ui/ScreenRect.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/ToggleGroup.h"
+#include "engine/ui/ToggleSet.h"
 #include "engine/ui/UiEvents.h"
 
 namespace engine::ui {
@@ -29,7 +29,7 @@ ScreenRect* RectOf(SceneObject& o) { return dynamic_cast<ScreenRect*>(&o.transfo
 }  // namespace
 
 DropDownMenu::DropDownMenu(const DropDownMenu& other)
-    : Selectable(other), options(other.options), caption(other.caption), captionPicture(other.captionPicture),
+    : Control(other), options(other.options), caption(other.caption), captionPicture(other.captionPicture),
       listTemplate(other.listTemplate), rowToggle(other.rowToggle), rowLabel(other.rowLabel), rowImage(other.rowImage),
       valueChanged(other.valueChanged), value_(other.value_) {}
 
@@ -51,7 +51,7 @@ void DropDownMenu::SetValue(int v, bool notify) {
     value_ = v;
     ShowChosen();
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (Toggle* t = rows_[i].Get()) t->SetIsOn(static_cast<int>(i) == value_, false);
+        if (Toggle* t = rows_[i].Get()) t->SetChecked(static_cast<int>(i) == value_, false);
     if (changed && notify) valueChanged.Invoke(value_);
 }
 
@@ -89,7 +89,7 @@ std::vector<Toggle*> DropDownMenu::OpenRows() const {
 }
 
 void DropDownMenu::Open() {
-    if (IsOpen() || !IsRunning() || !IsInteractable()) return;
+    if (IsOpen() || !IsRunning() || !IsUsable()) return;
     SceneObject* pattern = listTemplate.Get();
     ScreenRect* own = RectOf(sceneObject());
     Canvas* canvas = own ? own->canvas() : nullptr;
@@ -123,7 +123,7 @@ void DropDownMenu::Open() {
             im->SetEnabled(im->sprite != nullptr);
         }
         t->SetGroup(nullptr);
-        t->SetIsOn(static_cast<int>(i) == value_, false);
+        t->SetChecked(static_cast<int>(i) == value_, false);
         t->navigation = Navigation::Explicit;
         const int index = static_cast<int>(i);
         t->valueChanged.Add([self, index](bool) {
@@ -142,10 +142,10 @@ void DropDownMenu::Open() {
     ScreenRect& listRect = *RectOf(list);
     listRect.LayoutNow();
     if (listRect.screenRect().min.y < root->screenRect().min.y) {
-        const glm::vec2 lo = listRect.anchorMin(), hi = listRect.anchorMax();
+        const glm::vec2 lo = listRect.anchorLow(), hi = listRect.anchorHigh();
         listRect.SetAnchors({lo.x, 1.0f - hi.y}, {hi.x, 1.0f - lo.y});
         listRect.SetPivot({listRect.pivot().x, 1.0f - listRect.pivot().y});
-        listRect.SetAnchoredPosition({listRect.anchoredPosition().x, -listRect.anchoredPosition().y});
+        listRect.SetAnchorOffset({listRect.anchorOffset().x, -listRect.anchorOffset().y});
     }
     // Over everything on the canvas, with a see-through blocker under it that takes the
     // clicks outside the list.
@@ -167,7 +167,7 @@ void DropDownMenu::Open() {
         Toggle* chosen = rows_[static_cast<std::size_t>(std::min<int>(value_, static_cast<int>(rows_.size()) - 1))].Get();
         events->SetSelected(&chosen->sceneObject());
     }
-    openedFrame_ = static_cast<int>(Time::FrameCount());
+    openedFrame_ = static_cast<int>(FrameClock::FrameNumber());
 }
 
 void DropDownMenu::Close() {
@@ -189,24 +189,24 @@ void DropDownMenu::Close() {
 void DropDownMenu::Choose(int index) {
     if (!IsOpen()) return;
     if (index >= 0 && index < static_cast<int>(rows_.size()))
-        if (Toggle* t = rows_[static_cast<std::size_t>(index)].Get(); t && !t->IsInteractable()) return;
+        if (Toggle* t = rows_[static_cast<std::size_t>(index)].Get(); t && !t->IsUsable()) return;
     SetValue(index);
     Close();
 }
 
 void DropDownMenu::OnEnabled() {
-    Selectable::OnEnabled();
+    Control::OnEnabled();
     ShowChosen();
 }
 
 void DropDownMenu::OnDisabled() {
     Close();
-    Selectable::OnDisabled();
+    Control::OnDisabled();
 }
 
 void DropDownMenu::OnFrame() {
     // The rows are toggles, which do not hear Escape: the menu listens while its list is open.
-    if (IsOpen() && openedFrame_ != static_cast<int>(Time::FrameCount()) && input::Input::ButtonPressed("Cancel")) Close();
+    if (IsOpen() && openedFrame_ != static_cast<int>(FrameClock::FrameNumber()) && input::Input::ButtonPressed("Cancel")) Close();
 }
 
 void DropDownMenu::OnClicked(PointerEvent&) {

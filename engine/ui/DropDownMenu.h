@@ -6,7 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/graphics/Sprite.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Control.h"
 
 namespace engine::ui {
 
@@ -28,8 +28,8 @@ struct MenuOption {
 // scroll view in the list is scrolled to the chosen row. Choosing a row (click, or Enter
 // on the selected row; the arrow keys move between rows) sets the value and closes the
 // list; so do a click outside it and Escape, which keep the value. Rows whose toggle is
-// not interactable cannot be chosen and are stepped over by the arrow keys.
-class DropDownMenu : public Selectable {
+// not usable cannot be chosen and are stepped over by the arrow keys.
+class DropDownMenu : public Control {
 public:
     DropDownMenu() = default;
     DropDownMenu(const DropDownMenu& other);

@@ -9,12 +9,12 @@ namespace engine::ui {
 // Children in cells of one size, row by row from the top-left corner.
 class GridLayout : public ChildLayout {
 public:
-    enum class Constraint { Flexible, FixedColumns, FixedRows };
+    enum class Lines { Fit, Columns, Rows };
 
     glm::vec2 cellSize{100.0f, 100.0f};
     glm::vec2 cellSpacing{0.0f, 0.0f};
-    Constraint constraint = Constraint::Flexible;
-    int constraintCount = 2;  // at least 1
+    Lines lines = Lines::Fit;
+    int lineCount = 2;  // at least 1
 };
 
 }  // namespace engine::ui

@@ -15,7 +15,7 @@ void Image::SetFillAmount(float amount) {
     fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
 }
 
-glm::vec2 Image::PreferredSize(float) const {
+glm::vec2 Image::IdealSize(float) const {
     if (!sprite) return {0, 0};
     return {sprite->rect().width, sprite->rect().height};
 }

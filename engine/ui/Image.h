@@ -23,7 +23,7 @@ public:
 
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);  // clamped to 0..1; NaN is refused
-    glm::vec2 PreferredSize(float widthLimit) const override;
+    glm::vec2 IdealSize(float widthLimit) const override;
 
 private:
     float fillAmount_ = 1.0f;

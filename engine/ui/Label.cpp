@@ -102,7 +102,7 @@ float Label::ShownFontSize() const {
     return static_cast<float>(lo);
 }
 
-glm::vec2 Label::PreferredSize(float widthLimit) const {
+glm::vec2 Label::IdealSize(float widthLimit) const {
     // Preferred width is the unbroken text; the height follows the width it gets.
     const glm::vec2 unbroken = Extent(-1.0f, fontSize_);
     const glm::vec2 wrapped = Extent(widthLimit, fontSize_);

@@ -35,7 +35,7 @@ public:
     const std::vector<TextRun>& runs() const;
     std::vector<std::string> Lines(float width, float size) const;
     float ShownFontSize() const;  // the fitted size with best fit, else fontSize
-    glm::vec2 PreferredSize(float widthLimit) const override;
+    glm::vec2 IdealSize(float widthLimit) const override;
 
 private:
     glm::vec2 Extent(float width, float size) const;

@@ -11,16 +11,16 @@ void PanelGroup::SetOpacity(float value) {
     opacity_ = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : opacity_;
     Changed();
 }
-void PanelGroup::SetInteractable(bool value) {
-    interactable_ = value;
+void PanelGroup::SetUsable(bool value) {
+    usable_ = value;
     Changed();
 }
 void PanelGroup::SetBlocksHits(bool value) {
     blocksHits_ = value;
     Changed();
 }
-void PanelGroup::SetIgnoreParentGroups(bool value) {
-    ignoreParentGroups_ = value;
+void PanelGroup::SetStandsAlone(bool value) {
+    standsAlone_ = value;
     Changed();
 }
 void PanelGroup::OnEnabled() {

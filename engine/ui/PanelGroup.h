@@ -5,19 +5,19 @@
 namespace engine::ui {
 
 // A group of UI elements that fades together and can be kept from taking input: opacity
-// multiplies into every graphic below, `interactable` false disables the controls below,
+// multiplies into every graphic below, `usable` false disables the controls below,
 // `blocksHits` false lets pointer ray casts pass through the graphics below.
 class PanelGroup : public Component {
 public:
     float opacity() const { return opacity_; }
     void SetOpacity(float value);  // clamped to 0..1
-    bool interactable() const { return interactable_; }
-    void SetInteractable(bool value);
+    bool usable() const { return usable_; }
+    void SetUsable(bool value);
     bool blocksHits() const { return blocksHits_; }
     void SetBlocksHits(bool value);
     // Settings of groups further up are not applied below this one.
-    bool ignoreParentGroups() const { return ignoreParentGroups_; }
-    void SetIgnoreParentGroups(bool value);
+    bool standsAlone() const { return standsAlone_; }
+    void SetStandsAlone(bool value);
 
 protected:
     void OnEnabled() override;
@@ -26,9 +26,9 @@ protected:
 private:
     void Changed();
     float opacity_ = 1.0f;
-    bool interactable_ = true;
+    bool usable_ = true;
     bool blocksHits_ = true;
-    bool ignoreParentGroups_ = false;
+    bool standsAlone_ = false;
 };
 
 }  // namespace engine::ui

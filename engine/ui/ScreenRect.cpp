@@ -19,8 +19,8 @@ bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 ScreenRect::ScreenRect(const ScreenRect& other)
     : Transform(other),
-      anchorMin_(other.anchorMin_), anchorMax_(other.anchorMax_), pivot_(other.pivot_),
-      anchoredPosition_(other.anchoredPosition_), sizeDelta_(other.sizeDelta_), scale_(other.scale_),
+      anchorLow_(other.anchorLow_), anchorHigh_(other.anchorHigh_), pivot_(other.pivot_),
+      anchorOffset_(other.anchorOffset_), extraSize_(other.extraSize_), scale_(other.scale_),
       size_(other.size_), parentSize_(other.parentSize_), writtenPosition_(other.writtenPosition_),
       writtenScale_(other.writtenScale_) {}
 
@@ -37,8 +37,8 @@ bool ScreenRect::Refuse(glm::vec2 v, const char* what) const {
 
 void ScreenRect::SetAnchors(glm::vec2 min, glm::vec2 max) {
     if (Refuse(min, "minimum anchor") || Refuse(max, "maximum anchor")) return;
-    anchorMin_ = glm::clamp(min, 0.0f, 1.0f);
-    anchorMax_ = glm::max(glm::clamp(max, 0.0f, 1.0f), anchorMin_);
+    anchorLow_ = glm::clamp(min, 0.0f, 1.0f);
+    anchorHigh_ = glm::max(glm::clamp(max, 0.0f, 1.0f), anchorLow_);
     MarkChanged();
 }
 
@@ -48,22 +48,22 @@ void ScreenRect::SetPivot(glm::vec2 v) {
     MarkChanged();
 }
 
-void ScreenRect::SetAnchoredPosition(glm::vec2 v) {
+void ScreenRect::SetAnchorOffset(glm::vec2 v) {
     if (Refuse(v, "position")) return;
-    anchoredPosition_ = v;
+    anchorOffset_ = v;
     MarkMoved();
 }
 
-void ScreenRect::SetSizeDelta(glm::vec2 v) {
+void ScreenRect::SetExtraSize(glm::vec2 v) {
     if (Refuse(v, "size")) return;
-    sizeDelta_ = v;
+    extraSize_ = v;
     MarkChanged();
 }
 
 void ScreenRect::Fill(glm::vec2 insetMin, glm::vec2 insetMax) {
-    anchorMin_ = glm::vec2(0.0f);
-    anchorMax_ = glm::vec2(1.0f);
-    SetOffsets(insetMin, -insetMax);
+    anchorLow_ = glm::vec2(0.0f);
+    anchorHigh_ = glm::vec2(1.0f);
+    SetCorners(insetMin, -insetMax);
 }
 
 void ScreenRect::SetSize(glm::vec2 size) {
@@ -72,18 +72,18 @@ void ScreenRect::SetSize(glm::vec2 size) {
         Log::Warning("A screen rectangle's size below 0 was set to 0", this);
         size = glm::max(size, glm::vec2(0.0f));
     }
-    sizeDelta_ = size - (anchorMax_ - anchorMin_) * parentSize_;
+    extraSize_ = size - (anchorHigh_ - anchorLow_) * parentSize_;
     size_ = size;
     MarkChanged();
 }
 
-glm::vec2 ScreenRect::offsetMin() const { return anchoredPosition_ - sizeDelta_ * pivot_; }
-glm::vec2 ScreenRect::offsetMax() const { return anchoredPosition_ + sizeDelta_ * (glm::vec2(1.0f) - pivot_); }
+glm::vec2 ScreenRect::cornerLow() const { return anchorOffset_ - extraSize_ * pivot_; }
+glm::vec2 ScreenRect::cornerHigh() const { return anchorOffset_ + extraSize_ * (glm::vec2(1.0f) - pivot_); }
 
-void ScreenRect::SetOffsets(glm::vec2 min, glm::vec2 max) {
+void ScreenRect::SetCorners(glm::vec2 min, glm::vec2 max) {
     if (Refuse(min, "offset") || Refuse(max, "offset")) return;
-    sizeDelta_ = max - min;
-    anchoredPosition_ = min + sizeDelta_ * pivot_;
+    extraSize_ = max - min;
+    anchorOffset_ = min + extraSize_ * pivot_;
     MarkChanged();
 }
 
@@ -117,11 +117,11 @@ bool ScreenRect::MoveUnder(ScreenRect* parent, bool keepLocalLayout) {
         Canvas::LayoutAll();
         const glm::vec2 ps = parent->pixelScale_ * scale_;
         const glm::vec2 size = ps.x != 0 && ps.y != 0 ? before.size / ps : before.size;
-        anchorMin_ = anchorMax_ = glm::vec2(0.5f);
-        sizeDelta_ = size;
+        anchorLow_ = anchorHigh_ = glm::vec2(0.5f);
+        extraSize_ = size;
         const glm::vec2 pivotScreen = before.min + before.size * pivot_;
         const glm::vec2 centre = parent->screen_.centre();
-        anchoredPosition_ = (pivotScreen - centre) / glm::max(parent->pixelScale_, glm::vec2(1e-6f));
+        anchorOffset_ = (pivotScreen - centre) / glm::max(parent->pixelScale_, glm::vec2(1e-6f));
     }
     MarkChanged();
     return true;

@@ -25,8 +25,8 @@ struct PixelRect {
 
 // Where a UI element sits inside its parent's rectangle. The anchors are fractions of the
 // parent's rectangle (min and max corner); the element's rectangle is the anchored span plus
-// `sizeDelta`, placed so that its `pivot` (a fraction of its own rectangle) lies
-// `anchoredPosition` away from the pivot's point within the anchored span. Layout groups may
+// `extraSize`, placed so that its `pivot` (a fraction of its own rectangle) lies
+// `anchorOffset` away from the pivot's point within the anchored span. Layout groups may
 // drive the rectangle instead. Resolved rectangles are settled once per frame by the canvas
 // (or at once by Canvas::LayoutNow) and read back in screen pixels.
 //
@@ -43,28 +43,28 @@ public:
     // A new UI element (a scene object with a screen rectangle) under `parent`, or a root.
     static ScreenRect& Create(std::string name, Transform* parent = nullptr);
 
-    const glm::vec2& anchorMin() const { return anchorMin_; }
-    const glm::vec2& anchorMax() const { return anchorMax_; }
+    const glm::vec2& anchorLow() const { return anchorLow_; }
+    const glm::vec2& anchorHigh() const { return anchorHigh_; }
     const glm::vec2& pivot() const { return pivot_; }
-    const glm::vec2& anchoredPosition() const { return anchoredPosition_; }
-    const glm::vec2& sizeDelta() const { return sizeDelta_; }
+    const glm::vec2& anchorOffset() const { return anchorOffset_; }
+    const glm::vec2& extraSize() const { return extraSize_; }
     void SetAnchors(glm::vec2 min, glm::vec2 max);
-    void SetAnchorMin(glm::vec2 v) { SetAnchors(v, anchorMax_); }
-    void SetAnchorMax(glm::vec2 v) { SetAnchors(anchorMin_, v); }
+    void SetAnchorLow(glm::vec2 v) { SetAnchors(v, anchorHigh_); }
+    void SetAnchorHigh(glm::vec2 v) { SetAnchors(anchorLow_, v); }
     void SetPivot(glm::vec2 v);
-    void SetAnchoredPosition(glm::vec2 v);
-    void SetSizeDelta(glm::vec2 v);
+    void SetAnchorOffset(glm::vec2 v);
+    void SetExtraSize(glm::vec2 v);
     // Stretches to fill the parent, inset by the offsets (left-bottom, right-top).
     void Fill(glm::vec2 insetMin = {0, 0}, glm::vec2 insetMax = {0, 0});
-    // The size it resolves to; setting it adjusts sizeDelta against the parent's last size.
+    // The size it resolves to; setting it adjusts extraSize against the parent's last size.
     glm::vec2 size() const { return size_; }
     void SetSize(glm::vec2 size);
     void SetWidth(float w) { SetSize({w, size_.y}); }
     void SetHeight(float h) { SetSize({size_.x, h}); }
     // Offsets of the lower-left and upper-right corners from their anchors.
-    glm::vec2 offsetMin() const;
-    glm::vec2 offsetMax() const;
-    void SetOffsets(glm::vec2 offsetMin, glm::vec2 offsetMax);
+    glm::vec2 cornerLow() const;
+    glm::vec2 cornerHigh() const;
+    void SetCorners(glm::vec2 cornerLow, glm::vec2 cornerHigh);
     glm::vec2 scale() const { return scale_; }
     void SetScale(glm::vec2 s);
 
@@ -118,8 +118,8 @@ private:
     // transform): the canvas places it again and carries what is below along, unworked.
     void MarkMoved();
 
-    glm::vec2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
-    glm::vec2 anchoredPosition_{0.0f}, sizeDelta_{100.0f, 100.0f}, scale_{1.0f};
+    glm::vec2 anchorLow_{0.5f}, anchorHigh_{0.5f}, pivot_{0.5f};
+    glm::vec2 anchorOffset_{0.0f}, extraSize_{100.0f, 100.0f}, scale_{1.0f};
     // The element's UI parts, looked up again only after one of them was enabled or disabled.
     struct Parts {
         class UiGraphic* graphic = nullptr;

@@ -8,7 +8,7 @@
 namespace engine::ui {
 
 ScrollBar::ScrollBar(const ScrollBar& other)
-    : Selectable(other), handle(other.handle), direction(other.direction), valueChanged(other.valueChanged),
+    : Control(other), handle(other.handle), direction(other.direction), valueChanged(other.valueChanged),
       value_(other.value_), size_(other.size_),
       steps_(other.steps_) {}
 
@@ -64,13 +64,13 @@ void ScrollBar::Place() {
 }
 
 void ScrollBar::OnEnabled() {
-    Selectable::OnEnabled();
+    Control::OnEnabled();
     Place();
 }
 
 void ScrollBar::OnPointerPressed(PointerEvent& e) {
-    Selectable::OnPointerPressed(e);
-    if (!IsInteractable()) return;
+    Control::OnPointerPressed(e);
+    if (!IsUsable()) return;
     ScreenRect* track = Track();
     if (!track) return;
     track->LayoutNow();
@@ -88,7 +88,7 @@ void ScrollBar::OnPointerPressed(PointerEvent& e) {
 }
 
 void ScrollBar::DragTo(glm::vec2 p) {
-    if (!IsInteractable()) return;
+    if (!IsUsable()) return;
     ScreenRect* track = Track();
     if (!track) return;
     const float length = size_;
@@ -99,7 +99,7 @@ void ScrollBar::DragTo(glm::vec2 p) {
 
 bool ScrollBar::OnMoveRequested(MoveDirection d) {
     const int step = slide::KeyStep(direction, d);
-    if (step == 0 || !IsInteractable()) return false;
+    if (step == 0 || !IsUsable()) return false;
     const float before = value_;
     SetValue(value_ + static_cast<float>(step) * StepSize());
     // At an end the key moves the selection on instead.

@@ -2,7 +2,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/ui/ScreenRect.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Control.h"
 #include "engine/ui/SlideDirection.h"
 
 namespace engine::ui {
@@ -13,9 +13,9 @@ namespace engine::ui {
 // its parent (the sliding area); its offsets are left as authored. Dragging the handle moves
 // it, a press on the bar beside the handle moves one page (`size`) towards the press, and the
 // arrow keys along its axis move one step (a tenth when continuous).
-class ScrollBar : public Selectable {
+class ScrollBar : public Control {
 public:
-    ScrollBar() : Selectable(Drag) {}
+    ScrollBar() : Control(Drag) {}
     ScrollBar(const ScrollBar& other);
 
     Ref<ScreenRect> handle;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/ui/ScrollBar.h"
 
 namespace engine::ui {
@@ -29,7 +29,7 @@ float Spring(float current, float target, float& speed, float seconds, float dt)
 
 ScrollView::ScrollView(const ScrollView& other)
     : UiReceiver(other), content(other.content), viewport(other.viewport), horizontal(other.horizontal),
-      vertical(other.vertical), bounds(other.bounds), elasticity(other.elasticity), inertia(other.inertia),
+      vertical(other.vertical), bounds(other.bounds), springTime(other.springTime), glides(other.glides),
       slowdown(other.slowdown), sensitivity(other.sensitivity), horizontalBar(other.horizontalBar),
       verticalBar(other.verticalBar), moved(other.moved) {}
 
@@ -71,7 +71,7 @@ void ScrollView::MoveContentTo(const Frame& f, glm::vec2 min) {
     if (!vertical) min.y = f.content.min.y;
     const glm::vec2 delta = min - f.content.min;
     if (delta == glm::vec2(0.0f) || !std::isfinite(delta.x) || !std::isfinite(delta.y)) return;
-    c->SetAnchoredPosition(c->anchoredPosition() + delta / f.unit);
+    c->SetAnchorOffset(c->anchorOffset() + delta / f.unit);
     Frame now = f;
     now.content.min = min;
     ShowOnBars(now);
@@ -124,9 +124,9 @@ void ScrollView::OnDragMoved(PointerEvent& e) {
     if (!dragging_ || !Measure(f)) return;
     glm::vec2 min = dragStartContent_ + (e.position - dragStartPointer_);
     const glm::vec2 offset = Offset(f, min);
-    if (bounds == Bounds::Clamped) {
+    if (bounds == Bounds::Firm) {
         min += offset;
-    } else if (bounds == Bounds::Elastic) {
+    } else if (bounds == Bounds::Spring) {
         for (int a = 0; a < 2; ++a)
             if (offset[a] != 0.0f) min[a] += offset[a] - Rubber(offset[a], f.view.size[a]);
     }
@@ -140,7 +140,7 @@ void ScrollView::OnWheel(glm::vec2 notches) {
     if (!vertical && horizontal && std::abs(notches.y) > std::abs(notches.x)) d.x = notches.y;
     const glm::vec2 pixelsPerUnit = f.unit;
     glm::vec2 min = f.content.min + d * sensitivity * pixelsPerUnit;
-    if (bounds != Bounds::Free) min += Offset(f, min);
+    if (bounds != Bounds::Open) min += Offset(f, min);
     Stop();
     MoveContentTo(f, min);
 }
@@ -149,7 +149,7 @@ void ScrollView::OnLateFrame() {
     Frame f;
     if (!Measure(f)) return;
     BindBars();
-    const float dt = Time::UnscaledDeltaTime();
+    const float dt = FrameClock::RealFrameSeconds();
     glm::vec2 min = f.content.min;
     if (dragging_) {
         if (dt > 0) {
@@ -157,15 +157,15 @@ void ScrollView::OnLateFrame() {
             velocity_ = glm::mix(velocity_, speed, std::min(dt * 10.0f, 1.0f));
         }
     } else if (dt > 0) {
-        const glm::vec2 offset = bounds == Bounds::Free ? glm::vec2(0.0f) : Offset(f, min);
+        const glm::vec2 offset = bounds == Bounds::Open ? glm::vec2(0.0f) : Offset(f, min);
         for (int a = 0; a < 2; ++a) {
             if (!(a == 0 ? horizontal : vertical)) {
                 velocity_[a] = 0.0f;
                 continue;
             }
-            if (offset[a] != 0.0f && bounds == Bounds::Elastic) {
+            if (offset[a] != 0.0f && bounds == Bounds::Spring) {
                 float speed = velocity_[a];
-                min[a] = Spring(min[a], min[a] + offset[a], speed, elasticity, dt);
+                min[a] = Spring(min[a], min[a] + offset[a], speed, springTime, dt);
                 velocity_[a] = speed;
                 if (std::abs(min[a] - (f.content.min[a] + offset[a])) < 0.5f) {
                     min[a] = f.content.min[a] + offset[a];
@@ -174,7 +174,7 @@ void ScrollView::OnLateFrame() {
             } else if (offset[a] != 0.0f) {
                 min[a] += offset[a];
                 velocity_[a] = 0.0f;
-            } else if (inertia && velocity_[a] != 0.0f) {
+            } else if (glides && velocity_[a] != 0.0f) {
                 velocity_[a] *= std::pow(std::clamp(slowdown, 0.0f, 1.0f), dt);
                 if (std::abs(velocity_[a]) < 1.0f) velocity_[a] = 0.0f;
                 min[a] += velocity_[a] * dt;

@@ -12,14 +12,14 @@ class ScrollBar;
 // A content rectangle moved inside a viewport by dragging and by the wheel. Positions are
 // normalised per axis: 0 shows the content's left or bottom edge, 1 its right or top edge;
 // content that fits the viewport sits at its top-left and does not move. Past its edges the
-// content springs back over `elasticity` seconds (Elastic), stops at them (Clamped) or goes on
-// (Free). Let go while moving, it glides on and slows down (`inertia`, keeping `slowdown` of
+// content springs back over `springTime` seconds (Spring), stops at them (Firm) or goes on
+// (Open). Let go while moving, it glides on and slows down (`glides`, keeping `slowdown` of
 // its speed per second). The wheel moves it `sensitivity` local units per notch and never past
-// an edge unless Free. Bound scroll bars show the visible share and the position, and move the
+// an edge unless Open. Bound scroll bars show the visible share and the position, and move the
 // content when they are moved.
 class ScrollView : public UiReceiver {
 public:
-    enum class Bounds { Free, Elastic, Clamped };
+    enum class Bounds { Open, Spring, Firm };
 
     ScrollView() : UiReceiver(Press | Drag | Wheel) {}
     ScrollView(const ScrollView& other);
@@ -28,9 +28,9 @@ public:
     Ref<ScreenRect> content;
     Ref<ScreenRect> viewport;  // none: the scroll view's own rectangle
     bool horizontal = true, vertical = true;
-    Bounds bounds = Bounds::Elastic;
-    float elasticity = 0.1f;
-    bool inertia = true;
+    Bounds bounds = Bounds::Spring;
+    float springTime = 0.1f;
+    bool glides = true;
     float slowdown = 0.135f;
     float sensitivity = 20.0f;
     Ref<ScrollBar> horizontalBar, verticalBar;

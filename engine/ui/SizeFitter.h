@@ -7,9 +7,9 @@ namespace engine::ui {
 // Sizes its own element to its content (a label's text, a layout group's children).
 class SizeFitter : public Component {
 public:
-    enum class Fit { Unconstrained, MinSize, PreferredSize };
+    enum class Fit { Unconstrained, MinSize, IdealSize };
     Fit horizontal = Fit::Unconstrained;
-    Fit vertical = Fit::PreferredSize;
+    Fit vertical = Fit::IdealSize;
     void Changed();
 
 protected:

@@ -28,7 +28,7 @@ inline void Span(ScreenRect& part, SlideDirection d, float from, float to) {
     glm::vec2 lo(0.0f), hi(1.0f);
     lo[axis] = Reversed(d) ? 1.0f - to : from;
     hi[axis] = Reversed(d) ? 1.0f - from : to;
-    if (part.anchorMin() != lo || part.anchorMax() != hi) part.SetAnchors(lo, hi);
+    if (part.anchorLow() != lo || part.anchorHigh() != hi) part.SetAnchors(lo, hi);
 }
 // The move an arrow key asks for along this direction: +1, -1, or 0 across the axis.
 inline int KeyStep(SlideDirection d, MoveDirection m) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Label.h"
 
@@ -53,30 +53,30 @@ char32_t Upper(char32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 }  // namespace
 
 TextInput::TextInput(const TextInput& other)
-    : Selectable(other), textLabel(other.textLabel), placeholder(other.placeholder), valueChanged(other.valueChanged),
+    : Control(other), textLabel(other.textLabel), placeholder(other.placeholder), valueChanged(other.valueChanged),
       editEnded(other.editEnded), chars_(other.chars_),
-      text_(other.text_), contentType_(other.contentType_), limit_(other.limit_) {}
+      text_(other.text_), kind_(other.kind_), limit_(other.limit_) {}
 
-bool TextInput::Allows(ContentType type, const std::u32string& t, std::size_t at, char32_t c) {
+bool TextInput::Allows(TextKind type, const std::u32string& t, std::size_t at, char32_t c) {
     if (c < 0x20 || c == 0x7F) return false;  // control characters never go in
     switch (type) {
-        case ContentType::Standard:
-        case ContentType::Password: return true;
-        case ContentType::Integer:
+        case TextKind::Any:
+        case TextKind::Password: return true;
+        case TextKind::Integer:
             if (Digit(c)) return !(at == 0 && !t.empty() && t[0] == '-');
             return c == '-' && at == 0 && (t.empty() || t[0] != '-');
-        case ContentType::Decimal:
+        case TextKind::Decimal:
             if (Digit(c)) return !(at == 0 && !t.empty() && t[0] == '-');
             if (c == '-') return at == 0 && (t.empty() || t[0] != '-');
             if (c == '.') return t.find(U'.') == std::u32string::npos && !(at == 0 && !t.empty() && t[0] == '-');
             return false;
-        case ContentType::Alphanumeric: return AsciiLetter(c) || Digit(c);
-        case ContentType::Name:
+        case TextKind::LettersDigits: return AsciiLetter(c) || Digit(c);
+        case TextKind::Name:
             if (Letter(c)) return true;
             if (c == ' ') return at > 0 && t[at - 1] != ' ' && (at >= t.size() || t[at] != ' ');
             if (c == '\'') return at > 0 && t.find(U'\'') == std::u32string::npos;
             return false;
-        case ContentType::Email: {
+        case TextKind::Email: {
             if (AsciiLetter(c) || Digit(c)) return true;
             if (c == '@') return t.find(U'@') == std::u32string::npos;
             if (c == '.') return !(at > 0 && t[at - 1] == '.') && !(at < t.size() && t[at] == '.');
@@ -87,12 +87,12 @@ bool TextInput::Allows(ContentType type, const std::u32string& t, std::size_t at
     return false;
 }
 
-void TextInput::SetContentType(ContentType type) {
-    contentType_ = type;
+void TextInput::SetKind(TextKind type) {
+    kind_ = type;
     SetText(text_);
 }
 
-void TextInput::SetCharacterLimit(int limit) {
+void TextInput::SetMaxChars(int limit) {
     if (limit < 0) {
         Log::Warning("A text input's character limit below 0 was refused", this);
         return;
@@ -106,8 +106,8 @@ void TextInput::SetText(std::string text) {
     chars_.clear();
     for (char32_t c : Decode(text)) {
         if (limit_ > 0 && static_cast<int>(chars_.size()) >= limit_) break;
-        if (contentType_ == ContentType::Name && (chars_.empty() || chars_.back() == ' ')) c = Upper(c);
-        if (Allows(contentType_, chars_, chars_.size(), c)) chars_.push_back(c);
+        if (kind_ == TextKind::Name && (chars_.empty() || chars_.back() == ' ')) c = Upper(c);
+        if (Allows(kind_, chars_, chars_.size(), c)) chars_.push_back(c);
     }
     caret_ = anchor_ = std::min(caret_, static_cast<int>(chars_.size()));
     Commit(chars_ != before);
@@ -121,7 +121,7 @@ void TextInput::Commit(bool notify) {
 }
 
 std::string TextInput::DisplayText() const {
-    if (contentType_ == ContentType::Password) return std::string(chars_.size(), '*');
+    if (kind_ == TextKind::Password) return std::string(chars_.size(), '*');
     return text_;
 }
 
@@ -136,16 +136,16 @@ void TextInput::SelectAll() {
 }
 
 std::string TextInput::SelectedText() const {
-    if (contentType_ == ContentType::Password) return {};  // a secret is not handed out by selection
+    if (kind_ == TextKind::Password) return {};  // a secret is not handed out by selection
     const int a = std::min(caret_, anchor_), b = std::max(caret_, anchor_);
     return Encode(std::u32string_view(chars_).substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
 }
 
 void TextInput::BeginEditing() {
-    if (!IsInteractable() || editing_) return;
+    if (!IsUsable() || editing_) return;
     editing_ = true;
     before_ = text_;
-    startedFrame_ = Time::FrameCount();
+    startedFrame_ = FrameClock::FrameNumber();
     SetCaret(static_cast<int>(chars_.size()));
 }
 
@@ -157,7 +157,7 @@ void TextInput::EndEditing() {
 
 void TextInput::OnClicked(PointerEvent&) { BeginEditing(); }
 void TextInput::OnLostSelection() {
-    Selectable::OnLostSelection();
+    Control::OnLostSelection();
     EndEditing();
 }
 
@@ -172,8 +172,8 @@ void TextInput::Insert(const std::u32string& typed) {
         if (caret_ != anchor_) DeleteSelection();
         if (limit_ > 0 && static_cast<int>(chars_.size()) >= limit_) break;
         const auto at = static_cast<std::size_t>(caret_);
-        if (contentType_ == ContentType::Name && (at == 0 || chars_[at - 1] == ' ')) c = Upper(c);
-        if (!Allows(contentType_, chars_, at, c)) continue;
+        if (kind_ == TextKind::Name && (at == 0 || chars_[at - 1] == ' ')) c = Upper(c);
+        if (!Allows(kind_, chars_, at, c)) continue;
         chars_.insert(at, 1, c);
         anchor_ = ++caret_;
     }
@@ -181,7 +181,7 @@ void TextInput::Insert(const std::u32string& typed) {
 
 void TextInput::OnFrame() {
     if (!editing_) return;
-    if (!IsInteractable()) {
+    if (!IsUsable()) {
         EndEditing();
         return;
     }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/Event.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Control.h"
 
 namespace engine::ui {
 
@@ -13,9 +13,9 @@ class Label;
 // editing; typed text is filtered by the content type and the character limit, Enter ends
 // the edit, Escape ends it and puts back the text it started with. A password field shows
 // one '*' per character and never hands its text to the label.
-class TextInput : public Selectable {
+class TextInput : public Control {
 public:
-    enum class ContentType { Standard, Integer, Decimal, Alphanumeric, Name, Email, Password };
+    enum class TextKind { Any, Integer, Decimal, LettersDigits, Name, Email, Password };
 
     TextInput() = default;
     TextInput(const TextInput& other);
@@ -28,10 +28,10 @@ public:
     const std::string& text() const { return text_; }
     // Replaces the text, keeping only what the content type and limit allow.
     void SetText(std::string text);
-    ContentType contentType() const { return contentType_; }
-    void SetContentType(ContentType type);
-    int characterLimit() const { return limit_; }
-    void SetCharacterLimit(int limit);  // 0 is no limit; below 0 is refused
+    TextKind kind() const { return kind_; }
+    void SetKind(TextKind type);
+    int maxChars() const { return limit_; }
+    void SetMaxChars(int limit);  // 0 is no limit; below 0 is refused
 
     bool editing() const { return editing_; }
     void BeginEditing();
@@ -46,7 +46,7 @@ public:
     std::string DisplayText() const;
 
     // Whether one character may go in at this place of this text.
-    static bool Allows(ContentType type, const std::u32string& text, std::size_t at, char32_t c);
+    static bool Allows(TextKind type, const std::u32string& text, std::size_t at, char32_t c);
 
 protected:
     void OnClicked(PointerEvent&) override;
@@ -60,7 +60,7 @@ private:
     std::u32string chars_;
     std::string text_;
     std::string before_;
-    ContentType contentType_ = ContentType::Standard;
+    TextKind kind_ = TextKind::Any;
     int limit_ = 0;
     int caret_ = 0, anchor_ = 0;
     bool editing_ = false;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/core/Event.h"
-#include "engine/ui/Selectable.h"
-#include "engine/ui/ToggleGroup.h"
+#include "engine/ui/Control.h"
+#include "engine/ui/ToggleSet.h"
 
 namespace engine::ui {
 
 // An on/off control; the check mark graphic shows while it is on.
-class Toggle : public Selectable {
+class Toggle : public Control {
 public:
     Toggle() = default;
     Toggle(const Toggle& other);
@@ -16,10 +16,10 @@ public:
     Ref<UiGraphic> checkMark;
     Event<bool> valueChanged;
 
-    bool isOn() const { return isOn_; }
-    void SetIsOn(bool on, bool notify = true);
-    ToggleGroup* group() const { return group_.Get(); }
-    void SetGroup(ToggleGroup* group);
+    bool checked() const { return checked_; }
+    void SetChecked(bool on, bool notify = true);
+    ToggleSet* group() const { return group_.Get(); }
+    void SetGroup(ToggleSet* group);
 
 protected:
     void OnClicked(PointerEvent&) override { Flip(); }
@@ -29,8 +29,8 @@ protected:
 private:
     void Flip();
     void ShowCheck();
-    bool isOn_ = false;
-    Ref<ToggleGroup> group_;
+    bool checked_ = false;
+    Ref<ToggleSet> group_;
 };
 
 }  // namespace engine::ui

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Control.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/UiGraphic.h"
 
@@ -84,18 +84,18 @@ void UiEvents::Click(SceneObject& object) {
 }
 
 void UiEvents::Navigate(MoveDirection d, bool arrow) {
-    Selectable* from = selected_ ? selected_->Find<Selectable>() : nullptr;
+    Control* from = selected_ ? selected_->Find<Control>() : nullptr;
     if (!from) {
         if (firstSelected) SetSelected(firstSelected.Get());
         return;
     }
     if (arrow && from->IsRunning() && UI_SEND(static_cast<UiReceiver*>(from), OnMoveRequested, d)) return;
-    if (Selectable* to = from->Neighbour(d)) SetSelected(&to->sceneObject());
+    if (Control* to = from->Neighbour(d)) SetSelected(&to->sceneObject());
 }
 
 void UiEvents::Process() {
-    if (frameDone_ == Time::FrameCount()) return;
-    frameDone_ = Time::FrameCount();
+    if (frameDone_ == FrameClock::FrameNumber()) return;
+    frameDone_ = FrameClock::FrameNumber();
 
     // The pointer: the mouse, or the first finger where there is no mouse button in use.
     glm::vec2 position = Input::MousePosition();
@@ -162,7 +162,7 @@ void UiEvents::Process() {
         // A click needs the release over what was pressed; a drag is not a click.
         UiReceiver* click = Receiver(top, UiReceiver::Click);
         if (click && clickTarget_ && ObjectOf(click) == clickTarget_.Get() && !dragging_) {
-            const float now = Time::UnscaledTime();
+            const float now = FrameClock::RealNow();
             clickCount_ = (lastClick_ == clickTarget_ && now - lastClickTime_ <= doubleClickSeconds) ? clickCount_ + 1 : 1;
             lastClickTime_ = now;
             lastClick_ = clickTarget_;
@@ -182,7 +182,7 @@ void UiEvents::Process() {
 
     // Keys go to the selected control; a text input that is being edited keeps them.
     if (!selected_ && !firstSelected) return;
-    if (Selectable* s = selected_ ? selected_->Find<Selectable>() : nullptr) {
+    if (Control* s = selected_ ? selected_->Find<Control>() : nullptr) {
         if (auto* r = static_cast<UiReceiver*>(s)) {
             if (auto* field = dynamic_cast<TextInput*>(s); field && field->editing()) {
                 if (tabNavigates && Input::Pressed(Key::Tab)) Navigate(Input::ShiftHeld() ? MoveDirection::Up : MoveDirection::Down);

@@ -23,7 +23,7 @@ public:
     // Whether a point (screen pixels) hits this graphic; images may refine it.
     virtual bool Hits(glm::vec2 screenPoint) const;
     // Natural size in local units, for layout (0 when it has none).
-    virtual glm::vec2 PreferredSize(float /*widthLimit*/) const { return {0.0f, 0.0f}; }
+    virtual glm::vec2 IdealSize(float /*widthLimit*/) const { return {0.0f, 0.0f}; }
 
 protected:
     void OnEnabled() override;

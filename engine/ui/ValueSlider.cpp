@@ -8,7 +8,7 @@
 namespace engine::ui {
 
 ValueSlider::ValueSlider(const ValueSlider& other)
-    : Selectable(other), fill(other.fill), handle(other.handle), direction(other.direction), valueChanged(other.valueChanged),
+    : Control(other), fill(other.fill), handle(other.handle), direction(other.direction), valueChanged(other.valueChanged),
       min_(other.min_),
       max_(other.max_), value_(other.value_), whole_(other.whole_) {}
 
@@ -63,14 +63,14 @@ ScreenRect* ValueSlider::Track() const {
 }
 
 void ValueSlider::OnEnabled() {
-    Selectable::OnEnabled();
+    Control::OnEnabled();
     Place();
 }
 
 void ValueSlider::OnPointerPressed(PointerEvent& e) {
-    Selectable::OnPointerPressed(e);
+    Control::OnPointerPressed(e);
     grab_ = 0.0f;
-    if (!IsInteractable()) return;
+    if (!IsUsable()) return;
     ScreenRect* track = Track();
     if (!track) return;
     track->LayoutNow();
@@ -83,13 +83,13 @@ void ValueSlider::OnPointerPressed(PointerEvent& e) {
 }
 
 void ValueSlider::DragTo(glm::vec2 p) {
-    if (!IsInteractable()) return;
+    if (!IsUsable()) return;
     if (ScreenRect* track = Track()) SetNormalisedValue(slide::Fraction(*track, direction, p) - grab_);
 }
 
 bool ValueSlider::OnMoveRequested(MoveDirection d) {
     const int step = slide::KeyStep(direction, d);
-    if (step == 0 || !IsInteractable()) return false;
+    if (step == 0 || !IsUsable()) return false;
     const float before = value_;
     SetValue(value_ + static_cast<float>(step) * StepSize());
     return value_ != before;

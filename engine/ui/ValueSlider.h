@@ -2,7 +2,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/ui/ScreenRect.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Control.h"
 #include "engine/ui/SlideDirection.h"
 
 namespace engine::ui {
@@ -12,9 +12,9 @@ namespace engine::ui {
 // inside its parent (the handle area, which is also the track the pointer is read against).
 // A press on the track moves the handle there, a drag moves it along, and the arrow keys
 // along its axis move one step: 1 with whole numbers, else a tenth of the range.
-class ValueSlider : public Selectable {
+class ValueSlider : public Control {
 public:
-    ValueSlider() : Selectable(Drag) {}
+    ValueSlider() : Control(Drag) {}
     ValueSlider(const ValueSlider& other);
 
     Ref<ScreenRect> fill;

@@ -9,7 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/core/Workers.h"
 #include "engine/audio/SoundStream.h"
 #include "engine/video/VideoReader.h"
@@ -145,7 +145,7 @@ struct Screens {
         std::erase(list, &player);
     }
     void Run() {
-        const double seconds = Time::UnscaledDeltaTime();
+        const double seconds = FrameClock::RealFrameSeconds();
         const std::vector<VideoScreen*> now = list;  // handlers may add, halt or destroy players
         for (VideoScreen* p : now)
             if (std::find(list.begin(), list.end(), p) != list.end()) p->Advance(seconds);

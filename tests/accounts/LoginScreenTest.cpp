@@ -149,7 +149,7 @@ TEST_F(LoginScreenTest, AFamilyRegistersLogsInAndOut) {
     ASSERT_TRUE(countries.IsOpen());
     const auto rows = countries.OpenRows();
     ASSERT_EQ(rows.size(), 204u);
-    EXPECT_FALSE(rows[4]->IsInteractable()) << "the separator";
+    EXPECT_FALSE(rows[4]->IsUsable()) << "the separator";
     Click(rows[2]->sceneObject());
     EXPECT_EQ(countries.value(), 2);
     EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*canvas->accountInfo, "country").value_or(""), "Canada");

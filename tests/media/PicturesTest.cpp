@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/AppFolders.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Digest.h"
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/RawImage.h"
+#include "engine/ui/TextureImage.h"
 #include "media/ImageLoader.h"
 #include "media/ImageOrder.h"
 #include "media/LoadImage.h"
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using engine::LogLevel;
 using engine::Ref;
 using engine::SceneObject;
-using engine::camera::SpriteRenderer;
+using engine::camera::SpriteDrawing;
 using engine::fsm::StateMachine;
 using engine::fsm::Var;
 using engine::sdk::Connectivity;
@@ -56,11 +56,11 @@ protected:
 
     static Ref<SceneObject> MakeTarget(const std::string& name) {
         auto object = SceneObject::Create(name);
-        object->Add<SpriteRenderer>();
+        object->Add<SpriteDrawing>();
         return object;
     }
     static const engine::graphics::SpritePtr& SpriteOf(const Ref<SceneObject>& object) {
-        return object->Find<SpriteRenderer>()->sprite;
+        return object->Find<SpriteDrawing>()->sprite;
     }
     // Loads one picture onto `object` and waits until the loader is free again.
     bool Load(const std::string& address, const Ref<SceneObject>& object) {
@@ -112,7 +112,7 @@ TEST_F(Pictures, AFailedDownloadLeavesTheTargetAndTheCacheAlone) {
     for (const std::string& address : {web.server.Url("/missing.png"), web.server.Url("/words.png"),
                                       web.server.Url("/huge.png"), std::string("http://127.0.0.1:1/closed.png")}) {
         SCOPED_TRACE(address);
-        target->Find<SpriteRenderer>()->sprite = old;
+        target->Find<SpriteDrawing>()->sprite = old;
         ASSERT_TRUE(Load(address, target));
         EXPECT_EQ(SpriteOf(target), old);
         EXPECT_TRUE(Logged(LogLevel::Warning, "Download failed"));
@@ -215,9 +215,9 @@ protected:
 
     ImageLoader& Loader(const std::string& name, glm::vec2 size) {
         auto object = SceneObject::CreateWith<engine::ui::ScreenRect>(name, &canvas->transform());
-        object->Find<engine::ui::ScreenRect>()->SetSizeDelta(size);
+        object->Find<engine::ui::ScreenRect>()->SetExtraSize(size);
         auto& loader = object->Add<ImageLoader>();
-        loader.rawImage = &object->Add<engine::ui::RawImage>();
+        loader.rawImage = &object->Add<engine::ui::TextureImage>();
         return loader;
     }
 };

@@ -7,8 +7,8 @@
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SoundSource.h"
 #include "engine/camera/Camera.h"
-#include "engine/camera/LineRenderer.h"
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/LineDrawing.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
 #include "engine/fsm/Graph.h"
@@ -64,7 +64,7 @@ protected:
         return played.empty() ? std::string() : played.back().clip;
     }
 
-    std::size_t Lines() const { return SceneObject::FindAllTagged("LineRenderer").size(); }
+    std::size_t Lines() const { return SceneObject::FindAllTagged("LineDrawing").size(); }
 
     std::shared_ptr<engine::input::ScriptedDevice> device;
 };
@@ -118,11 +118,11 @@ TEST_F(LetterTracing, StrokesOutOfOrderOrOffTheLetterAreWrongAndVanish) {
     Trace(strokes[0]);
     EXPECT_TRUE(parts[0]->succeded);
     EXPECT_NE(LastSound().find("right"), std::string::npos) << LastSound();
-    const auto lines = SceneObject::FindAllTagged("LineRenderer");
+    const auto lines = SceneObject::FindAllTagged("LineDrawing");
     ASSERT_EQ(lines.size(), 1u);
     const auto* attributes = lines[0]->Find<LineRendererAttributes>();
     EXPECT_EQ(attributes->numberOfPoints, int32_t(attributes->points.size()));
-    EXPECT_EQ(lines[0]->Find<engine::camera::LineRenderer>()->Points(), attributes->points);
+    EXPECT_EQ(lines[0]->Find<engine::camera::LineDrawing>()->Points(), attributes->points);
     EXPECT_EQ(lines[0]->transform().ChildCount(), 2u);
     EXPECT_FALSE(h.currentLineRender);
 
@@ -219,7 +219,7 @@ TEST_F(LetterTracing, TheMenuButtonsOpenLettersAndTheMusicToggles) {
     device->Now().MoveMouse(Screen(glm::vec2(seven->transform().Position()))).PressMouse();
     StepFrames(2);
     EXPECT_TRUE(seven->Find<ArabicButton>()->isBegan);
-    EXPECT_EQ(seven->Find<engine::camera::SpriteRenderer>()->sprite, seven->Find<ArabicButton>()->hoverIcon);
+    EXPECT_EQ(seven->Find<engine::camera::SpriteDrawing>()->sprite, seven->Find<ArabicButton>()->hoverIcon);
     device->Now().MoveMouse(Screen({0, -4.6f}));
     StepFrames(2);
     device->Now().ReleaseMouse();

@@ -61,7 +61,7 @@ protected:
         Ref<SceneObject> card = SceneObject::CreateTemplateWith<ScreenRect>("card");
         auto& rect = static_cast<ScreenRect&>(card->transform());
         rect.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-        rect.SetSizeDelta({100, 100});
+        rect.SetExtraSize({100, 100});
         Ref<SceneObject> face = &ScreenRect::Create("face", &card->transform()).sceneObject();
         static_cast<ScreenRect&>(face->transform()).Fill();
         auto& image = face->Add<Image>();
@@ -237,7 +237,7 @@ TEST_F(MemoryGameTest, TheGridFollowsThePairCount) {
         std::set<std::pair<int, int>> places;
         glm::vec2 sum{0};
         for (CardScript* card : Cards(game)) {
-            const glm::vec2 p = card->sceneObject().Find<ScreenRect>()->anchoredPosition();
+            const glm::vec2 p = card->sceneObject().Find<ScreenRect>()->anchorOffset();
             places.insert({int(std::lround(p.x)), int(std::lround(p.y))});
             sum += p;
         }

@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/camera/Camera.h"
-#include "engine/camera/LineRenderer.h"
+#include "engine/camera/LineDrawing.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/ScriptedDevice.h"
 #include "minigames/WritingHandler.h"
@@ -30,7 +30,7 @@ inline std::vector<std::vector<glm::vec2>> StrokesOf(const WritingHandler& h) {
         engine::SceneObject& child = letter.transform().Child(i)->sceneObject();
         if (child.name().rfind("Model", 0) != 0) continue;
         std::vector<glm::vec2> path;
-        for (const auto& p : child.Find<engine::camera::LineRenderer>()->Points()) path.emplace_back(p);
+        for (const auto& p : child.Find<engine::camera::LineDrawing>()->Points()) path.emplace_back(p);
         out.push_back(path);
     }
     return out;

@@ -23,7 +23,7 @@ protected:
         Ref<SceneObject> o = SceneObject::CreateWith<engine::ui::ScreenRect>("grid", &root->transform());
         o->Activate(false);
         auto& rect = *o->Find<engine::ui::ScreenRect>();
-        rect.SetSizeDelta({500, 400});
+        rect.SetExtraSize({500, 400});
         Ref<SceneObject> letter = SceneObject::CreateTemplateWith<engine::ui::ScreenRect>("Letter");
         auto& r = *letter->Find<engine::ui::ScreenRect>();
         r.SetAnchors({0, 0}, {0, 0});
@@ -66,7 +66,7 @@ TEST_F(Grid, LettersAreLaidUpperCasedAtTheirCells) {
     const auto laid = Laid(m);
     ASSERT_EQ(laid.size(), 9u);
     EXPECT_EQ(laid[1]->text(), "U");
-    EXPECT_EQ(laid[1]->Find<engine::ui::ScreenRect>()->anchoredPosition(), glm::vec2(50, 150));
+    EXPECT_EQ(laid[1]->Find<engine::ui::ScreenRect>()->anchorOffset(), glm::vec2(50, 150));
 }
 
 // A start on a taken cell moves along the word; a word whose cells would cover another word's

@@ -376,7 +376,7 @@ TEST_F(Board, ATileIsHitOnlyInsideItsTouchArea) {
 TEST_F(Board, TheThreeDimensionalPresentationBuildsItsGrid) {
     engine::Ref<engine::SceneObject> tile = engine::SceneObject::CreateTemplate("Tile3D");
     tile->transform().SetLocalScale({2, 2, 2});
-    auto& renderer = tile->Add<engine::camera::SpriteRenderer>();
+    auto& renderer = tile->Add<engine::camera::SpriteDrawing>();
     renderer.material = std::make_shared<engine::camera::Material>();
     tile->Add<Letters>().uiBase = false;
     engine::SceneObject::Create("Letter", &tile->transform())->Add<engine::camera::WorldText>();

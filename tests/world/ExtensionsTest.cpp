@@ -12,7 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/core/Transform.h"
 #include "tests/support/Harness.h"
 #include "world/Extensions.h"
@@ -191,7 +191,7 @@ TEST_F(ExtensionsTest, DelayedActionRunsOnceUnlessItsOwnerGoesFirst) {
         Ref<SceneObject> object = SceneObject::Create("owner");
         auto& owner = object->Add<Owner>();
         std::vector<float> runs;
-        const auto handle = Extensions::DelayedAction(owner, [&] { runs.push_back(engine::Time::time()); }, c.delay);
+        const auto handle = Extensions::DelayedAction(owner, [&] { runs.push_back(engine::FrameClock::Now()); }, c.delay);
         EXPECT_TRUE(handle.IsRunning());
         EXPECT_THAT(runs, IsEmpty());  // never at once, whatever the delay
 

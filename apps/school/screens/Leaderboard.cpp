@@ -98,10 +98,10 @@ public:
             const engine::graphics::Color full = kBoards[i].colour;
             const engine::graphics::Color pale = engine::graphics::Color::Lerp(full, engine::graphics::Color::White(), 0.6f);
             engine::ui::Button& b = *tabs[i].button;
-            b.normalColor = pale;
-            b.highlightedColor = b.selectedColor = engine::graphics::Color::Lerp(full, engine::graphics::Color::White(), 0.4f);
-            b.disabledColor = full;
-            b.SetInteractable(i != board);
+            b.restTint = pale;
+            b.hoverTint = b.focusTint = engine::graphics::Color::Lerp(full, engine::graphics::Color::White(), 0.4f);
+            b.offTint = full;
+            b.SetUsable(i != board);
             tabs[i].caption->SetColor(i == board ? Look::TextOn(full) : Palette::Ink);
         }
         if (shown_) engine::Destroy(*shown_);

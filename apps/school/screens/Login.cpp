@@ -112,14 +112,14 @@ std::string Trimmed(std::string s) {
 
 // A caption on the left and a text field on the right, `top` units below the card's top.
 TextInput& Field(ScreenRect& card, const std::string& name, const std::string& caption, float top, float captionWidth,
-                 TextInput::ContentType type, const std::string& hint = {}) {
+                 TextInput::TextKind type, const std::string& hint = {}) {
     Look::Text(Look::Element(card, name + " caption", {0, 1}, {0, 1}, {48, top - 62}, {48 + captionWidth, top}),
                caption, TextSizes::Small, Palette::Ink, engine::ui::Label::Anchor::Left);
     ScreenRect& box = Look::Element(card, name, {0, 1}, {1, 1}, {64 + captionWidth, top - 62}, {-48, top});
     Look::Panel(box, kField);
     auto& input = box.sceneObject().Add<TextInput>();
-    input.SetContentType(type);
-    input.SetCharacterLimit(type == TextInput::ContentType::Name ? 20 : 120);
+    input.SetKind(type);
+    input.SetMaxChars(type == TextInput::TextKind::Name ? 20 : 120);
     auto& shown = Look::Text(Look::Element(box, "text", {0, 0}, {1, 1}, {18, 0}, {-18, 0}), "", TextSizes::Small,
                              Palette::Ink, engine::ui::Label::Anchor::Left);
     input.textLabel = engine::Ref<engine::ui::Label>(shown);
@@ -147,7 +147,7 @@ CountryDropdown& Countries(ScreenRect& card, float top, float captionWidth) {
     ScreenRect& list = ScreenRect::Create("list", &box);
     list.SetAnchors({0, 0}, {1, 0});
     list.SetPivot({0.5f, 1});
-    list.SetSizeDelta({0, 300});
+    list.SetExtraSize({0, 300});
     Look::Panel(list, kList, false);
     list.sceneObject().Add<engine::ui::ClipArea>();
     auto& scroll = list.sceneObject().Add<engine::ui::ScrollView>();
@@ -156,13 +156,13 @@ CountryDropdown& Countries(ScreenRect& card, float top, float captionWidth) {
     ScreenRect& content = ScreenRect::Create("rows", &list);
     content.SetAnchors({0, 1}, {1, 1});
     content.SetPivot({0.5f, 1});
-    content.SetSizeDelta({0, 0});
+    content.SetExtraSize({0, 0});
     content.sceneObject().Add<engine::ui::VerticalLayout>().expandChildHeight = false;
-    content.sceneObject().Add<engine::ui::SizeFitter>().vertical = engine::ui::SizeFitter::Fit::PreferredSize;
+    content.sceneObject().Add<engine::ui::SizeFitter>().vertical = engine::ui::SizeFitter::Fit::IdealSize;
     scroll.content = engine::Ref<ScreenRect>(content);
     ScreenRect& row = ScreenRect::Create("row", &content);
     Look::Panel(row, kList, false);
-    row.sceneObject().Add<engine::ui::LayoutHints>().preferredHeight = 44;
+    row.sceneObject().Add<engine::ui::LayoutHints>().idealHeight = 44;
     menu.rowToggle = engine::Ref<engine::ui::Toggle>(row.sceneObject().Add<engine::ui::Toggle>());
     ScreenRect& text = Look::Element(row, "text", {0, 0}, {1, 1}, {18, 0}, {-18, 0});
     menu.rowLabel = engine::Ref<engine::ui::Label>(
@@ -425,8 +425,8 @@ void SignInScreen::Build() {
     // Signing in.
     ScreenRect& in = MakeCard(root, "sign in", {800, 620}, "Welcome to School!", "Parents, sign in to start.");
     user = engine::Ref<TextInput>(
-        Field(in, "user name", "E-mail or user name", -160, 250, TextInput::ContentType::Standard, "you@example.com"));
-    password = engine::Ref<TextInput>(Field(in, "password", "Password", -242, 250, TextInput::ContentType::Password));
+        Field(in, "user name", "E-mail or user name", -160, 250, TextInput::TextKind::Any, "you@example.com"));
+    password = engine::Ref<TextInput>(Field(in, "password", "Password", -242, 250, TextInput::TextKind::Password));
     messages[0] = engine::Ref<engine::ui::Label>(Message(in, 250));
     CardButton(in, "go", "Sign in", Palette::Teal, -180, 180).clicked.Add([self] { self->SignIn(); });
     CardButton(in, "register", "New family? Join", Palette::Coral, 180, 180, 320, TextSizes::Small).clicked.Add([self] {
@@ -446,16 +446,16 @@ void SignInScreen::Build() {
                                "Tell us who you are and who will learn. You can add more children later.");
     constexpr float caption = 260;
     newUser =
-        engine::Ref<TextInput>(Field(reg, "user name", "User name", -146, caption, TextInput::ContentType::Standard));
+        engine::Ref<TextInput>(Field(reg, "user name", "User name", -146, caption, TextInput::TextKind::Any));
     newEmail = engine::Ref<TextInput>(
-        Field(reg, "email", "E-mail", -214, caption, TextInput::ContentType::Email, "you@example.com"));
+        Field(reg, "email", "E-mail", -214, caption, TextInput::TextKind::Email, "you@example.com"));
     newPassword =
-        engine::Ref<TextInput>(Field(reg, "password", "Password", -282, caption, TextInput::ContentType::Password));
+        engine::Ref<TextInput>(Field(reg, "password", "Password", -282, caption, TextInput::TextKind::Password));
     newPasswordAgain = engine::Ref<TextInput>(
-        Field(reg, "password again", "Password again", -350, caption, TextInput::ContentType::Password));
+        Field(reg, "password again", "Password again", -350, caption, TextInput::TextKind::Password));
     country = engine::Ref<CountryDropdown>(Countries(reg, -418, caption));
     child = engine::Ref<TextInput>(
-        Field(reg, "child", "Your child's name", -486, caption, TextInput::ContentType::Name, "First name"));
+        Field(reg, "child", "Your child's name", -486, caption, TextInput::TextKind::Name, "First name"));
     messages[1] = engine::Ref<engine::ui::Label>(Message(reg, 100));
     CardButton(reg, "go", "Join", Palette::Teal, -180, 56).clicked.Add([self] { self->Register(); });
     CardButton(reg, "back", "Back", Palette::SoftInk, 180, 56).clicked.Add([self] { self->Show(Card::SignIn); });
@@ -465,7 +465,7 @@ void SignInScreen::Build() {
     ScreenRect& rec = MakeCard(root, "recover", {800, 520}, "Forgot your password?",
                                "We will e-mail you a link to choose a new one.");
     resetEmail = engine::Ref<TextInput>(
-        Field(rec, "email", "E-mail", -180, 160, TextInput::ContentType::Email, "you@example.com"));
+        Field(rec, "email", "E-mail", -180, 160, TextInput::TextKind::Email, "you@example.com"));
     messages[2] = engine::Ref<engine::ui::Label>(Message(rec, 150));
     CardButton(rec, "go", "Send the link", Palette::Teal, -180, 70).clicked.Add([self] { self->Recover(); });
     CardButton(rec, "back", "Back", Palette::SoftInk, 180, 70).clicked.Add([self] { self->Show(Card::SignIn); });

@@ -135,8 +135,8 @@ void StudentPicker::Build() {
     ScreenRect& field = Look::Element(panel, "name", {0, 1}, {0, 1}, {220, -166}, {580, -104});
     Look::Panel(field, Color(0.94f, 0.95f, 0.96f));
     nameInput = &field.sceneObject().Add<engine::ui::TextInput>();
-    nameInput->SetContentType(engine::ui::TextInput::ContentType::Name);
-    nameInput->SetCharacterLimit(20);
+    nameInput->SetKind(engine::ui::TextInput::TextKind::Name);
+    nameInput->SetMaxChars(20);
     auto& shown = Look::Text(Look::Element(field, "text", {0, 0}, {1, 1}, {16, 0}, {-16, 0}), "", TextSizes::Body,
                              Palette::Ink, engine::ui::Label::Anchor::Left);
     nameInput->textLabel = engine::Ref<engine::ui::Label>(shown);

@@ -8,7 +8,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/input/Input.h"
 #include "engine/ui/immediate/ImmediatePanel.h"
 
@@ -63,7 +63,7 @@ void FeedInput() {
     ImGuiIO& io = ImGui::GetIO();
     const glm::ivec2 screen = Input::ScreenSize();
     io.DisplaySize = ImVec2(static_cast<float>(screen.x), static_cast<float>(screen.y));
-    io.DeltaTime = std::max(Time::UnscaledDeltaTime(), 1e-4f);
+    io.DeltaTime = std::max(FrameClock::RealFrameSeconds(), 1e-4f);
     const glm::vec2 m = Input::MousePosition();
     if (Input::MousePresent()) io.MousePos = ImVec2(m.x, static_cast<float>(screen.y) - m.y);
     else io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
@@ -86,8 +86,8 @@ void FeedInput() {
 
 void ImmediateUi::RunFrame() {
     State& s = S();
-    if (s.lastFrame == Time::FrameCount()) return;
-    s.lastFrame = Time::FrameCount();
+    if (s.lastFrame == FrameClock::FrameNumber()) return;
+    s.lastFrame = FrameClock::FrameNumber();
     Context();
     FeedInput();
     ImGui::NewFrame();
@@ -103,7 +103,7 @@ void ImmediateUi::RunFrame() {
 const ImDrawData* ImmediateUi::DrawData() {
     State& s = S();
     // Draw lists of an earlier frame would show panels that are gone.
-    if (!s.context || !s.hasDrawData || s.lastFrame != Time::FrameCount()) return nullptr;
+    if (!s.context || !s.hasDrawData || s.lastFrame != FrameClock::FrameNumber()) return nullptr;
     ImGui::SetCurrentContext(s.context);
     return ImGui::GetDrawData();
 }

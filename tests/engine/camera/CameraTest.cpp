@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/Camera.h"
-#include "engine/camera/LineRenderer.h"
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/LineDrawing.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/SceneObject.h"
 #include "engine/tween/Motions.h"
 #include "tests/support/Harness.h"
@@ -81,7 +81,7 @@ TEST_F(Cameras, KnownPointsOfAnOrthographicStage) {
 
 TEST_F(Cameras, ThePrimaryCameraIsTheTaggedOneThatRuns) {
     EXPECT_EQ(Camera::Primary(), nullptr);
-    Make("Untagged");
+    Make("");
     EXPECT_EQ(Camera::Primary(), nullptr);
     Camera& second = Make();
     second.drawOrder = 2;
@@ -94,7 +94,7 @@ TEST_F(Cameras, ThePrimaryCameraIsTheTaggedOneThatRuns) {
 
 TEST_F(Cameras, LinesSpritesAndSharedMaterials) {
     Ref<SceneObject> go = SceneObject::Create("line");
-    auto& line = go->Add<LineRenderer>();
+    auto& line = go->Add<LineDrawing>();
     line.SetPointCount(2);
     EXPECT_TRUE(line.SetPoint(1, {1, 2, -5}));
     EXPECT_FALSE(line.SetPoint(2, {9, 9, 9}));
@@ -105,7 +105,7 @@ TEST_F(Cameras, LinesSpritesAndSharedMaterials) {
     EXPECT_EQ(line.colors.ColorAt(0.5f), graphics::Color(0.5f, 0, 0.5f, 1));
     auto material = std::make_shared<Material>();
     line.material = material;
-    auto& sprite = go->Add<SpriteRenderer>();
+    auto& sprite = go->Add<SpriteDrawing>();
     sprite.material = material;
     material->SetColor(graphics::Color::Green());
     EXPECT_EQ(sprite.material->color(), graphics::Color::Green());

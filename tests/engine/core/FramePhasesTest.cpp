@@ -7,7 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/routine/Routine.h"
 #include "tests/support/Harness.h"
 
@@ -104,14 +104,14 @@ TEST_F(FramePhases, AHitchRunsAtMostTheMaximumDeltaOfFixedSteps) {
     };
     for (const Case c : {Case{1.0f / 3.0f, 5.0f, 16}, Case{0.1f, 5.0f, 5}, Case{0.1f, 0.05f, 2}, Case{1.0f, 0.5f, 25}}) {
         Engine::Reset();
-        Time::SetMaximumDeltaTime(c.maximum);
+        FrameClock::SetCatchUpLimit(c.maximum);
         steps = 0;
         Step(c.frame);
         EXPECT_EQ(steps, c.steps) << "maximum " << c.maximum << ", frame " << c.frame;
-        EXPECT_FLOAT_EQ(Time::DeltaTime(), c.frame) << "the frame itself keeps its length";
+        EXPECT_FLOAT_EQ(FrameClock::FrameSeconds(), c.frame) << "the frame itself keeps its length";
     }
     Engine::RemovePhysicsStepper(physics);
-    Time::SetMaximumDeltaTime(0.0f);
+    FrameClock::SetCatchUpLimit(0.0f);
     EXPECT_TRUE(Logged(LogLevel::Error, "maximum frame delta"));
 }
 
@@ -175,9 +175,9 @@ TEST_F(FramePhases, FrameDrawnWaitsForTheRenderPhaseOfTheSameFrame) {
     StartDetachedRoutine([](Trace& t) -> Routine {
         t.push_back("waiting");
         co_await FrameDrawn();
-        t.push_back("drawn " + std::to_string(Time::FrameCount()));
+        t.push_back("drawn " + std::to_string(FrameClock::FrameNumber()));
         co_await FrameDrawn();
-        t.push_back("drawn " + std::to_string(Time::FrameCount()));
+        t.push_back("drawn " + std::to_string(FrameClock::FrameNumber()));
     }(trace));
     Step();
     Step();

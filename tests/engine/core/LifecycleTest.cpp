@@ -7,7 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "tests/engine/core/Recorder.h"
 #include "tests/support/Harness.h"
 
@@ -183,7 +183,7 @@ TEST_F(Lifecycle, DestroyRunsCallbacksAtTheEndOfTheFrameThenHandlesReadNull) {
 TEST_F(Lifecycle, DestroyAfterADelayUsesScaledTime) {
     Ref<SceneObject> go = SceneObject::Create("go");
     Destroy(*go, 0.1f);
-    Time::SetTimeScale(0.5f);
+    FrameClock::SetPace(0.5f);
     StepSeconds(0.18f);  // 0.09 s of scaled time
     EXPECT_TRUE(go);
     StepSeconds(0.02f);
@@ -334,16 +334,16 @@ TEST(EventTest, RemovingAHandlerDuringARaiseSkipsOnlyThatOne) {
 }
 
 TEST_F(Lifecycle, TimeFollowsTheSteps) {
-    Time::SetTimeScale(2.0f);
+    FrameClock::SetPace(2.0f);
     Step(0.1f);
-    EXPECT_EQ(Time::FrameCount(), 1);
-    EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.2f);
-    EXPECT_FLOAT_EQ(Time::UnscaledDeltaTime(), 0.1f);
-    EXPECT_FLOAT_EQ(Time::time(), 0.2f);
-    EXPECT_FLOAT_EQ(Time::UnscaledTime(), 0.1f);
-    EXPECT_FLOAT_EQ(Time::FixedTime(), 0.2f);
-    Time::SetTimeScale(-1.0f);
-    EXPECT_FLOAT_EQ(Time::TimeScale(), 2.0f);
+    EXPECT_EQ(FrameClock::FrameNumber(), 1);
+    EXPECT_FLOAT_EQ(FrameClock::FrameSeconds(), 0.2f);
+    EXPECT_FLOAT_EQ(FrameClock::RealFrameSeconds(), 0.1f);
+    EXPECT_FLOAT_EQ(FrameClock::Now(), 0.2f);
+    EXPECT_FLOAT_EQ(FrameClock::RealNow(), 0.1f);
+    EXPECT_FLOAT_EQ(FrameClock::StepNow(), 0.2f);
+    FrameClock::SetPace(-1.0f);
+    EXPECT_FLOAT_EQ(FrameClock::Pace(), 2.0f);
     EXPECT_TRUE(Logged(LogLevel::Error, "time scale"));
 }
 

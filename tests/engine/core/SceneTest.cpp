@@ -8,7 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "tests/engine/core/Recorder.h"
 #include "tests/support/Harness.h"
 
@@ -98,7 +98,7 @@ protected:
         op = Scenes::LoadAsync("Library", LoadMode::Additive);
         seen.push_back(op->IsDone() ? "done at once" : "pending");
         co_await Until([this] { return op->IsDone(); });
-        seen.push_back("loaded " + op->scene()->name() + " in frame " + std::to_string(Time::FrameCount()));
+        seen.push_back("loaded " + op->scene()->name() + " in frame " + std::to_string(FrameClock::FrameNumber()));
         op = Scenes::LoadAsync("Gym", LoadMode::Single);
         co_await Until([this] { return op->IsDone(); });
         seen.push_back("still here after single load");

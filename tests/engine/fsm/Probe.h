@@ -18,7 +18,7 @@ class Probe : public engine::fsm::Action {
 public:
     std::string label;
     bool finishOnEnter = false;
-    int finishAfterUpdates = 0;  // 0: never from OnUpdate
+    int finishAfterUpdates = 0;  // 0: never from OnFrame
     engine::fsm::EventRef sendOnEnter;
     engine::fsm::EventRef sendAlsoOnEnter;
     engine::fsm::EventRef broadcastOnEnter;
@@ -41,7 +41,7 @@ public:
         SendEvent(sendAlsoOnEnter);
         if (!broadcastOnEnter.IsNone()) BroadcastEvent(broadcastOnEnter.Name());
     }
-    void OnUpdate() override {
+    void OnFrame() override {
         Journal().push_back(label + " update");
         if (++updates_ == finishAfterUpdates) Finish();
     }

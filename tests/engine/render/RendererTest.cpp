@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/Camera.h"
-#include "engine/camera/LineRenderer.h"
-#include "engine/camera/SpriteRenderer.h"
+#include "engine/camera/LineDrawing.h"
+#include "engine/camera/SpriteDrawing.h"
 #include "engine/core/SceneObject.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/input/Input.h"
@@ -47,8 +47,8 @@ protected:
         auto& r = ui::ScreenRect::Create(name, &canvasObject->transform());
         r.SetAnchors({0, 0}, {0, 0});
         r.SetPivot({0, 0});
-        r.SetAnchoredPosition(at);
-        r.SetSizeDelta(size);
+        r.SetAnchorOffset(at);
+        r.SetExtraSize(size);
         return r;
     }
     std::shared_ptr<graphics::Texture> Shot() {
@@ -143,9 +143,9 @@ TEST_F(RendererTest, TheStageDrawsSpritesAndLinesThroughThePrimaryCamera) {
     picture->Fill({0, 160, 0, 255});
     auto sprite = SceneObject::Create("sprite");
     sprite->transform().SetPosition({2, 0, 0});
-    sprite->Add<camera::SpriteRenderer>().sprite = graphics::Sprite::Create(picture);
+    sprite->Add<camera::SpriteDrawing>().sprite = graphics::Sprite::Create(picture);
     auto line = SceneObject::Create("line");
-    auto& l = line->Add<camera::LineRenderer>();
+    auto& l = line->Add<camera::LineDrawing>();
     l.SetAllPoints({{-6, -3, 0}, {-2, -3, 0}});
     l.widthAtStart = l.widthAtEnd = 0.5f;
     l.SetColor(Color(0, 0, 1, 1));
@@ -175,8 +175,8 @@ TEST_F(RendererTest, AClipAreaCutsWhatLiesBelowIt) {
     auto& row = ui::ScreenRect::Create("row", &viewport);
     row.SetAnchors({0, 0}, {0, 0});
     row.SetPivot({0, 0});
-    row.SetAnchoredPosition({-30, -30});
-    row.SetSizeDelta({200, 200});
+    row.SetAnchorOffset({-30, -30});
+    row.SetExtraSize({200, 200});
     row.sceneObject().Add<ui::Image>().SetColor(Color(0, 0, 1, 1));
     auto shot = Shot();
     ASSERT_TRUE(shot);

@@ -7,7 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "tests/support/Harness.h"
 
 namespace engine {
@@ -27,7 +27,7 @@ protected:
     Trace trace;
 
     // "<label>@<frame>" marks where in time a routine got to.
-    void Mark(const std::string& label) { trace.push_back(label + "@" + std::to_string(Time::FrameCount())); }
+    void Mark(const std::string& label) { trace.push_back(label + "@" + std::to_string(FrameClock::FrameNumber())); }
 };
 
 TEST_F(Routines, RunAtOnceUpToTheFirstWaitAndResumeOnLaterFrames) {
@@ -57,12 +57,12 @@ TEST_F(Routines, ScaledAndUnscaledWaits) {
         co_await SecondsUnscaled(0.1f);
         Mark("real");
     };
-    Time::SetTimeScale(0.5f);
+    FrameClock::SetPace(0.5f);
     host.StartRoutine(scaled());
     host.StartRoutine(real());
     StepFrames(10);
     EXPECT_THAT(trace, ElementsAre("real@5", "scaled@10"));
-    Time::SetTimeScale(0.0f);
+    FrameClock::SetPace(0.0f);
     host.StartRoutine(scaled());
     StepFrames(50);
     EXPECT_EQ(trace.size(), 2u) << "paused time never ends a scaled wait";

@@ -6,7 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "tests/support/Harness.h"
 
 namespace engine {
@@ -21,7 +21,7 @@ protected:
     Ref<SceneObject> go = SceneObject::Create("host");
     Host& host = go->Add<Host>();
     std::vector<int> frames;
-    void Note() { frames.push_back(Time::FrameCount()); }
+    void Note() { frames.push_back(FrameClock::FrameNumber()); }
 };
 
 TEST_F(TimedCalls, OnceAfterADelayAndRepeatingAtAnInterval) {

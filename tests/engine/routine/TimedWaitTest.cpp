@@ -8,7 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "tests/support/Harness.h"
 
 namespace engine {
@@ -31,7 +31,7 @@ protected:
             co_await SecondsUnscaled(seconds);
         else
             co_await Seconds(seconds);
-        trace.push_back(label + "@" + std::to_string(Time::FrameCount()));
+        trace.push_back(label + "@" + std::to_string(FrameClock::FrameNumber()));
     }
     RoutineHandle Start(std::string label, float seconds, bool unscaled = false) {
         return host.StartRoutine(Sleep(std::move(label), seconds, unscaled));
@@ -123,13 +123,13 @@ TEST_F(TimedWaits, ScaledWaitsFollowTheTimeScaleAsItChangesAndUnscaledOnesDoNot)
     Start("scaled 1s", 1.0f);
     Start("unscaled 1s", 1.0f, true);
     StepFrames(5, 0.1f);  // 0.5 s of both
-    Time::SetTimeScale(0.5f);
+    FrameClock::SetPace(0.5f);
     StepFrames(5, 0.1f);  // 0.25 s more of scaled time
     EXPECT_THAT(trace, ElementsAre("unscaled 1s@10"));
-    Time::SetTimeScale(0.0f);
+    FrameClock::SetPace(0.0f);
     StepFrames(20, 0.1f);
     EXPECT_THAT(trace, ElementsAre("unscaled 1s@10")) << "paused time holds scaled waits";
-    Time::SetTimeScale(2.0f);
+    FrameClock::SetPace(2.0f);
     StepFrames(2, 0.1f);  // 0.4 s of scaled time: 1.15 s
     EXPECT_THAT(trace, ElementsAre("unscaled 1s@10", "scaled 1s@32"));
 }

@@ -6,7 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/tween/Motions.h"
 #include "tests/support/Harness.h"
 
@@ -95,7 +95,7 @@ TEST_F(Motions_, UnscaledMotionsIgnoreTheTimeScale) {
                           .Curve(Easing::Linear)
                           .Unscaled();
     Step(0);
-    Time::SetTimeScale(0);
+    FrameClock::SetPace(0);
     StepSeconds(0.5f);
     EXPECT_EQ(value, 0);
     EXPECT_NEAR(other, 0.5f, 1e-4f);

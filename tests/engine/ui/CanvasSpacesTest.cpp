@@ -26,7 +26,7 @@ TEST_F(Spaces, AnElementsTransformIsItsScreenRectangle) {
     // Moved through the transform, it moves its anchored position with it.
     box.SetLocalPosition(box.LocalPosition() + glm::vec3(30, -10, 0));
     Step();
-    EXPECT_EQ(box.anchoredPosition(), glm::vec2(130, 40));
+    EXPECT_EQ(box.anchorOffset(), glm::vec2(130, 40));
     EXPECT_EQ(box.screenRect().min, glm::vec2(130, 40));
     // A copy is a screen rectangle too, with the same layout.
     SceneObject& copy = Copy(box.sceneObject(), &Root());
@@ -51,7 +51,7 @@ TEST_F(Spaces, AVerticalLayoutRecomputedAtOnceSettlesRowsAddedThisFrame) {
     ScreenRect* rows[3];
     for (int i = 0; i < 3; ++i) {
         rows[i] = &ScreenRect::Create("row", &list);
-        rows[i]->sceneObject().Add<LayoutHints>().preferredHeight = 40;
+        rows[i]->sceneObject().Add<LayoutHints>().idealHeight = 40;
     }
     layout.LayoutNow();
     EXPECT_EQ(rows[2]->screenRect(), (PixelRect{{0, 180}, {100, 40}}));
@@ -66,7 +66,7 @@ TEST_F(Spaces, ACanvasInsideAnotherIsSettledAsPartOfIt) {
     ScreenRect& box = Element("box", &panel, {10, 10}, {20, 20});
     Step();
     EXPECT_EQ(box.screenRect().min, glm::vec2(110, 110));
-    box.SetAnchoredPosition({50, 60});
+    box.SetAnchorOffset({50, 60});
     inner.LayoutNow();
     EXPECT_EQ(box.screenRect().min, glm::vec2(150, 160));
     EXPECT_EQ(Canvas::All(), std::vector<Canvas*>{canvas});
@@ -84,7 +84,7 @@ TEST_F(Spaces, AnElementFindsItsCanvasAgainAfterAMoveOrACanvasChange) {
     ASSERT_TRUE(panel.MoveUnder(&otherRoot));
     EXPECT_EQ(box.canvas(), &other);
     Step();
-    box.SetAnchoredPosition({40, 50});
+    box.SetAnchorOffset({40, 50});
     EXPECT_TRUE(other.NeedsLayout());
     EXPECT_FALSE(canvas->NeedsLayout());
     other.LayoutNow();
@@ -106,12 +106,12 @@ TEST_F(Spaces, CameraAndWorldCanvasesAreHitThroughTheirCamera) {
 
     // A world canvas 200 x 100 units, 10 ahead of the camera at 1/100 world unit per unit.
     ScreenRect& board = ScreenRect::Create("board");
-    board.SetSizeDelta({200, 100});
+    board.SetExtraSize({200, 100});
     board.SetLocalPosition({0, 0, 10});
     board.SetLocalScale({0.01f, 0.01f, 0.01f});
     board.sceneObject().Add<Canvas>().mode = Canvas::Mode::World;
     ScreenRect& knob = ScreenRect::Create("knob", &board);
-    knob.SetSizeDelta({50, 50});
+    knob.SetExtraSize({50, 50});
     knob.sceneObject().Add<Image>();
     int knobClicks = 0;
     knob.sceneObject().Add<Button>().clicked.Add([&] { ++knobClicks; });
@@ -122,11 +122,11 @@ TEST_F(Spaces, CameraAndWorldCanvasesAreHitThroughTheirCamera) {
     auto& hudCanvas = hud.sceneObject().Add<Canvas>();
     hudCanvas.mode = Canvas::Mode::ScreenCamera;
     hudCanvas.camera = &cam;
-    hudCanvas.planeDistance = 5;
+    hudCanvas.cameraDistance = 5;
     ScreenRect& corner = ScreenRect::Create("corner", &hud);
     corner.SetAnchors({0, 0}, {0, 0});
     corner.SetPivot({0, 0});
-    corner.SetSizeDelta({100, 100});
+    corner.SetExtraSize({100, 100});
     corner.sceneObject().Add<Image>();
     Step();
 

@@ -9,7 +9,7 @@
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/ToggleGroup.h"
+#include "engine/ui/ToggleSet.h"
 #include "tests/engine/ui/UiFixture.h"
 
 namespace engine::ui {
@@ -33,8 +33,8 @@ TEST_F(Controls, ClickReachesTheFrontMostTargetThroughANonBlockingPanelGroup) {
     StepFrames(5);
     EXPECT_EQ(frontClicks, 1);
     EXPECT_EQ(backClicks, 1);
-    // Not interactable: no click.
-    front.SetInteractable(false);
+    // Not usable: no click.
+    front.SetUsable(false);
     device->Now().Click({100, 100});
     StepFrames(2);
     EXPECT_EQ(frontClicks, 1);
@@ -71,13 +71,13 @@ TEST_F(Controls, DragAcrossElementsEntersEachAndReportsToThePressedOne) {
 }
 
 TEST_F(Controls, TextInputKeepsOnlyWhatItsContentTypeAllows) {
-    using T = TextInput::ContentType;
+    using T = TextInput::TextKind;
     struct Case { T type; const char* typed; const char* kept; };
     const Case cases[] = {
-        {T::Standard, "Hi there!", "Hi there!"},
+        {T::Any, "Hi there!", "Hi there!"},
         {T::Integer, "-12-3a4", "-1234"},
         {T::Decimal, "3.1.4x-", "3.14"},
-        {T::Alphanumeric, "ab c_1!2", "abc12"},
+        {T::LettersDigits, "ab c_1!2", "abc12"},
         {T::Name, "anna  o'neil9", "Anna O'neil"},
         {T::Email, "kid..one@@school.org", "kid.one@school.org"},
         {T::Password, "s3cr et", "s3cr et"},
@@ -88,7 +88,7 @@ TEST_F(Controls, TextInputKeepsOnlyWhatItsContentTypeAllows) {
         auto& field = box.sceneObject().Add<TextInput>();
         auto& shown = Element("text", box.rect(), {0, 0}, {200, 30}).sceneObject().Add<Label>();
         field.textLabel = &shown;
-        field.SetContentType(c.type);
+        field.SetKind(c.type);
         std::string ended;
         field.editEnded.Add([&](const std::string& t) { ended = t; });
         device->Now().Click({10, 10}).Then(2).Type(c.typed).Then().Tap(Key::Enter);
@@ -106,7 +106,7 @@ TEST_F(Controls, TextInputKeepsOnlyWhatItsContentTypeAllows) {
 TEST_F(Controls, TextInputHonoursItsLimitCaretAndEscape) {
     Image& box = Picture("field", nullptr, {0, 0}, {200, 30});
     auto& field = box.sceneObject().Add<TextInput>();
-    field.SetCharacterLimit(5);
+    field.SetMaxChars(5);
     field.SetText("ab");
     int changes = 0;
     field.valueChanged.Add([&](const std::string&) { ++changes; });
@@ -142,18 +142,18 @@ TEST_F(Controls, TabMovesDownTheFormAndGivesTheFieldFocus) {
 }
 
 TEST_F(Controls, ToggleGroupKeepsOneOn) {
-    auto& group = root->Add<ToggleGroup>();
+    auto& group = root->Add<ToggleSet>();
     Toggle* t[3];
     for (int i = 0; i < 3; ++i) {
         t[i] = &Picture("t" + std::to_string(i), nullptr, {i * 100.0f, 0}, {90, 90}).sceneObject().Add<Toggle>();
         t[i]->SetGroup(&group);
     }
-    t[0]->SetIsOn(true);
+    t[0]->SetChecked(true);
     device->Now().Click({150, 40}).Then(2).Click({150, 40});
     StepFrames(5);
-    EXPECT_FALSE(t[0]->isOn());
-    EXPECT_TRUE(t[1]->isOn());
-    EXPECT_EQ(group.ActiveToggle(), t[1]);
+    EXPECT_FALSE(t[0]->checked());
+    EXPECT_TRUE(t[1]->checked());
+    EXPECT_EQ(group.CheckedToggle(), t[1]);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/LayoutHints.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/ToggleGroup.h"
+#include "engine/ui/ToggleSet.h"
 #include "engine/ui/VerticalLayout.h"
 #include "tests/engine/ui/UiFixture.h"
 
@@ -30,12 +30,12 @@ protected:
         auto& list = ScreenRect::Create("template", &field);
         list.SetAnchors({0, 0}, {1, 0});
         list.SetPivot({0.5f, 1});
-        list.SetSizeDelta({0, 150});
+        list.SetExtraSize({0, 150});
         list.sceneObject().Add<Image>();
         list.sceneObject().Add<VerticalLayout>().expandChildHeight = false;
         auto& row = ScreenRect::Create("row", &list);
         row.sceneObject().Add<Image>();
-        row.sceneObject().Add<LayoutHints>().preferredHeight = 30;
+        row.sceneObject().Add<LayoutHints>().idealHeight = 30;
         menu.rowToggle = &row.sceneObject().Add<Toggle>();
         auto& text = ScreenRect::Create("text", &row);
         text.Fill();
@@ -59,14 +59,14 @@ TEST_F(DropDown, OpensBelowAndIsChosenByPointerOutsideClickKeepsTheValue) {
     ASSERT_TRUE(menu.IsOpen());
     std::vector<Toggle*> rows = menu.OpenRows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_TRUE(rows[0]->isOn());
+    EXPECT_TRUE(rows[0]->checked());
     EXPECT_EQ(rows[2]->sceneObject().FindBelow<Label>()->text(), "Cherry");
     auto* listRect = dynamic_cast<ScreenRect*>(&menu.openList()->transform());
     EXPECT_EQ(listRect->screenRect().max().y, 300.0f);
     EXPECT_EQ(menu.openList()->Parent(), root.Get());  // drawn over everything
 
     // The separator row cannot be chosen; the third row can, once.
-    rows[1]->SetInteractable(false);
+    rows[1]->SetUsable(false);
     device->Now().Click({180, 255}).Then(2).Click({180, 225});
     StepFrames(4);
     EXPECT_FALSE(menu.IsOpen());
@@ -93,7 +93,7 @@ TEST_F(DropDown, KeysOpenMoveOverUnselectableRowsChooseAndEscape) {
     device->Now().Tap(Key::Enter);
     StepFrames(2);
     ASSERT_TRUE(menu.IsOpen());
-    menu.OpenRows()[1]->SetInteractable(false);
+    menu.OpenRows()[1]->SetUsable(false);
     EXPECT_EQ(events->selected(), &menu.OpenRows()[0]->sceneObject());
 
     // Down steps over the separator to the third row; Enter chooses it and selects the menu.

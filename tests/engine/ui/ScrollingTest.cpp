@@ -25,7 +25,7 @@ Bar MakeBar(test::UiTest& t, ScreenRect& bar) {
     auto& area = ScreenRect::Create("area", &bar);
     area.Fill();
     auto& handle = ScreenRect::Create("handle", &area);
-    handle.SetSizeDelta({0, 0});
+    handle.SetExtraSize({0, 0});
     handle.sceneObject().Add<Image>();
     auto& control = bar.sceneObject().Add<ScrollBar>();
     control.handle = &handle;
@@ -81,7 +81,7 @@ View MakeView(test::UiTest& t) {
     auto& content = ScreenRect::Create("content", &port);
     content.SetAnchors({0, 1}, {0, 1});
     content.SetPivot({0, 1});
-    content.SetSizeDelta({200, 1000});
+    content.SetExtraSize({200, 1000});
     view.content = &content;
     view.horizontal = false;
     Bar b = MakeBar(t, t.Element("bar", nullptr, {210, 0}, {20, 200}));
@@ -92,8 +92,8 @@ View MakeView(test::UiTest& t) {
 TEST_F(Scrolling, ScrollViewMovesByWheelAndDragWithinItsEdgesAndDrivesItsBar) {
     View v = MakeView(*this);
     ScrollView& view = *v.view;
-    view.bounds = ScrollView::Bounds::Clamped;
-    view.inertia = false;
+    view.bounds = ScrollView::Bounds::Firm;
+    view.glides = false;
     view.sensitivity = 50;
     Step();
     EXPECT_FLOAT_EQ(view.VerticalPosition(), 1.0f);
@@ -157,7 +157,7 @@ TEST_F(Scrolling, RowsOutsideAClippedViewportAreNotHitUntilScrolledIn) {
     auto& content = ScreenRect::Create("content", &port);
     content.SetAnchors({0, 1}, {0, 1});
     content.SetPivot({0, 1});
-    content.SetSizeDelta({200, 1000});
+    content.SetExtraSize({200, 1000});
     view.content = &content;
     Image& row = Picture("row", &content, {0, 700}, {200, 50});  // 250 below the content's top
     Step();
@@ -176,11 +176,11 @@ TEST_F(Scrolling, SliderJumpsToAPressFollowsADragAndStepsWithKeys) {
     auto& fillArea = ScreenRect::Create("fill area", &body);
     fillArea.Fill();
     auto& fill = ScreenRect::Create("fill", &fillArea);
-    fill.SetSizeDelta({0, 0});
+    fill.SetExtraSize({0, 0});
     auto& handleArea = ScreenRect::Create("handle area", &body);
     handleArea.Fill();
     auto& handle = ScreenRect::Create("handle", &handleArea);
-    handle.SetSizeDelta({20, 20});
+    handle.SetExtraSize({20, 20});
     handle.sceneObject().Add<Image>();
     auto& slider = body.sceneObject().Add<ValueSlider>();
     slider.fill = &fill;
@@ -195,14 +195,14 @@ TEST_F(Scrolling, SliderJumpsToAPressFollowsADragAndStepsWithKeys) {
     device->Now().Click({160, 110}).Then(3).Drag({160, 110}, {400, 110}, 4);
     StepFrames(10);
     EXPECT_EQ(seen, (std::vector<float>{3, 6, 9, 10}));
-    EXPECT_EQ(fill.anchorMax().x, 1.0f);
+    EXPECT_EQ(fill.anchorHigh().x, 1.0f);
 
     events->SetSelected(&body.sceneObject());
     device->Now().Tap(Key::Left).Then(2).Tap(Key::Left);
     StepFrames(4);
     EXPECT_FLOAT_EQ(slider.value(), 8.0f);
-    EXPECT_FLOAT_EQ(fill.anchorMax().x, 0.8f);
-    EXPECT_EQ(handle.anchorMin().x, handle.anchorMax().x);
+    EXPECT_FLOAT_EQ(fill.anchorHigh().x, 0.8f);
+    EXPECT_EQ(handle.anchorLow().x, handle.anchorHigh().x);
 
     slider.SetRange(5, 1);
     slider.SetValue(std::nanf(""));

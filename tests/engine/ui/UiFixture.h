@@ -33,8 +33,8 @@ public:
         auto& r = ScreenRect::Create(name, parent ? parent : &root->transform());
         r.SetAnchors({0, 0}, {0, 0});
         r.SetPivot({0, 0});
-        r.SetAnchoredPosition(at);
-        r.SetSizeDelta(size);
+        r.SetAnchorOffset(at);
+        r.SetExtraSize(size);
         return r;
     }
     Image& Picture(const std::string& name, ScreenRect* parent, glm::vec2 at, glm::vec2 size) {

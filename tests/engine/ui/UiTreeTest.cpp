@@ -21,8 +21,8 @@ using Tree = test::UiTest;
 
 TEST_F(Tree, CanvasScalesWithTheScreenAgainstItsReference) {
     auto& scaler = root->Add<ScreenScaler>();
-    scaler.mode = ScreenScaler::Mode::WithScreenSize;
-    scaler.referenceResolution = {400, 300};
+    scaler.mode = ScreenScaler::Mode::FollowScreen;
+    scaler.designSize = {400, 300};
     ScreenRect& box = Element("box", nullptr, {100, 50}, {40, 20});
     struct Case { glm::ivec2 screen; float factor; };
     for (Case c : {Case{{800, 600}, 2.0f}, Case{{1600, 1200}, 4.0f}}) {
@@ -41,8 +41,8 @@ TEST_F(Tree, AnchorsPivotAndStretchResolveInPixels) {
     auto& fill = ScreenRect::Create("fill", &panel);
     fill.Fill({10, 5}, {10, 5});
     auto& centre = ScreenRect::Create("centre", &panel);
-    centre.SetSizeDelta({20, 20});
-    centre.SetAnchoredPosition({0, 10});
+    centre.SetExtraSize({20, 20});
+    centre.SetAnchorOffset({0, 10});
     canvas->LayoutNow();
     EXPECT_EQ(fill.screenRect(), (PixelRect{{110, 105}, {180, 90}}));
     EXPECT_EQ(centre.screenRect(), (PixelRect{{190, 150}, {20, 20}}));
@@ -57,13 +57,13 @@ TEST_F(Tree, NestedLayoutGroupsStackRowsAndGridCells) {
     stack.expandChildHeight = false;
     ScreenRect& header = Element("header", &column, {}, {0, 0});
     auto& hh = header.sceneObject().Add<LayoutHints>();
-    hh.preferredHeight = 30;
+    hh.idealHeight = 30;
     ScreenRect& grid = Element("grid", &column, {}, {0, 0});
     auto& cells = grid.sceneObject().Add<GridLayout>();
     cells.cellSize = {50, 40};
     cells.cellSpacing = {10, 10};
-    cells.constraint = GridLayout::Constraint::FixedColumns;
-    cells.constraintCount = 3;
+    cells.lines = GridLayout::Lines::Columns;
+    cells.lineCount = 3;
     ScreenRect* cell[5];
     for (int i = 0; i < 5; ++i) cell[i] = &Element("cell" + std::to_string(i), &grid, {}, {1, 1});
     canvas->LayoutNow();
@@ -77,7 +77,7 @@ TEST_F(Tree, NestedLayoutGroupsStackRowsAndGridCells) {
     const auto settled = canvas->layoutCount();
     StepFrames(3);
     EXPECT_EQ(canvas->layoutCount(), settled);
-    hh.preferredHeight = 50;
+    hh.idealHeight = 50;
     header.MarkChanged();
     canvas->LayoutNow();
     EXPECT_EQ(canvas->layoutCount(), settled + 1);
@@ -98,12 +98,12 @@ TEST_F(Tree, ChangesWorkedOutAloneEndWhereASettleOfEverythingWould) {
             ScreenRect& row = ScreenRect::Create("row", &column);
             auto& line = row.sceneObject().Add<HorizontalLayout>();
             line.controlChildHeight = false;
-            row.sceneObject().Add<LayoutHints>().preferredHeight = 30;
+            row.sceneObject().Add<LayoutHints>().idealHeight = 30;
             all.push_back(&row);
             for (int k = 0; k < 3; ++k) {
                 ScreenRect& cell = ScreenRect::Create("cell", &row);
                 hints.push_back(&cell.sceneObject().Add<LayoutHints>());
-                hints.back()->preferredWidth = 40;
+                hints.back()->idealWidth = 40;
                 all.push_back(&cell);
             }
         }
@@ -112,12 +112,12 @@ TEST_F(Tree, ChangesWorkedOutAloneEndWhereASettleOfEverythingWould) {
     all.push_back(&loose);
     Step();
     // A cell grows, another column's row changes height and a loose element moves, all at once.
-    hints[4]->preferredWidth = 90;
+    hints[4]->idealWidth = 90;
     hints[4]->sceneObject().Find<ScreenRect>()->MarkChanged();
     ScreenRect& otherRow = *all[14];  // the first row of the second column
-    otherRow.sceneObject().Find<LayoutHints>()->preferredHeight = 55;
+    otherRow.sceneObject().Find<LayoutHints>()->idealHeight = 55;
     otherRow.MarkChanged();
-    loose.SetAnchoredPosition({720, 30});
+    loose.SetAnchorOffset({720, 30});
     canvas->LayoutNow();
     std::vector<PixelRect> alone;
     for (ScreenRect* r : all) alone.push_back(r->screenRect());
@@ -149,7 +149,7 @@ TEST_F(Tree, MovesCarryTheirSubtreeAlongWhereASettleOfEverythingWouldPutIt) {
     ScreenRect& column = Element("column", nullptr, {500, 100}, {100, 300});
     column.sceneObject().Add<VerticalLayout>().expandChildHeight = false;
     ScreenRect& laidOut = ScreenRect::Create("laidOut", &column);
-    laidOut.sceneObject().Add<LayoutHints>().preferredHeight = 40;
+    laidOut.sceneObject().Add<LayoutHints>().idealHeight = 40;
     all.push_back(&column);
     all.push_back(&laidOut);
     Step();
@@ -167,7 +167,7 @@ TEST_F(Tree, MovesCarryTheirSubtreeAlongWhereASettleOfEverythingWouldPutIt) {
     };
     // Scrolled, a row moved through its transform, a part within another row moved, a label
     // changed inside the moved content, and an element its parent's layout places pushed.
-    content.SetAnchoredPosition({0, -220});
+    content.SetAnchorOffset({0, -220});
     rows[1]->SetLocalPosition(rows[1]->LocalPosition() + glm::vec3(7, -3, 0));
     rows[2]->transform().Child(1)->SetLocalPosition({100, 0, 0});
     labels[3]->SetText("Changed");
@@ -193,7 +193,7 @@ TEST_F(Tree, MovesCarryTheirSubtreeAlongWhereASettleOfEverythingWouldPutIt) {
     canvas->LayoutNow();
     content.SetLocalPosition(content.LocalPosition() + glm::vec3(0, 10, 0));
     canvas->LayoutNow();
-    EXPECT_EQ(content.anchoredPosition(), glm::vec2(0, -200));
+    EXPECT_EQ(content.anchorOffset(), glm::vec2(0, -200));
     EXPECT_EQ(rows[3]->screenRect().min, glm::vec2(105, 150));
 }
 
@@ -212,7 +212,7 @@ TEST_F(Tree, LabelMarkupBecomesStyledRuns) {
 
 TEST_F(Tree, BadValuesAreRefusedOrClampedWithALogLine) {
     ScreenRect& r = Element("r", nullptr, {10, 10}, {50, 50});
-    r.SetAnchoredPosition({std::nanf(""), 0});
+    r.SetAnchorOffset({std::nanf(""), 0});
     r.SetSize({-5, 20});
     canvas->LayoutNow();
     EXPECT_EQ(r.screenRect(), (PixelRect{{10, 10}, {0, 20}}));

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Area2D.h"
 
 namespace engine::physics2d {
 
 // A polygon through `points` (object units, either winding). It is cut into triangles fanned
 // from the first point, so it may be concave as long as every point sees the first one.
 // Fewer than three points, or points that enclose no area, give no shape (logged).
-class PolygonCollider2D : public Collider2D {
+class PolygonArea2D : public Area2D {
 public:
     const std::vector<glm::vec2>& points() const { return points_; }
     void SetPoints(std::vector<glm::vec2> points);

@@ -11,7 +11,7 @@
 
 namespace engine::camera {
 
-class SpriteRenderer : public Component {
+class SpriteDrawing : public Component {
 public:
     graphics::SpritePtr sprite;
     int32_t order = 0;

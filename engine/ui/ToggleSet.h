@@ -9,12 +9,12 @@ namespace engine::ui {
 
 class Toggle;
 
-// At most one of its toggles is on; with allowSwitchOff false, clicking the one that is on
+// At most one of its toggles is on; with allowNone false, clicking the one that is on
 // leaves it on.
-class ToggleGroup : public Component {
+class ToggleSet : public Component {
 public:
-    bool allowSwitchOff = false;
-    Toggle* ActiveToggle() const;
+    bool allowNone = false;
+    Toggle* CheckedToggle() const;
     std::vector<Toggle*> Toggles() const;
 
 private:

@@ -1,4 +1,4 @@
-#include "engine/physics2d/Physics2D.h"
+#include "engine/physics2d/Stage2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,13 @@
 
 namespace engine::physics2d {
 
-using detail::ColliderAccess;
-using detail::ColliderOf;
+using detail::AreaAccess;
+using detail::AreaOf;
 using detail::World2D;
 
 namespace {
 
-bool Passes(const Collider2D& c, const QueryFilter& f) {
+bool Passes(const Area2D& c, const QueryFilter& f) {
     if (!c.IsRunning()) return false;
     if (!f.triggers && c.isTrigger()) return false;
     const SceneObject& o = c.sceneObject();
@@ -24,26 +24,26 @@ bool Passes(const Collider2D& c, const QueryFilter& f) {
     return true;
 }
 
-void NearestFirst(std::vector<Collider2D*>& found) {
-    std::sort(found.begin(), found.end(), [](const Collider2D* a, const Collider2D* b) {
+void NearestFirst(std::vector<Area2D*>& found) {
+    std::sort(found.begin(), found.end(), [](const Area2D* a, const Area2D* b) {
         if (a->depth() != b->depth()) return a->depth() < b->depth();
-        return ColliderAccess::Order(*a) < ColliderAccess::Order(*b);
+        return AreaAccess::Order(*a) < AreaAccess::Order(*b);
     });
     found.erase(std::unique(found.begin(), found.end()), found.end());
 }
 
 // Gathers the colliders whose fixtures pass `test` among those whose boxes touch `box`.
 template <class Test>
-std::vector<Collider2D*> Gather(const b2AABB& box, const QueryFilter& filter, Test test) {
+std::vector<Area2D*> Gather(const b2AABB& box, const QueryFilter& filter, Test test) {
     World2D& w = World2D::Get();
     w.SyncIfStale();
     struct Callback final : b2QueryCallback {
         Test& test;
         const QueryFilter& filter;
-        std::vector<Collider2D*> found;
+        std::vector<Area2D*> found;
         Callback(Test& t, const QueryFilter& f) : test(t), filter(f) {}
         bool ReportFixture(b2Fixture* fixture) override {
-            Collider2D* c = ColliderOf(fixture);
+            Area2D* c = AreaOf(fixture);
             if (c && Passes(*c, filter) && test(fixture)) found.push_back(c);
             return true;
         }
@@ -55,7 +55,7 @@ std::vector<Collider2D*> Gather(const b2AABB& box, const QueryFilter& filter, Te
 
 bool Finite(const glm::vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-std::vector<Collider2D*> OverlapShape(const b2Shape& shape, const b2Transform& at, const QueryFilter& filter) {
+std::vector<Area2D*> OverlapShape(const b2Shape& shape, const b2Transform& at, const QueryFilter& filter) {
     b2AABB box;
     shape.ComputeAABB(&box, at, 0);
     return Gather(box, filter, [&](b2Fixture* f) {
@@ -65,7 +65,7 @@ std::vector<Collider2D*> OverlapShape(const b2Shape& shape, const b2Transform& a
 
 }  // namespace
 
-std::vector<Collider2D*> Physics2D::PointTest(const glm::vec2& p, const QueryFilter& filter) {
+std::vector<Area2D*> Stage2D::PointTest(const glm::vec2& p, const QueryFilter& filter) {
     if (!Finite(p)) return {};
     const b2Vec2 point(p.x, p.y);
     b2AABB box;
@@ -74,12 +74,12 @@ std::vector<Collider2D*> Physics2D::PointTest(const glm::vec2& p, const QueryFil
     return Gather(box, filter, [&](b2Fixture* f) { return f->TestPoint(point); });
 }
 
-Collider2D* Physics2D::PointTestFirst(const glm::vec2& point, const QueryFilter& filter) {
+Area2D* Stage2D::PointTestFirst(const glm::vec2& point, const QueryFilter& filter) {
     auto all = PointTest(point, filter);
     return all.empty() ? nullptr : all.front();
 }
 
-std::vector<Collider2D*> Physics2D::OverlapCircle(const glm::vec2& centre, float radius, const QueryFilter& filter) {
+std::vector<Area2D*> Stage2D::CircleTest(const glm::vec2& centre, float radius, const QueryFilter& filter) {
     if (!Finite(centre) || !std::isfinite(radius) || radius < 0) return {};
     b2CircleShape circle;
     circle.m_radius = std::max(radius, 1e-4f);
@@ -88,7 +88,7 @@ std::vector<Collider2D*> Physics2D::OverlapCircle(const glm::vec2& centre, float
     return OverlapShape(circle, at, filter);
 }
 
-std::vector<Collider2D*> Physics2D::OverlapBox(const glm::vec2& centre, const glm::vec2& size, float angleDegrees,
+std::vector<Area2D*> Stage2D::BoxTest(const glm::vec2& centre, const glm::vec2& size, float angleDegrees,
                                                const QueryFilter& filter) {
     if (!Finite(centre) || !Finite(size) || !std::isfinite(angleDegrees)) return {};
     b2PolygonShape box;
@@ -98,7 +98,7 @@ std::vector<Collider2D*> Physics2D::OverlapBox(const glm::vec2& centre, const gl
     return OverlapShape(box, at, filter);
 }
 
-std::vector<RayHit2D> Physics2D::CastRay(const glm::vec2& origin, const glm::vec2& direction, float distance,
+std::vector<RayHit2D> Stage2D::CastRay(const glm::vec2& origin, const glm::vec2& direction, float distance,
                                          const QueryFilter& filter) {
     if (!Finite(origin) || !Finite(direction) || !std::isfinite(distance) || distance <= 0) return {};
     const float len = glm::length(direction);
@@ -113,7 +113,7 @@ std::vector<RayHit2D> Physics2D::CastRay(const glm::vec2& origin, const glm::vec
         std::vector<RayHit2D> hits;
         Callback(const QueryFilter& f, float d) : filter(f), distance(d) {}
         float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
-            Collider2D* c = ColliderOf(fixture);
+            Area2D* c = AreaOf(fixture);
             if (c && Passes(*c, filter))
                 hits.push_back({c, {point.x, point.y}, {normal.x, normal.y}, fraction * distance});
             return 1;  // every hit along the whole ray
@@ -129,15 +129,15 @@ std::vector<RayHit2D> Physics2D::CastRay(const glm::vec2& origin, const glm::vec
     return out;
 }
 
-std::optional<RayHit2D> Physics2D::CastRayFirst(const glm::vec2& origin, const glm::vec2& direction, float distance,
+std::optional<RayHit2D> Stage2D::CastRayFirst(const glm::vec2& origin, const glm::vec2& direction, float distance,
                                                 const QueryFilter& filter) {
     auto hits = CastRay(origin, direction, distance, filter);
     if (hits.empty()) return std::nullopt;
     return hits.front();
 }
 
-void Physics2D::SyncTransforms() { World2D::Get().SyncAll(); }
+void Stage2D::PlaceNow() { World2D::Get().SyncAll(); }
 
-std::size_t Physics2D::ColliderCount() { return World2D::Get().colliders.size(); }
+std::size_t Stage2D::AreaCount() { return World2D::Get().colliders.size(); }
 
 }  // namespace engine::physics2d

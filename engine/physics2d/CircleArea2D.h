@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Area2D.h"
 
 namespace engine::physics2d {
 
 // A circle about the object (plus the offset); the larger of the x and y scales sizes it.
-class CircleCollider2D : public Collider2D {
+class CircleArea2D : public Area2D {
 public:
     float radius() const { return radius_; }
     void SetRadius(float radius);

@@ -12,37 +12,37 @@ class UiGraphic;
 
 // A control that can be selected and reached by navigation: buttons, toggles, text inputs,
 // scroll bars, drop-downs. Its target graphic takes the colour of its state.
-class Selectable : public UiReceiver {
+class Control : public UiReceiver {
 public:
     enum class Navigation { None, Horizontal, Vertical, Automatic, Explicit };
-    enum class State { Normal, Highlighted, Pressed, Selected, Disabled };
+    enum class State { Resting, Hovered, Pressed, Focused, Off };
 
     Navigation navigation = Navigation::Automatic;
-    Ref<Selectable> up, down, left, right;  // Explicit navigation
-    Ref<UiGraphic> targetGraphic;
-    graphics::Color normalColor = graphics::Color::White();
-    graphics::Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
-    graphics::Color pressedColor{0.78f, 0.78f, 0.78f, 1};
-    graphics::Color selectedColor{0.96f, 0.96f, 0.96f, 1};
-    graphics::Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    Ref<Control> up, down, left, right;  // Explicit navigation
+    Ref<UiGraphic> tinted;
+    graphics::Color restTint = graphics::Color::White();
+    graphics::Color hoverTint{0.96f, 0.96f, 0.96f, 1};
+    graphics::Color pressTint{0.78f, 0.78f, 0.78f, 1};
+    graphics::Color focusTint{0.96f, 0.96f, 0.96f, 1};
+    graphics::Color offTint{0.78f, 0.78f, 0.78f, 0.5f};
 
-    bool interactable() const { return interactable_; }
-    void SetInteractable(bool on);
+    bool usable() const { return usable_; }
+    void SetUsable(bool on);
     // Interactable itself and not inside a panel group that is not.
-    bool IsInteractable() const;
+    bool IsUsable() const;
     State state() const;
 
     // The selectable that navigation reaches from here, or null.
-    Selectable* Neighbour(MoveDirection d) const;
-    Selectable* Below() const { return Neighbour(MoveDirection::Down); }
-    Selectable* Above() const { return Neighbour(MoveDirection::Up); }
+    Control* Neighbour(MoveDirection d) const;
+    Control* Below() const { return Neighbour(MoveDirection::Down); }
+    Control* Above() const { return Neighbour(MoveDirection::Up); }
 
-    static const std::vector<Selectable*>& All();  // enabled and active ones
+    static const std::vector<Control*>& All();  // enabled and active ones
 
 protected:
-    explicit Selectable(std::uint32_t more = 0) : UiReceiver(Hover | Press | Click | Selection | Submit | Move | more) {}
-    Selectable(const Selectable& other);
-    ~Selectable() override;
+    explicit Control(std::uint32_t more = 0) : UiReceiver(Hover | Press | Click | Selection | Submit | Move | more) {}
+    Control(const Control& other);
+    ~Control() override;
 
     void OnEnabled() override;
     void OnDisabled() override;
@@ -55,7 +55,7 @@ protected:
     void Repaint();
 
 private:
-    bool interactable_ = true;
+    bool usable_ = true;
     bool hovered_ = false, pressed_ = false, selected_ = false;
 };
 

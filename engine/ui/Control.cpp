@@ -1,4 +1,4 @@
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Control.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 namespace engine::ui {
 
 namespace {
-std::vector<Selectable*>& Registry() {
-    static std::vector<Selectable*>* all = new std::vector<Selectable*>();
+std::vector<Control*>& Registry() {
+    static std::vector<Control*>* all = new std::vector<Control*>();
     return *all;
 }
 glm::vec2 Dir(MoveDirection d) {
@@ -26,71 +26,71 @@ glm::vec2 Dir(MoveDirection d) {
 }
 }  // namespace
 
-Selectable::Selectable(const Selectable& other)
+Control::Control(const Control& other)
     : UiReceiver(other), navigation(other.navigation), up(other.up), down(other.down), left(other.left),
-      right(other.right), targetGraphic(other.targetGraphic), normalColor(other.normalColor),
-      highlightedColor(other.highlightedColor), pressedColor(other.pressedColor), selectedColor(other.selectedColor),
-      disabledColor(other.disabledColor), interactable_(other.interactable_) {}
+      right(other.right), tinted(other.tinted), restTint(other.restTint),
+      hoverTint(other.hoverTint), pressTint(other.pressTint), focusTint(other.focusTint),
+      offTint(other.offTint), usable_(other.usable_) {}
 
-Selectable::~Selectable() { std::erase(Registry(), this); }
+Control::~Control() { std::erase(Registry(), this); }
 
-const std::vector<Selectable*>& Selectable::All() { return Registry(); }
+const std::vector<Control*>& Control::All() { return Registry(); }
 
-void Selectable::OnEnabled() {
+void Control::OnEnabled() {
     if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
     Repaint();
 }
-void Selectable::OnDisabled() {
+void Control::OnDisabled() {
     std::erase(Registry(), this);
     hovered_ = pressed_ = selected_ = false;
 }
 
-void Selectable::SetInteractable(bool on) {
-    interactable_ = on;
+void Control::SetUsable(bool on) {
+    usable_ = on;
     Repaint();
 }
 
-bool Selectable::IsInteractable() const {
-    if (!interactable_) return false;
+bool Control::IsUsable() const {
+    if (!usable_) return false;
     for (const SceneObject* o = &sceneObject(); o; o = o->Parent())
         if (const PanelGroup* g = o->Find<PanelGroup>(); g && g->enabled()) {
-            if (!g->interactable()) return false;
-            if (g->ignoreParentGroups()) break;
+            if (!g->usable()) return false;
+            if (g->standsAlone()) break;
         }
     return true;
 }
 
-Selectable::State Selectable::state() const {
-    if (!IsInteractable()) return State::Disabled;
+Control::State Control::state() const {
+    if (!IsUsable()) return State::Off;
     if (pressed_) return State::Pressed;
-    if (selected_) return State::Selected;
-    if (hovered_) return State::Highlighted;
-    return State::Normal;
+    if (selected_) return State::Focused;
+    if (hovered_) return State::Hovered;
+    return State::Resting;
 }
 
-void Selectable::Repaint() {
-    UiGraphic* g = targetGraphic.Get();
+void Control::Repaint() {
+    UiGraphic* g = tinted.Get();
     if (!g) return;
     switch (state()) {
-        case State::Normal: g->SetColor(normalColor); break;
-        case State::Highlighted: g->SetColor(highlightedColor); break;
-        case State::Pressed: g->SetColor(pressedColor); break;
-        case State::Selected: g->SetColor(selectedColor); break;
-        case State::Disabled: g->SetColor(disabledColor); break;
+        case State::Resting: g->SetColor(restTint); break;
+        case State::Hovered: g->SetColor(hoverTint); break;
+        case State::Pressed: g->SetColor(pressTint); break;
+        case State::Focused: g->SetColor(focusTint); break;
+        case State::Off: g->SetColor(offTint); break;
     }
 }
 
-Selectable* Selectable::Neighbour(MoveDirection d) const {
+Control* Control::Neighbour(MoveDirection d) const {
     if (navigation == Navigation::None) return nullptr;
     if (navigation == Navigation::Explicit) {
         // A link to a control that cannot be selected now leads on through that control's
         // own link the same way (a separator row in a list is stepped over).
-        const Selectable* at = this;
+        const Control* at = this;
         for (std::size_t hops = 0; hops <= Registry().size(); ++hops) {
-            const Ref<Selectable>& pick = d == MoveDirection::Up ? at->up : d == MoveDirection::Down ? at->down : d == MoveDirection::Left ? at->left : at->right;
-            Selectable* s = pick.Get();
+            const Ref<Control>& pick = d == MoveDirection::Up ? at->up : d == MoveDirection::Down ? at->down : d == MoveDirection::Left ? at->left : at->right;
+            Control* s = pick.Get();
             if (!s || s == this) return nullptr;
-            if (s->IsRunning() && s->IsInteractable()) return s;
+            if (s->IsRunning() && s->IsUsable()) return s;
             if (s->navigation != Navigation::Explicit) return nullptr;
             at = s;
         }
@@ -102,10 +102,10 @@ Selectable* Selectable::Neighbour(MoveDirection d) const {
     if (!mine) return nullptr;
     Canvas::LayoutAll();  // candidates may sit on other canvases
     const glm::vec2 from = mine->screenRect().centre(), dir = Dir(d);
-    Selectable* best = nullptr;
+    Control* best = nullptr;
     float bestScore = 0.0f;
-    for (Selectable* s : Registry()) {
-        if (s == this || !s->IsRunning() || !s->IsInteractable() || s->navigation == Navigation::None) continue;
+    for (Control* s : Registry()) {
+        if (s == this || !s->IsRunning() || !s->IsUsable() || s->navigation == Navigation::None) continue;
         const ScreenRect* r = s->Find<ScreenRect>();
         if (!r) continue;
         const glm::vec2 v = r->screenRect().centre() - from;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Area2D.h"
 
 namespace engine::physics2d {
 
 // A rectangle centred on the object (plus the offset), `size` in the object's units.
-class BoxCollider2D : public Collider2D {
+class BoxArea2D : public Area2D {
 public:
     const glm::vec2& size() const { return size_; }
     void SetSize(const glm::vec2& size);

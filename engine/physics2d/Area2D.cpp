@@ -1,10 +1,10 @@
-#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Area2D.h"
 
 #include <cmath>
 #include <memory>
 
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
+#include "engine/core/FrameClock.h"
 #include "engine/physics2d/World2D.h"
 
 namespace engine::physics2d {
@@ -22,17 +22,17 @@ World2D::World2D() {
     Engine::AddPhysicsStepper([this](float dt) { Step(dt); });
 }
 
-void World2D::Enlist(Collider2D& c) { colliders.push_back(&c); }
+void World2D::Enlist(Area2D& c) { colliders.push_back(&c); }
 
-void World2D::Delist(Collider2D& c) { std::erase(colliders, &c); }
+void World2D::Delist(Area2D& c) { std::erase(colliders, &c); }
 
 void World2D::SyncIfStale() {
-    if (syncedFrame_ != Time::FrameCount()) SyncAll();
+    if (syncedFrame_ != FrameClock::FrameNumber()) SyncAll();
 }
 
 void World2D::SyncAll() {
-    syncedFrame_ = Time::FrameCount();
-    for (Collider2D* c : colliders) ColliderAccess::Place(*c, false);
+    syncedFrame_ = FrameClock::FrameNumber();
+    for (Area2D* c : colliders) AreaAccess::Place(*c, false);
 }
 
 void World2D::Step(float dt) {
@@ -60,31 +60,31 @@ void World2D::Step(float dt) {
 
 void World2D::Note(b2Contact* contact, bool began) {
     if (quiet) return;
-    Collider2D* a = ColliderOf(contact->GetFixtureA());
-    Collider2D* b = ColliderOf(contact->GetFixtureB());
+    Area2D* a = AreaOf(contact->GetFixtureA());
+    Area2D* b = AreaOf(contact->GetFixtureB());
     if (!a || !b || a == b) return;
     if (!a->isTrigger() && !b->isTrigger()) return;
-    pending_.push_back({Ref<Collider2D>(a), Ref<Collider2D>(b), began});
+    pending_.push_back({Ref<Area2D>(a), Ref<Area2D>(b), began});
 }
 
 }  // namespace detail
 
 using detail::World2D;
 
-Collider2D::Collider2D(const Collider2D& other)
+Area2D::Area2D(const Area2D& other)
     : Component(other), overlapBegan(other.overlapBegan), overlapEnded(other.overlapEnded), offset_(other.offset_),
       trigger_(other.trigger_) {}
 
-Collider2D::~Collider2D() { Release(); }
+Area2D::~Area2D() { Release(); }
 
-void Collider2D::SetTrigger(bool trigger) { trigger_ = trigger; }
+void Area2D::SetTrigger(bool trigger) { trigger_ = trigger; }
 
-void Collider2D::SetOffset(const glm::vec2& offset) {
+void Area2D::SetOffset(const glm::vec2& offset) {
     offset_ = offset;
     Reshape();
 }
 
-void Collider2D::OnEnabled() {
+void Area2D::OnEnabled() {
     auto& w = World2D::Get();
     order_ = w.nextOrder++;
     b2BodyDef def;
@@ -97,9 +97,9 @@ void Collider2D::OnEnabled() {
     Place(true);
 }
 
-void Collider2D::OnDisabled() { Release(); }
+void Area2D::OnDisabled() { Release(); }
 
-void Collider2D::Release() {
+void Area2D::Release() {
     if (!body_) return;
     auto& w = World2D::Get();
     w.Delist(*this);
@@ -109,14 +109,14 @@ void Collider2D::Release() {
     body_ = nullptr;
 }
 
-bool Collider2D::Contains(const glm::vec2& p) const {
+bool Area2D::Contains(const glm::vec2& p) const {
     if (!body_) return false;
     for (const b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext())
         if (f->TestPoint(b2Vec2(p.x, p.y))) return true;
     return false;
 }
 
-void Collider2D::Place(bool force) {
+void Area2D::Place(bool force) {
     if (!body_) return;
     const Transform& t = transform();
     const glm::vec3 position = t.Position();

@@ -1,7 +1,7 @@
 #pragma once
 // A shape on a scene object, in the object's x-y plane, that point, area and ray queries find
 // and that reports overlaps with others. It follows its object: position, the turn about z
-// and the x-y scale are taken from the transform (see Physics2D for when). An inactive object
+// and the x-y scale are taken from the transform (see Stage2D for when). An inactive object
 // or a disabled collider takes no part.
 //
 // Overlaps: when a collider marked as a trigger overlaps another collider (either kind), both
@@ -22,14 +22,14 @@ class b2Shape;
 namespace engine::physics2d {
 
 namespace detail {
-struct ColliderAccess;
+struct AreaAccess;
 }
 
-class Collider2D : public Component {
+class Area2D : public Component {
 public:
-    Collider2D() = default;
-    Collider2D(const Collider2D& other);
-    ~Collider2D() override;
+    Area2D() = default;
+    Area2D(const Area2D& other);
+    ~Area2D() override;
 
     bool isTrigger() const { return trigger_; }
     void SetTrigger(bool trigger);
@@ -41,8 +41,8 @@ public:
     // The world z of the object when last placed; queries order nearer (smaller z) first.
     float depth() const { return depth_; }
 
-    Event<Collider2D&> overlapBegan;
-    Event<Collider2D&> overlapEnded;
+    Event<Area2D&> overlapBegan;
+    Event<Area2D&> overlapEnded;
 
 protected:
     void OnEnabled() override;
@@ -53,7 +53,7 @@ protected:
     void Reshape() { reshape_ = true; }
 
 private:
-    friend struct detail::ColliderAccess;
+    friend struct detail::AreaAccess;
     void Place(bool force);
     void Release();
 

@@ -9,14 +9,14 @@
 namespace engine::ui {
 
 // A texture drawn in its rectangle through a UV rectangle (fractions of the texture).
-class RawImage : public UiGraphic {
+class TextureImage : public UiGraphic {
 public:
     std::shared_ptr<graphics::Texture> texture;
-    graphics::Rect uvRect{0, 0, 1, 1};
+    graphics::Rect textureArea{0, 0, 1, 1};
 
-    glm::vec2 PreferredSize(float) const override {
+    glm::vec2 IdealSize(float) const override {
         if (!texture) return {0, 0};
-        return {static_cast<float>(texture->width()) * uvRect.width, static_cast<float>(texture->height()) * uvRect.height};
+        return {static_cast<float>(texture->width()) * textureArea.width, static_cast<float>(texture->height()) * textureArea.height};
     }
 };
 

@@ -3,7 +3,7 @@
 //
 // Colliders follow their objects: the world places every collider again before the first
 // query of each frame and before each fixed step. Code that moves objects and queries them
-// in the same frame calls SyncTransforms() in between.
+// in the same frame calls PlaceNow() in between.
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Area2D.h"
 
 namespace engine::physics2d {
 
@@ -23,21 +23,21 @@ struct QueryFilter {
 };
 
 struct RayHit2D {
-    Collider2D* collider = nullptr;
+    Area2D* collider = nullptr;
     glm::vec2 point{0, 0};
     glm::vec2 normal{0, 0};
     float distance = 0;
 };
 
-class Physics2D {
+class Stage2D {
 public:
     // Every collider that contains the point, nearest first (smaller world z), then in the
     // order they were enabled.
-    static std::vector<Collider2D*> PointTest(const glm::vec2& point, const QueryFilter& filter = {});
-    static Collider2D* PointTestFirst(const glm::vec2& point, const QueryFilter& filter = {});
+    static std::vector<Area2D*> PointTest(const glm::vec2& point, const QueryFilter& filter = {});
+    static Area2D* PointTestFirst(const glm::vec2& point, const QueryFilter& filter = {});
     // Colliders overlapping a circle or a turned rectangle, in the same order.
-    static std::vector<Collider2D*> OverlapCircle(const glm::vec2& centre, float radius, const QueryFilter& filter = {});
-    static std::vector<Collider2D*> OverlapBox(const glm::vec2& centre, const glm::vec2& size, float angleDegrees,
+    static std::vector<Area2D*> CircleTest(const glm::vec2& centre, float radius, const QueryFilter& filter = {});
+    static std::vector<Area2D*> BoxTest(const glm::vec2& centre, const glm::vec2& size, float angleDegrees,
                                                const QueryFilter& filter = {});
     // Colliders along a ray, closest first; a ray starting inside a collider does not find it.
     static std::vector<RayHit2D> CastRay(const glm::vec2& origin, const glm::vec2& direction, float distance,
@@ -45,8 +45,8 @@ public:
     static std::optional<RayHit2D> CastRayFirst(const glm::vec2& origin, const glm::vec2& direction, float distance,
                                                 const QueryFilter& filter = {});
 
-    static void SyncTransforms();
-    static std::size_t ColliderCount();
+    static void PlaceNow();
+    static std::size_t AreaCount();
 };
 
 }  // namespace engine::physics2d

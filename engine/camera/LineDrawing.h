@@ -13,7 +13,7 @@
 
 namespace engine::camera {
 
-class LineRenderer : public Component {
+class LineDrawing : public Component {
 public:
     float widthAtStart = 0.1f;
     float widthAtEnd = 0.1f;
