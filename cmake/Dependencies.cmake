@@ -25,6 +25,17 @@ school_pkg(enet libenet)
 school_pkg(microhttpd libmicrohttpd)
 school_pkg(pq libpq)
 school_pkg(hiredis hiredis)
+school_pkg(bullet bullet)
+school_pkg(tinygltf tinygltf)
+
+# Recast/Detour ships libraries and headers but no pkg-config file.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+foreach(part Recast Detour DetourCrowd)
+  find_library(RECAST_${part}_LIBRARY ${part} REQUIRED)
+endforeach()
+add_library(deps::recast INTERFACE IMPORTED GLOBAL)
+target_include_directories(deps::recast INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(deps::recast INTERFACE ${RECAST_DetourCrowd_LIBRARY} ${RECAST_Detour_LIBRARY} ${RECAST_Recast_LIBRARY})
 
 find_package(nlohmann_json 3 REQUIRED)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
