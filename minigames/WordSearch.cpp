@@ -345,9 +345,10 @@ void WordSearch::HintSetup(const OrderedWords<bool>& hidden) {
     }
     for (const auto& [key, unused] : hidden) {
         const std::string t = Key(key);
-        WordHint& hint = engine::Copy(*hintPrefabs, &hintGroup->transform());
-        hint.SetWord(t);
-        hintsRef.Add(t, engine::Ref<WordHint>(&hint));
+        WordHint* hint = engine::Copy(*hintPrefabs, &hintGroup->transform());
+        if (!hint) continue;
+        hint->SetWord(t);
+        hintsRef.Add(t, engine::Ref<WordHint>(hint));
     }
     RefreshHintLayout();
 }

@@ -102,11 +102,12 @@ void WordSearchGameManager::LettersInit() {
         for (int32_t k = 0; k < length; ++k) {
             const std::string letter = text::ToUpper(text::ToUtf8(std::u16string_view(&units[static_cast<size_t>(k)], 1)));
             if (letterPrefab) {
-                engine::ui::Label& made = engine::Copy(*letterPrefab, &transform());
-                made.SetText(letter);
-                if (auto* rect = made.Find<engine::ui::ScreenRect>())
-                    rect->SetAnchorOffset({size.x / static_cast<float>(w) * static_cast<float>(x),
+                if (engine::ui::Label* made = engine::Copy(*letterPrefab, &transform())) {
+                    made->SetText(letter);
+                    if (auto* rect = made->Find<engine::ui::ScreenRect>())
+                        rect->SetAnchorOffset({size.x / static_cast<float>(w) * static_cast<float>(x),
                                                size.y / static_cast<float>(h) * static_cast<float>(y)});
+                }
             }
             Log::Info(letter + " (" + std::to_string(x) + ", " + std::to_string(y) + ")", this);
             lettersGrid[static_cast<size_t>(x)][static_cast<size_t>(y)] = letter;

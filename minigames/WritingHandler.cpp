@@ -151,7 +151,11 @@ void WritingHandler::TouchLetterHandle(SceneObject& hit, bool began, glm::vec3 p
             engine::Log::Error("WritingHandler: no stroke-line template", this);
             return;
         }
-        currentLineRender = &engine::Copy(*lineRendererPrefab);
+        currentLineRender = engine::Copy(*lineRendererPrefab);
+        if (!currentLineRender) {
+            engine::Log::Error("WritingHandler: the stroke-line template cannot be copied", this);
+            return;
+        }
         auto* attributes = currentLineRender->Find<LineRendererAttributes>();
         if (setRandomColor && attributes) {
             attributes->SetRandomColor();

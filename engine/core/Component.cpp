@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Contain.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/Log.h"
@@ -176,6 +178,8 @@ void Settle(CallbackList& list, int index) {
         }
 }
 
+constexpr std::string_view kListCallback[detail::kCallbackLists] = {"OnPhysicsStep", "OnFrame", "OnLateFrame"};
+
 template <int Index, void (*Call)(Component&)>
 void RunList() {
     CallbackList& list = TheWorld().callbacks[Index];
@@ -188,7 +192,7 @@ void RunList() {
             if (i + 8 < n && items[i + 8]) __builtin_prefetch(items[i + 8]);
             Component* c = items[i];
             if (!c) continue;
-            Call(*c);
+            detail::Contained(kListCallback[Index], c, [c] { Call(*c); });
             // A type that turned out not to override the callback leaves the list.
             if (!(ComponentAccess::Callbacks(*c) & kListBit[Index]) && items[i] == c)
                 Erase(list, *c, ComponentAccess::Order(*c), ComponentAccess::Slot(*c, Index));
@@ -268,7 +272,7 @@ void ComponentAccess::RunStartQueue() {
         b->startQueued_ = false;
         if (!b->live_ || b->started_) continue;
         b->started_ = true;
-        if (b->callbacks_ & detail::kCallsFirstFrame) b->OnFirstFrame();
+        if (b->callbacks_ & detail::kCallsFirstFrame) detail::Contained("OnFirstFrame", b, [b] { b->OnFirstFrame(); });
         if (b->live_) AddLive(*b);
     }
     w.startQueue.clear();

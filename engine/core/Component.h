@@ -80,12 +80,15 @@ public:
 protected:
     virtual void OnCreated() {}
     virtual void OnEnabled() {}
-    // The defaults note that the type does not override them, so a component whose type
-    // could not be inspected when it was added is called at most once for nothing.
+    // An override may call these. When the registry could not tell whether a type overrides
+    // them (a final type, a private override), reaching the default means it does not, and
+    // the component leaves that list: it is called at most once for nothing. (Such a type
+    // whose override calls the default leaves the list too; the types the registry can see
+    // into may call it freely.)
     virtual void OnFirstFrame() {}
-    virtual void OnPhysicsStep() { callbacks_ &= ~detail::kCallsPhysicsStep; }
-    virtual void OnFrame() { callbacks_ &= ~detail::kCallsFrame; }
-    virtual void OnLateFrame() { callbacks_ &= ~detail::kCallsLateFrame; }
+    virtual void OnPhysicsStep() { ReachedDefault(detail::kCallsPhysicsStep); }
+    virtual void OnFrame() { ReachedDefault(detail::kCallsFrame); }
+    virtual void OnLateFrame() { ReachedDefault(detail::kCallsLateFrame); }
     virtual void OnDisabled() {}
     virtual void OnDestroyed() {}
     virtual void OnFocusChanged(bool /*focused*/) {}
@@ -100,6 +103,9 @@ private:
     friend struct detail::ComponentAccess;
     friend class SceneObject;
     RoutineHandle StartTask(Routine routine, bool timedCall);
+    void ReachedDefault(uint8_t callback) {
+        if (!type_ || !(type_->SeenCallbacks() & callback)) callbacks_ &= static_cast<uint8_t>(~callback);
+    }
 
     SceneObject* sceneObject_ = nullptr;
     const ComponentType* type_ = nullptr;
@@ -127,17 +133,28 @@ template <class T>
 struct CallbackProbe : T {
 #define ENGINE_CALLBACK_BIT_(Callback, Bit)                                                              \
     if constexpr (requires { &CallbackProbe::Callback; }) {                                            \
+        seen |= Bit;                                                                                      \
         if constexpr (!std::is_same_v<decltype(&CallbackProbe::Callback), void (Component::*)()>) bits |= Bit; \
     } else {                                                                                              \
         bits |= Bit;                                                                                      \
     }
     static constexpr uint8_t Bits() {
-        uint8_t bits = 0;
+        uint8_t bits = 0, seen = 0;
         ENGINE_CALLBACK_BIT_(OnFirstFrame, kCallsFirstFrame)
         ENGINE_CALLBACK_BIT_(OnPhysicsStep, kCallsPhysicsStep)
         ENGINE_CALLBACK_BIT_(OnFrame, kCallsFrame)
         ENGINE_CALLBACK_BIT_(OnLateFrame, kCallsLateFrame)
+        (void)seen;
         return bits;
+    }
+    static constexpr uint8_t Seen() {
+        uint8_t bits = 0, seen = 0;
+        ENGINE_CALLBACK_BIT_(OnFirstFrame, kCallsFirstFrame)
+        ENGINE_CALLBACK_BIT_(OnPhysicsStep, kCallsPhysicsStep)
+        ENGINE_CALLBACK_BIT_(OnFrame, kCallsFrame)
+        ENGINE_CALLBACK_BIT_(OnLateFrame, kCallsLateFrame)
+        (void)bits;
+        return seen;
     }
 #undef ENGINE_CALLBACK_BIT_
 };
@@ -148,6 +165,14 @@ constexpr uint8_t CallbacksOf() {
         return kCallsAll;
     else
         return CallbackProbe<T>::Bits();
+}
+
+template <class T>
+constexpr uint8_t SeenCallbacksOf() {
+    if constexpr (std::is_final_v<T>)
+        return 0;
+    else
+        return CallbackProbe<T>::Seen();
 }
 
 // A component type runs its per-frame callbacks before types of a higher order (default 0)
@@ -229,6 +254,7 @@ const ComponentType& MakeComponentType() {
     init.self = [](Component& c) -> void* { return static_cast<T*>(&c); };
     init.fields = FieldsOf<T>();
     init.callbacks = CallbacksOf<T>();
+    init.seenCallbacks = SeenCallbacksOf<T>();
     init.order = ExecutionOrderOf<T>();
     return AddComponentType(std::move(init));
 }

@@ -67,6 +67,7 @@ ComponentType::ComponentType(detail::ComponentTypeInit init)
       self_(init.self),
       fields_(init.fields),
       callbacks_(init.callbacks),
+      seenCallbacks_(init.seenCallbacks),
       order_(init.order) {}
 
 const ComponentType* ComponentType::Find(std::string_view name) {

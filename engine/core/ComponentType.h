@@ -62,6 +62,7 @@ struct ComponentTypeInit {
     void* (*self)(Component&);
     std::span<const Field> fields;
     uint8_t callbacks;
+    uint8_t seenCallbacks;  // those of `callbacks` the probe could inspect (not guessed)
     int32_t order;
     bool named;  // the name was declared, not made up from the C++ type
 };
@@ -116,6 +117,9 @@ public:
     }
 
     uint8_t Callbacks() const { return callbacks_; }
+    // The callbacks whose override (or its absence) the registry saw; the others were guessed
+    // overridden (a final type, a private override).
+    uint8_t SeenCallbacks() const { return seenCallbacks_; }
     int32_t ExecutionOrder() const { return order_; }
 
     // Whether a component of this type is a `key` (its own type, a base or an interface).
@@ -146,6 +150,7 @@ private:
     void* (*self_)(Component&);
     std::span<const Field> fields_;
     uint8_t callbacks_;
+    uint8_t seenCallbacks_;
     int32_t order_;
     mutable std::vector<Answer> answers_;  // by lookup key
 };

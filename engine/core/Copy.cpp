@@ -13,6 +13,10 @@ using detail::SceneObjectAccess;
 using detail::SceneAccess;
 using detail::TheWorld;
 
+struct detail::CopyAccess {
+    static std::vector<std::pair<const Object*, Object*>>& Pairs(CopyMap& m) { return m.pairs_; }
+};
+
 namespace {
 // Notes every handle made while components are copied, and which original maps to which copy.
 class CopyTracker final : public detail::RefTracker {
@@ -70,19 +74,27 @@ std::unique_ptr<SceneObject> CopyTree(const SceneObject& original, CopyTracker& 
     return copy;
 }
 
-SceneObject& CopyInto(const SceneObject& original, Transform* parent, const glm::vec3* position, const glm::quat* rotation) {
+SceneObject& CopyInto(const SceneObject& original, Transform* parent, const glm::vec3* position, const glm::quat* rotation,
+                      CopyMap* map) {
     CopyTracker tracker;
-    detail::RefTracker* previous = detail::activeRefTracker;
-    detail::activeRefTracker = &tracker;
-    std::unique_ptr<SceneObject> copy = CopyTree(original, tracker);
-    detail::activeRefTracker = previous;
+    std::unique_ptr<SceneObject> copy;
+    {
+        // Put back even when a copier fails, so later handles are not tracked into a gone copy.
+        struct Tracking {
+            detail::RefTracker* previous = detail::activeRefTracker;
+            explicit Tracking(detail::RefTracker* now) { detail::activeRefTracker = now; }
+            ~Tracking() { detail::activeRefTracker = previous; }
+        } tracking(&tracker);
+        copy = CopyTree(original, tracker);
+    }
     // Handles that point into the original hierarchy now point at the matching copies.
     for (detail::RefBase* ref : tracker.refs) {
         auto it = tracker.map.find(ref->Target());
         if (it != tracker.map.end()) ref->Retarget(it->second);
     }
     SceneObject& result = *copy;
-    TheWorld().lastCopy = std::move(tracker.order);
+    // Before attaching: callbacks that run then may copy other hierarchies.
+    if (map) detail::CopyAccess::Pairs(*map) = std::move(tracker.order);
     SceneObject* parentObject = parent && !parent->IsDestroyed() ? &parent->sceneObject() : nullptr;
     SceneObjectAccess::Parent(result) = parentObject;  // so world poses resolve against the parent
     if (position) result.transform().SetPosition(*position);
@@ -94,12 +106,19 @@ SceneObject& CopyInto(const SceneObject& original, Transform* parent, const glm:
 }
 }  // namespace
 
-SceneObject& Copy(const SceneObject& original, Transform* parent) {
-    return CopyInto(original, parent, nullptr, nullptr);
+Object* CopyMap::Of(const Object* original) const {
+    for (const auto& [from, to] : pairs_)
+        if (from == original) return to;
+    return nullptr;
 }
 
-SceneObject& Copy(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
-    return CopyInto(original, parent, &position, &rotation);
+SceneObject& Copy(const SceneObject& original, Transform* parent, CopyMap* map) {
+    return CopyInto(original, parent, nullptr, nullptr, map);
+}
+
+SceneObject& Copy(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation, Transform* parent,
+                  CopyMap* map) {
+    return CopyInto(original, parent, &position, &rotation, map);
 }
 
 std::vector<SceneObject*> detail::AllRootObjects() {
@@ -109,12 +128,6 @@ std::vector<SceneObject*> detail::AllRootObjects() {
         for (SceneObject* r : s->RootObjects()) out.push_back(r);
     for (SceneObject* r : w.kept->RootObjects()) out.push_back(r);
     return out;
-}
-
-Component* detail::CopyCounterpart(const SceneObject&, const Component& component, SceneObject&) {
-    for (const auto& [from, to] : TheWorld().lastCopy)
-        if (from == &component) return static_cast<Component*>(to);
-    return nullptr;
 }
 
 }  // namespace engine

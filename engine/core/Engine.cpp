@@ -1,6 +1,8 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "engine/core/AppFolders.h"
 #include "engine/core/Log.h"
@@ -13,6 +15,7 @@ namespace engine {
 
 using detail::ComponentAccess;
 using detail::TheWorld;
+using detail::World;
 
 namespace detail {
 World& MakeWorld() {
@@ -67,7 +70,6 @@ void ClearWorld(bool withCallbacks) {
     w.destroyQueue.clear();
     w.pendingLoads.clear();
     w.resourceTemplates.clear();
-    w.lastCopy.clear();
     w.building.clear();
     auto scenes = std::move(w.scenes);
     auto kept = std::move(w.kept);
@@ -120,9 +122,27 @@ void Engine::Step(float deltaSeconds) {
     detail::RunPhase(Phase::Render);
     detail::RunPhase(Phase::Destroy);
     w.inFrame = false;
+    const auto end = std::exchange(w.endOfFrame, World::EndOfFrame::Nothing);
+    if (end == World::EndOfFrame::Shutdown)
+        Engine::Shutdown();
+    else if (end == World::EndOfFrame::Reset)
+        Engine::Reset();
 }
 
+namespace {
+// The frame's walks hold the very lists a reset or a shutdown tears down, so asked for
+// during a frame, they wait for its end. A shutdown outranks a reset asked for as well.
+bool PutOffToEndOfFrame(World::EndOfFrame what, const char* name) {
+    auto& w = TheWorld();
+    if (!w.inFrame) return false;
+    Log::Info(std::string("Engine::") + name + " was asked for during a frame; it happens at the frame's end");
+    if (w.endOfFrame != World::EndOfFrame::Shutdown) w.endOfFrame = what;
+    return true;
+}
+}  // namespace
+
 void Engine::Reset() {
+    if (PutOffToEndOfFrame(World::EndOfFrame::Reset, "Reset")) return;
     ClearWorld(false);
     Settings::Reload();
     Platform::Restore();
@@ -130,6 +150,7 @@ void Engine::Reset() {
 }
 
 void Engine::Shutdown() {
+    if (PutOffToEndOfFrame(World::EndOfFrame::Shutdown, "Shutdown")) return;
     ClearWorld(true);
     if (Settings::HasUnsavedChanges()) (void)Settings::Save();  // a failure is logged
 }

@@ -34,6 +34,8 @@ public:
 
     Event() = default;
     Event(const Event& other) : lastId_(other.lastId_) { TakeReceiving(other); }
+    // Assigning to an event that is being raised replaces its handlers from the next raise on:
+    // the raise under way neither runs the new ones nor reads a list that moved.
     Event& operator=(const Event& other) {
         if (this != &other) {
             RemoveAll();
@@ -42,8 +44,22 @@ public:
         }
         return *this;
     }
-    Event(Event&&) noexcept = default;
-    Event& operator=(Event&&) noexcept = default;
+    Event(Event&& other) noexcept
+        : entries_(std::move(other.entries_)), added_(std::move(other.added_)), lastId_(other.lastId_) {
+        Compact();
+    }
+    Event& operator=(Event&& other) noexcept {
+        if (this == &other) return *this;
+        RemoveAll();
+        lastId_ = std::max(lastId_, other.lastId_);
+        auto& into = raising_ > 0 ? added_ : entries_;
+        for (auto* list : {&other.entries_, &other.added_})
+            for (auto& e : *list)
+                if (e.id != 0) into.push_back(std::move(e));
+        other.entries_.clear();
+        other.added_.clear();
+        return *this;
+    }
 
     HandlerId Add(Handler handler) { return Push(Entry{0, Kind::Plain, std::move(handler), {}, {}}); }
 
@@ -82,6 +98,14 @@ public:
 
     void Invoke(Args... args) {
         ++raising_;
+        // A handler that throws must not leave the event thinking it is still being raised.
+        struct Done {
+            Event& event;
+            ~Done() {
+                --event.raising_;
+                event.Compact();
+            }
+        } done{*this};
         // Handlers added meanwhile go to added_, so entries_ neither grows nor moves here and
         // each handler runs where it is stored.
         const std::size_t n = entries_.size();
@@ -103,8 +127,6 @@ public:
                     break;
             }
         }
-        --raising_;
-        Compact();
     }
     void operator()(Args... args) { Invoke(std::forward<Args>(args)...); }
 
@@ -132,9 +154,10 @@ private:
         return id;
     }
     void TakeReceiving(const Event& other) {
+        auto& into = raising_ > 0 ? added_ : entries_;
         for (const auto* list : {&other.entries_, &other.added_})
             for (const auto& e : *list)
-                if (e.id != 0 && e.kind == Kind::Receiving && e.bound.Alive()) entries_.push_back(e);
+                if (e.id != 0 && e.kind == Kind::Receiving && e.bound.Alive()) into.push_back(e);
     }
     void Compact() {
         if (raising_ > 0) return;

@@ -1,5 +1,6 @@
 #include "engine/core/MainThread.h"
 
+#include "engine/core/Contain.h"
 #include "engine/core/Engine.h"
 
 #include <mutex>
@@ -47,7 +48,7 @@ std::size_t MainThread::RunPosted() {
     const std::size_t count = queue.running.size();
     for (auto& work : queue.running) {
         const auto run = std::move(work);
-        run();
+        detail::Contained("Work posted to the main thread", nullptr, run);
     }
     queue.running.clear();
     return count;

@@ -1,5 +1,10 @@
 #include "engine/core/Object.h"
 
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
@@ -62,6 +67,15 @@ void DestroyNow(Object& object) {
     } else {
         Log::Error("Only scene objects and components can be destroyed", &object);
     }
+}
+
+void detail::FollowedNullRef(const char* type, bool wasSet) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type, nullptr, nullptr, &status);
+    std::fprintf(stderr, "A Ref<%s> was followed %s\n", status == 0 && readable ? readable : type,
+                 wasSet ? "after its object was destroyed" : "without ever having an object");
+    std::free(readable);
+    std::abort();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/core/Object.h"
@@ -41,6 +42,10 @@ protected:
 };
 inline RefTracker* activeRefTracker = nullptr;
 
+// A handle that reads as null was followed: says which kind of handle, and whether its object
+// was destroyed or it never had one, then stops the program (debug builds).
+[[noreturn]] void FollowedNullRef(const char* type, bool wasSet);
+
 class RefBase {
 public:
     RefBase() = default;
@@ -77,6 +82,8 @@ public:
     }
 
     Object* Target() const { return block_ ? block_->object : nullptr; }
+    // Whether it was ever pointed at an object (that may since have been destroyed).
+    bool WasSet() const { return block_ != nullptr; }
     void Retarget(Object* object) {
         Release();
         block_ = object ? object->RefBlockForHandles() : nullptr;
@@ -114,8 +121,8 @@ public:
     Ref(const Ref<U>& other) : RefBase(detail::ToObject(other.Get())) {}
 
     T* Get() const { return detail::FromObject<T>(Target()); }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    T* operator->() const { return Followed(); }
+    T& operator*() const { return *Followed(); }
     explicit operator bool() const { return Target() != nullptr; }
 
     void Reset() { Retarget(nullptr); }
@@ -129,6 +136,16 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
     friend bool operator==(const Ref& a, std::nullptr_t) { return !a; }
     friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+
+private:
+    T* Followed() const {
+        T* object = Get();
+#ifndef NDEBUG
+        if (!object) [[unlikely]]
+            detail::FollowedNullRef(typeid(T).name(), WasSet());
+#endif
+        return object;
+    }
 };
 
 }  // namespace engine

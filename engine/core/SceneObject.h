@@ -22,6 +22,7 @@ class SceneObject;
 
 namespace detail {
 struct SceneObjectAccess;
+struct CopyAccess;
 }  // namespace detail
 
 // A scene object: a name, a tag, an activation switch, a transform and components.
@@ -113,16 +114,36 @@ private:
     bool dying_ = false;  // being destroyed: callbacks are running
 };
 
+// Where the parts of an original hierarchy ended up in its copy. Filled before the copy is
+// attached, so callbacks that run then (and may copy other hierarchies) cannot disturb it.
+class CopyMap {
+public:
+    // The copy of a part (the object itself, a child, a component) of the original; null for
+    // what was not copied or lies outside the original.
+    Object* Of(const Object* original) const;
+    template <class T>
+        requires std::is_base_of_v<Object, T>
+    T* Of(const T* original) const {
+        return static_cast<T*>(Of(static_cast<const Object*>(original)));
+    }
+
+private:
+    friend struct detail::CopyAccess;
+    std::vector<std::pair<const Object*, Object*>> pairs_;  // in copying order
+};
+
 // Deep copy of a scene object with its children and components. Handles inside the copied
 // hierarchy that pointed into the original point into the copy. The copy goes under
 // `parent` (keeping the original's local pose) or, without one, into the active scene.
-SceneObject& Copy(const SceneObject& original, Transform* parent = nullptr);
+// A component that cannot be copied is left out of the copy (logged).
+SceneObject& Copy(const SceneObject& original, Transform* parent = nullptr, CopyMap* map = nullptr);
 SceneObject& Copy(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent = nullptr);
-// Copies the component's whole object and returns the matching component of the copy.
+                  Transform* parent = nullptr, CopyMap* map = nullptr);
+// Copies the component's whole object and returns the matching component of the copy, or
+// null when that component could not be copied (the rest of the object still is).
 template <class T>
     requires std::is_base_of_v<Component, T>
-T& Copy(const T& original, Transform* parent = nullptr);
+T* Copy(const T& original, Transform* parent = nullptr);
 
 // Components of a type across every loaded scene (and objects kept across loads).
 template <class T>
@@ -133,7 +154,6 @@ std::vector<T*> FindAllInScenes(bool includeInactive = false);
 namespace detail {
 // Every root object of every loaded scene plus the ones kept across loads.
 std::vector<SceneObject*> AllRootObjects();
-Component* CopyCounterpart(const SceneObject& original, const Component& component, SceneObject& copy);
 }  // namespace detail
 
 // ---- templates -------------------------------------------------------------------
@@ -223,9 +243,10 @@ T* SceneObject::FindAbove() const {
 
 template <class T>
     requires std::is_base_of_v<Component, T>
-T& Copy(const T& original, Transform* parent) {
-    SceneObject& copy = Copy(original.sceneObject(), parent);
-    return static_cast<T&>(*detail::CopyCounterpart(original.sceneObject(), original, copy));
+T* Copy(const T& original, Transform* parent) {
+    CopyMap map;
+    Copy(original.sceneObject(), parent, &map);
+    return map.Of(&original);
 }
 
 template <class T>

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Contain.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -102,7 +103,7 @@ void detail::RunPhase(Phase phase) {
     const size_t n = list.entries.size();
     for (size_t i = 0; i < n; ++i) {
         Entry* e = list.entries[i].get();
-        if (e->id != 0 && e->run) e->run();
+        if (e->id != 0 && e->run) detail::Contained("A frame system", nullptr, e->run);
     }
     if (--list.walking > 0) return;
     if (list.holes) {

@@ -1,5 +1,7 @@
 #include "engine/core/Transform.h"
 
+#include "engine/core/Log.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +78,15 @@ bool Transform::SetParent(Transform* parent, bool keepWorldPose) {
     if (self.IsDestroyed()) return false;
     if (parent == Parent()) return true;
     if (parent && parent->IsWithin(*this)) return false;
+    // What goes under an object that is being destroyed would vanish with it at the frame's
+    // end without ever hearing of it.
+    if (parent && (parent->IsDestroyed() || parent->sceneObject().IsDestroyed() ||
+                   SceneObjectAccess::Dying(parent->sceneObject()))) {
+        Log::Error("'" + self.name() + "' cannot move under '" + parent->sceneObject().name() +
+                       "': that object is being destroyed",
+                   &self);
+        return false;
+    }
     const glm::vec3 worldPos = Position();
     const glm::quat worldRot = Rotation();
     const glm::vec3 worldScale = WorldScale();

@@ -58,6 +58,8 @@ struct World {
     float maximumDeltaTime = kDefaultMaximumDeltaTime;
     int64_t frame = 0;
     bool inFrame = false, inFixedStep = false, focused = true;
+    // Reset or Shutdown asked for during a frame: carried out once the frame has ended.
+    enum class EndOfFrame : uint8_t { Nothing, Reset, Shutdown } endOfFrame = EndOfFrame::Nothing;
 
     // One list per per-frame callback, holding only components whose type overrides it.
     CallbackList callbacks[kCallbackLists];
@@ -85,7 +87,6 @@ struct World {
     std::vector<std::pair<std::string, Ref<SceneObject>>> resourceTemplates;
 
     // The original-to-copy map of the last Copy.
-    std::vector<std::pair<const Object*, Object*>> lastCopy;
 };
 
 // Made on first use and never destroyed: objects torn down at exit could otherwise reach a

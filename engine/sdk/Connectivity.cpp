@@ -172,7 +172,7 @@ HostProbePtr Connectivity::Probe(std::string host, int port) {
                 if (length == 0) return HostProbe::Access::Finish(*p, -1);
                 HostProbe::Access::Connect(*p, reinterpret_cast<const sockaddr*>(&address), length);
             });
-        });
+        }, WorkKind::Blocking);
     }
     return probe;
 }

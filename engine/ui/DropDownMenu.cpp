@@ -18,11 +18,10 @@
 namespace engine::ui {
 
 namespace {
-// The copy of `part` in the hierarchy that was copied last (from `original` into `copy`).
+// The copy of `part` (null when there is none).
 template <class T>
-T* CopyOf(const SceneObject& original, T* part, SceneObject& copy) {
-    if (!part || !part->sceneObject().transform().IsWithin(original.transform())) return nullptr;
-    return static_cast<T*>(detail::CopyCounterpart(original, *part, copy));
+T* CopyOf(const CopyMap& map, T* part) {
+    return part ? map.Of(part) : nullptr;
 }
 
 ScreenRect* RectOf(SceneObject& o) { return dynamic_cast<ScreenRect*>(&o.transform()); }
@@ -99,11 +98,17 @@ void DropDownMenu::Open() {
     }
     ScreenRect* root = RectOf(canvas->sceneObject());
     Transform* parent = pattern->Parent() ? &pattern->Parent()->transform() : &transform();
-    SceneObject& list = Copy(*pattern, parent);
-    Toggle* row = CopyOf(*pattern, rowToggle.Get(), list);
-    Label* label = CopyOf(*pattern, rowLabel.Get(), list);
-    Image* image = CopyOf(*pattern, rowImage.Get(), list);
+    CopyMap listParts;
+    SceneObject& list = Copy(*pattern, parent, &listParts);
+    Toggle* row = CopyOf(listParts, rowToggle.Get());
+    Label* label = CopyOf(listParts, rowLabel.Get());
+    Image* image = CopyOf(listParts, rowImage.Get());
     list.SetName(sceneObject().name() + " list");
+    if (!row) {
+        Log::Warning("The drop-down menu's row toggle could not be copied", this);
+        Destroy(list);
+        return;
+    }
     list_ = &list;
 
     // The copied row is the pattern of every option's row and stays hidden itself.
@@ -112,10 +117,15 @@ void DropDownMenu::Open() {
     rowObject.Activate(false);
     Ref<DropDownMenu> self(this);
     for (std::size_t i = 0; i < options.size(); ++i) {
-        SceneObject& r = Copy(rowObject, rowParent);
-        Toggle* t = CopyOf(rowObject, row, r);
-        Label* l = CopyOf(rowObject, label, r);
-        Image* im = CopyOf(rowObject, image, r);
+        CopyMap rowParts;
+        SceneObject& r = Copy(rowObject, rowParent, &rowParts);
+        Toggle* t = CopyOf(rowParts, row);
+        Label* l = CopyOf(rowParts, label);
+        Image* im = CopyOf(rowParts, image);
+        if (!t) {
+            Destroy(r);
+            continue;
+        }
         r.SetName("Option " + std::to_string(i) + ": " + options[i].text);
         if (l) l->SetText(options[i].text);
         if (im) {

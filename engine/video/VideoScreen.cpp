@@ -168,7 +168,7 @@ void VideoScreen::StartFeed() {
     feed_->address = address;
     feed_->loop = looping;
     feed_->busy = true;
-    Workers::Run([feed = feed_] { Feed::Work(feed); });
+    Workers::Run([feed = feed_] { Feed::Work(feed); }, WorkKind::Stream);
 }
 
 void VideoScreen::Begin() {
@@ -304,7 +304,7 @@ void VideoScreen::Advance(double seconds) {
         stoppedAtEnd = feed->atEnd;
         if (error.empty() && !feed->busy && !feed->atEnd && feed->pictures < kAhead) feed->busy = launch = true;
     }
-    if (launch) Workers::Run([feed] { Feed::Work(feed); });
+    if (launch) Workers::Run([feed] { Feed::Work(feed); }, WorkKind::Stream);
     if (!error.empty()) return GiveUp(error);
     if (!sound.empty() && soundChannels > 0) {
         if (!sound_) sound_ = audio::SoundStream::Start(soundChannels, soundRate);

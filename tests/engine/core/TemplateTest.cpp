@@ -98,10 +98,11 @@ TEST_F(Templates, CopyingAComponentReturnsItsCounterpart) {
     Ref<SceneObject> tpl = SceneObject::CreateTemplate("t");
     Ref<SceneObject> inner = SceneObject::Create("inner", &tpl->transform());
     auto& h = inner->Add<Health>();
-    Health& copy = Copy(h);
-    EXPECT_NE(&copy, &h);
-    EXPECT_EQ(copy.sceneObject().name(), "inner");
-    EXPECT_TRUE(copy.sceneObject().IsActive());
+    Health* copy = Copy(h);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &h);
+    EXPECT_EQ(copy->sceneObject().name(), "inner");
+    EXPECT_TRUE(copy->sceneObject().IsActive());
 }
 
 struct Unique : Component {
@@ -116,6 +117,46 @@ TEST_F(Templates, ComponentsThatCannotBeCopiedAreLeftOutWithAWarning) {
     EXPECT_EQ(copy.Find<Unique>(), nullptr);
     EXPECT_NE(copy.Find<Health>(), nullptr);
     EXPECT_TRUE(Logged(LogLevel::Warning, "cannot be copied"));
+}
+
+
+TEST_F(Templates, CopyingAComponentThatCannotBeCopiedSaysSoAndStillCopiesTheRest) {
+    Ref<SceneObject> tpl = SceneObject::CreateTemplate("t");
+    auto& unique = tpl->Add<Unique>();
+    tpl->Add<Health>();
+    EXPECT_EQ(Copy(unique), nullptr);
+    EXPECT_TRUE(Logged(LogLevel::Warning, "cannot be copied"));
+    // The next copy tracks its own handles: the failed one left no tracker behind.
+    Ref<SceneObject> other = SceneObject::CreateTemplate("other");
+    Health* h = Copy(other->Add<Health>());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->sceneObject().name(), "other");
+}
+
+// Copies another hierarchy while its own copy is being attached.
+struct Spawner : Component {
+    Ref<SceneObject> other;
+    Ref<SceneObject> made;
+protected:
+    void OnCreated() override {
+        if (other) made = &Copy(*other);
+    }
+};
+
+TEST_F(Templates, ACopyMadeWhileAnotherIsAttachedDoesNotConfuseTheirParts) {
+    Ref<SceneObject> otherTpl = SceneObject::CreateTemplate("other");
+    otherTpl->Add<Health>();
+    Ref<SceneObject> tpl = SceneObject::CreateTemplate("spawner");
+    auto& spawner = tpl->Add<Spawner>();
+    spawner.other = otherTpl;
+    auto& health = tpl->Add<Health>();
+    Health* copied = Copy(health);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->sceneObject().name(), "spawner");
+    Spawner* s = copied->Find<Spawner>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->made);
+    EXPECT_EQ(s->made->name(), "other");
 }
 
 }  // namespace

@@ -212,10 +212,11 @@ TEST_F(FsmTest, ACopiedMachineRunsTheSameGraphWithTheOriginalsValues) {
     auto& machine = original->Add<StateMachine>();
     ASSERT_TRUE(machine.Use(graph).ok());
     ASSERT_TRUE(machine.Variables().SetText("who", "changed"));
-    auto& copy = engine::Copy(machine);
+    auto* copy = engine::Copy(machine);
+    ASSERT_NE(copy, nullptr);
     Frames(1);
-    EXPECT_EQ(copy.ActiveStateName(), "A");
-    EXPECT_EQ(copy.Variables().GetText("who"), "changed");
+    EXPECT_EQ(copy->ActiveStateName(), "A");
+    EXPECT_EQ(copy->Variables().GetText("who"), "changed");
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +95,79 @@ TEST_F(HandOff, WorkersRunJobsOffTheMainThreadAndHandResultsBack) {
     std::sort(results.begin(), results.end());
     for (int i = 0; i < kJobs; ++i) EXPECT_EQ(results[i], i * i);
     EXPECT_EQ(Workers::BusyCount(), 0u);
+}
+
+// Holds every worker of a kind until released, so the test decides what is queued behind them.
+class Gate {
+public:
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    void WaitForWaiters(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 10s, [&] { return waiting_ >= n; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t waiting_ = 0;
+    bool open_ = false;
+};
+
+TEST_F(HandOff, AStreamJobGoesAheadOfQueuedDecodesAndBlockingJobsHoldNoDecodeWorker) {
+    const std::size_t workers = Workers::ThreadCount();
+    // Every blocking thread waits on the outside world...
+    Gate outside;
+    for (int i = 0; i < 8; ++i) Workers::Run([&] { outside.Wait(); }, WorkKind::Blocking);
+    // ...and every decode worker is busy, with more decodes queued behind them.
+    Gate busy;
+    for (std::size_t i = 0; i < workers; ++i) Workers::Run([&] { busy.Wait(); });
+    busy.WaitForWaiters(workers);
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto note = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        order.push_back(std::move(what));
+    };
+    for (int i = 0; i < 4; ++i) Workers::Run([&, i] { note("decode " + std::to_string(i)); });
+    Workers::Run([&] { note("stream"); }, WorkKind::Stream);
+    busy.Open();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (order.size() == 5 || std::chrono::steady_clock::now() > deadline) break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    outside.Open();
+    ASSERT_EQ(order.size(), 5u) << "decodes waited behind blocking jobs";
+    // Taken first; with several workers it may finish a hair after a decode started with it.
+    EXPECT_LT(std::find(order.begin(), order.end(), "stream") - order.begin(), static_cast<std::ptrdiff_t>(workers));
+    while (Workers::BusyCount() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+}
+
+TEST_F(HandOff, AJobThatThrowsIsReportedOnTheMainThreadAndTheWorkerGoesOn) {
+    Workers::Run([] { throw std::runtime_error("corrupt picture"); });
+    std::atomic<bool> after = false;
+    Workers::Run([&] { after = true; });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((!after || Workers::BusyCount() > 0 || !log().Contains("corrupt picture")) &&
+           std::chrono::steady_clock::now() < deadline) {
+        Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(after);
+    EXPECT_TRUE(Logged(LogLevel::Error, "A worker's job threw and was stopped: corrupt picture"));
 }
 
 }  // namespace
