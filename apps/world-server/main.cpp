@@ -20,7 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/JoinTicket.h"
 #include "engine/net/Server.h"
-#include "engine/net/StrollWorld.h"
+#include "apps/stroll-world/StrollWorld.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "world-server 1.0");
     int port = 7777;
     std::string ticketKey;
-    int subScenes = engine::net::StrollWorld::kDefaultSubScenes;
+    int subScenes = stroll::StrollWorld::kDefaultSubScenes;
     double seconds = 0;
     double fps = 60;
     double syncHz = 20;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     settings.syncInterval = static_cast<float>(1.0 / syncHz);
     settings.maxLinks = static_cast<std::size_t>(maxClients);
     settings.spreadSends = !allAtOnce;
-    engine::net::StrollWorld::Serve(server, subScenes);
+    stroll::StrollWorld::Serve(server, subScenes);
     if (!server.Start(settings)) {
         std::fprintf(stderr, "world-server: cannot serve on port %d\n", port);
         return 1;

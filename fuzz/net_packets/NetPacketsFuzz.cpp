@@ -14,14 +14,15 @@
 #include "engine/net/Encoder.h"
 #include "engine/net/JoinTicket.h"
 #include "engine/net/Server.h"
-#include "engine/net/Stroller.h"
-#include "engine/net/StrollWorld.h"
+#include "apps/stroll-world/Stroller.h"
+#include "apps/stroll-world/StrollWorld.h"
 #include "fuzz/support/FuzzCheck.h"
 
 namespace {
 
 using namespace engine;
 using namespace engine::net;
+using namespace stroll;
 
 const JoinTicket::Keys& Keys() {
     static const JoinTicket::Keys keys = JoinTicket::MakeKeys();

@@ -16,12 +16,12 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/school-client/CommandRegistry.h"
-#include "engine/net/StrollWorld.h"
+#include "apps/stroll-world/StrollWorld.h"
 
 namespace {
 
 struct BotsCommand {
-    engine::net::BotOptions options;
+    stroll::BotOptions options;
     std::string server;
 };
 
@@ -41,7 +41,7 @@ int RunBots(BotsCommand& command) {
     const char* secret = std::getenv("SCHOOL_TICKET_SECRET_KEY");
     if (!secret || !*secret) return school::Fail("SCHOOL_TICKET_SECRET_KEY is not set");
     options.ticketSecret = secret;
-    const auto figures = engine::net::RunBots(options);
+    const auto figures = stroll::RunBots(options);
     std::printf("%s\n", figures.ToText().c_str());
     return figures.joined == options.count ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "engine/net/StrollWorld.h"
+#include "apps/stroll-world/StrollWorld.h"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +15,12 @@
 #include "engine/net/JoinTicket.h"
 #include "engine/net/Networked.h"
 #include "engine/net/Server.h"
-#include "engine/net/Stroller.h"
+#include "apps/stroll-world/Stroller.h"
 
-namespace engine::net {
+namespace stroll {
+
+using namespace engine;
+using namespace engine::net;
 
 namespace {
 
@@ -223,4 +226,4 @@ BotFigures RunBots(const BotOptions& options) {
     return figures;
 }
 
-}  // namespace engine::net
+}  // namespace stroll

@@ -8,12 +8,12 @@
 
 #include "engine/net/NetComponent.h"
 
-namespace engine::net {
+namespace stroll {
 
 // The player of the load-test world (world-server and the bots): a name, the sub-scene it
 // is in, and a pose that its owner reports every frame and the server shares at its sync
 // rate, just as a player of the shared school does.
-class Stroller : public NetComponent {
+class Stroller : public engine::net::NetComponent {
 public:
     std::string userName;
     int32_t subScene = -1;
@@ -22,7 +22,7 @@ public:
     int32_t chatsHeard = 0;
 
     Stroller();
-    void ShareFields(SharedFields& f) override;
+    void ShareFields(engine::net::SharedFields& f) override;
 
     void ReportPose(glm::vec3 p, glm::quat q);  // owner to server, unreliable
     void Chat(std::string text);                // owner to server, relayed to the sub-scene
@@ -33,11 +33,11 @@ public:
 struct StrollerJoin {
     static constexpr std::string_view kKind = "StrollerJoin";
     int32_t subScene = 0;
-    void Write(Encoder& e) const { e.I32(subScene); }
-    bool Read(Decoder& d) {
+    void Write(engine::net::Encoder& e) const { e.I32(subScene); }
+    bool Read(engine::net::Decoder& d) {
         subScene = d.I32();
         return true;
     }
 };
 
-}  // namespace engine::net
+}  // namespace stroll

@@ -1,6 +1,9 @@
-#include "engine/net/Stroller.h"
+#include "apps/stroll-world/Stroller.h"
 
-namespace engine::net {
+namespace stroll {
+
+using namespace engine;
+using namespace engine::net;
 
 Stroller::Stroller() {
     Declare("ReportPose", &Stroller::ReportPose, Delivery::Unreliable);
@@ -27,4 +30,4 @@ void Stroller::Chat(std::string text) {
 
 void Stroller::Heard(std::string) { ++chatsHeard; }
 
-}  // namespace engine::net
+}  // namespace stroll

@@ -6,11 +6,9 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/net/Server.h"
 
-namespace engine::net {
-
-class Server;
-class Client;
+namespace stroll {
 
 // The load-test world: sub-scenes side by side, each player a Stroller. The server half is
 // what world-server runs; the bots half joins it with many clients from one process.
@@ -20,9 +18,9 @@ public:
     static std::string SubSceneName(int index);  // "Stroll/Level N"
     // Registers and loads the sub-scenes; registers the player template.
     static void Build(int subScenes);
-    static SceneObject& PlayerTemplate();
+    static engine::SceneObject& PlayerTemplate();
     // Server side: a player for every join message, in the sub-scene it asked for.
-    static void Serve(Server& server, int subScenes);
+    static void Serve(engine::net::Server& server, int subScenes);
 };
 
 struct BotOptions {
@@ -53,4 +51,4 @@ struct BotFigures {
 // Runs the bots for the given time on this thread (the engine's frame loop) and measures.
 BotFigures RunBots(const BotOptions& options);
 
-}  // namespace engine::net
+}  // namespace stroll
