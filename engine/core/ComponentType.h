@@ -45,13 +45,6 @@ using IsKind = const void* (*)(const Component&);
 uint32_t NewLookupKey(IsKind test);
 IsKind LookupTest(uint32_t key);
 
-template <class T>
-bool IsKindOf(const Component& c);
-
-template <class T>
-struct LookupKey {
-    static inline const uint32_t index = NewLookupKey(&IsKindOf<T>);
-};
 
 struct ComponentTypeInit {
     std::string name;
