@@ -14,6 +14,8 @@
 namespace engine::ui {
 
 class UiGraphic;
+class StackLayout;
+class GridLayout;
 class ScreenScaler;
 }  // namespace engine::ui
 namespace engine::camera {
@@ -90,6 +92,8 @@ private:
     // when it lays them out.
     void Place(std::size_t i);
     void PlaceChildren(std::size_t i);
+    void PlaceInStack(Node& n, const StackLayout& stack, glm::vec2 room);
+    void PlaceInGrid(Node& n, const GridLayout& grid, glm::vec2 room);
     // An element moved: placed again, and everything below follows it.
     void Replace(std::uint32_t k);
     void ClipFromParent(Node& n) const;
