@@ -32,9 +32,6 @@ UiReceiver* Receiver(SceneObject* o, std::uint32_t kind) {
 SceneObject* ObjectOf(UiReceiver* r) { return r ? &r->sceneObject() : nullptr; }
 }  // namespace
 
-// UiEvents is a friend of UiReceiver: the hooks stay out of everyone else's reach.
-#define UI_SEND(receiver, hook, ...) (receiver)->hook(__VA_ARGS__)
-
 UiEvents* UiEvents::Current() { return Current_().Get(); }
 
 void UiEvents::OnCreated() {
@@ -71,16 +68,16 @@ std::vector<UiHit> UiEvents::RayCastAll(glm::vec2 p) {
 
 void UiEvents::SetSelected(SceneObject* object) {
     if (selected_.Get() == object) return;
-    if (UiReceiver* old = Receiver(selected_.Get(), UiReceiver::Selection); old && selected_) UI_SEND(old, OnLostSelection);
+    if (UiReceiver* old = Receiver(selected_.Get(), UiReceiver::Selection); old && selected_) old->OnLostSelection();
     selected_ = object;
-    if (UiReceiver* now = Receiver(object, UiReceiver::Selection)) UI_SEND(now, OnGainedSelection);
+    if (UiReceiver* now = Receiver(object, UiReceiver::Selection)) now->OnGainedSelection();
 }
 
 void UiEvents::Click(SceneObject& object) {
     PointerEvent e = pointer_;
     e.clickCount = 1;
     e.pressed = &object;
-    if (UiReceiver* r = Receiver(&object, UiReceiver::Click)) UI_SEND(r, OnClicked, e);
+    if (UiReceiver* r = Receiver(&object, UiReceiver::Click)) r->OnClicked(e);
 }
 
 void UiEvents::Navigate(MoveDirection d, bool arrow) {
@@ -89,108 +86,118 @@ void UiEvents::Navigate(MoveDirection d, bool arrow) {
         if (firstSelected) SetSelected(firstSelected.Get());
         return;
     }
-    if (arrow && from->IsRunning() && UI_SEND(static_cast<UiReceiver*>(from), OnMoveRequested, d)) return;
+    if (arrow && from->IsRunning() && static_cast<UiReceiver*>(from)->OnMoveRequested(d)) return;
     if (Control* to = from->Neighbour(d)) SetSelected(&to->sceneObject());
 }
 
+// UiEvents is a friend of UiReceiver: the hooks stay out of everyone else's reach.
 void UiEvents::Process() {
     if (frameDone_ == FrameClock::FrameNumber()) return;
     frameDone_ = FrameClock::FrameNumber();
-
-    // The pointer: the mouse, or the first finger where there is no mouse button in use.
-    glm::vec2 position = Input::MousePosition();
-    bool pressed = Input::MousePressed(0), released = Input::MouseReleased(0), present = Input::MousePresent();
-    int id = -1;
-    if (!Input::Touches().empty() && !Input::MouseHeld(0) && !pressed && !released) {
-        const input::TouchPoint& t = Input::Touches()[0];
-        position = t.position;
-        id = t.id;
-        present = true;
-        pressed = t.phase == input::TouchPoint::Phase::Began;
-        released = t.phase == input::TouchPoint::Phase::Ended || t.phase == input::TouchPoint::Phase::Cancelled;
-    }
-    pointer_.delta = position - pointer_.position;
-    pointer_.position = position;
-    pointer_.pointerId = id;
-
-    const std::vector<UiHit> hits = present ? RayCastAll(position) : std::vector<UiHit>{};
+    const PointerState now = ReadPointer();
+    const std::vector<UiHit> hits = now.present ? RayCastAll(now.position) : std::vector<UiHit>{};
     SceneObject* top = hits.empty() ? nullptr : hits.front().object;
     pointer_.hovered = top;
+    Hover(top);
+    if (now.pressed) Press(top);
+    if (pointerDown_ && dragTarget_) Drag();
+    if (now.released && pointerDown_) Release(top);
+    if (Input::Wheel() != glm::vec2(0.0f))
+        if (UiReceiver* w = Receiver(top, UiReceiver::Wheel)) w->OnWheel(Input::Wheel());
+    Keys();
+}
 
-    // Enter and leave along the chain of the front-most element and its parents.
+UiEvents::PointerState UiEvents::ReadPointer() {
+    // The mouse, or the first finger where there is no mouse button in use.
+    PointerState now{Input::MousePosition(), Input::MousePressed(0), Input::MouseReleased(0), Input::MousePresent()};
+    int id = -1;
+    if (!Input::Touches().empty() && !Input::MouseHeld(0) && !now.pressed && !now.released) {
+        const input::TouchPoint& t = Input::Touches()[0];
+        now.position = t.position;
+        id = t.id;
+        now.present = true;
+        now.pressed = t.phase == input::TouchPoint::Phase::Began;
+        now.released = t.phase == input::TouchPoint::Phase::Ended || t.phase == input::TouchPoint::Phase::Cancelled;
+    }
+    pointer_.delta = now.position - pointer_.position;
+    pointer_.position = now.position;
+    pointer_.pointerId = id;
+    return now;
+}
+
+// Enter and leave along the chain of the front-most element and its parents.
+void UiEvents::Hover(SceneObject* top) {
     std::vector<Ref<SceneObject>> chain;
     for (SceneObject* o = top; o; o = o->Parent()) chain.emplace_back(o);
+    auto tell = [this](SceneObject& o, void (UiReceiver::*hook)(PointerEvent&)) {
+        for (Component* c : o.Components())
+            if (auto* r = dynamic_cast<UiReceiver*>(c); r && (r->receives() & UiReceiver::Hover) && r->IsRunning())
+                (r->*hook)(pointer_);
+    };
     for (const auto& was : hovered_)
-        if (was && std::find(chain.begin(), chain.end(), was) == chain.end())
-            for (Component* c : was->Components())
-                if (auto* r = dynamic_cast<UiReceiver*>(c); r && (r->receives() & UiReceiver::Hover) && r->IsRunning()) UI_SEND(r, OnPointerLeft, pointer_);
+        if (was && std::find(chain.begin(), chain.end(), was) == chain.end()) tell(*was, &UiReceiver::OnPointerLeft);
     for (const auto& now : chain)
-        if (std::find(hovered_.begin(), hovered_.end(), now) == hovered_.end())
-            for (Component* c : now->Components())
-                if (auto* r = dynamic_cast<UiReceiver*>(c); r && (r->receives() & UiReceiver::Hover) && r->IsRunning()) UI_SEND(r, OnPointerEntered, pointer_);
+        if (std::find(hovered_.begin(), hovered_.end(), now) == hovered_.end()) tell(*now, &UiReceiver::OnPointerEntered);
     hovered_ = std::move(chain);
+}
 
-    if (pressed) {
-        pointerDown_ = true;
-        dragging_ = false;
-        pointer_.pressPosition = position;
-        UiReceiver* press = Receiver(top, UiReceiver::Press);
-        UiReceiver* click = Receiver(top, UiReceiver::Click);
-        pressTarget_ = ObjectOf(press ? press : click);
-        clickTarget_ = ObjectOf(click);
-        dragTarget_ = ObjectOf(Receiver(top, UiReceiver::Drag));
-        pointer_.pressed = pressTarget_;
-        // A press selects the control it went to, or clears the selection.
-        UiReceiver* sel = Receiver(top, UiReceiver::Selection);
-        SetSelected(ObjectOf(sel));
-        if (press) UI_SEND(press, OnPointerPressed, pointer_);
+void UiEvents::Press(SceneObject* top) {
+    pointerDown_ = true;
+    dragging_ = false;
+    pointer_.pressPosition = pointer_.position;
+    UiReceiver* press = Receiver(top, UiReceiver::Press);
+    UiReceiver* click = Receiver(top, UiReceiver::Click);
+    pressTarget_ = ObjectOf(press ? press : click);
+    clickTarget_ = ObjectOf(click);
+    dragTarget_ = ObjectOf(Receiver(top, UiReceiver::Drag));
+    pointer_.pressed = pressTarget_;
+    // A press selects the control it went to, or clears the selection.
+    SetSelected(ObjectOf(Receiver(top, UiReceiver::Selection)));
+    if (press) press->OnPointerPressed(pointer_);
+}
+
+void UiEvents::Drag() {
+    const bool far = glm::length(pointer_.position - pointer_.pressPosition) >= dragThreshold;
+    if (!dragging_ && far) {
+        dragging_ = true;
+        if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) d->OnDragStarted(pointer_);
+    } else if (dragging_ && pointer_.delta != glm::vec2(0.0f)) {
+        if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) d->OnDragMoved(pointer_);
     }
+}
 
-    if (pointerDown_ && dragTarget_) {
-        const bool far = glm::length(position - pointer_.pressPosition) >= dragThreshold;
-        if (!dragging_ && far) {
-            dragging_ = true;
-            if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) UI_SEND(d, OnDragStarted, pointer_);
-        } else if (dragging_ && pointer_.delta != glm::vec2(0.0f)) {
-            if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) UI_SEND(d, OnDragMoved, pointer_);
-        }
+void UiEvents::Release(SceneObject* top) {
+    pointerDown_ = false;
+    if (UiReceiver* p = Receiver(pressTarget_.Get(), UiReceiver::Press)) p->OnPointerReleased(pointer_);
+    // A click needs the release over what was pressed; a drag is not a click.
+    UiReceiver* click = Receiver(top, UiReceiver::Click);
+    if (click && clickTarget_ && ObjectOf(click) == clickTarget_.Get() && !dragging_) {
+        const float now = FrameClock::RealNow();
+        clickCount_ = (lastClick_ == clickTarget_ && now - lastClickTime_ <= doubleClickSeconds) ? clickCount_ + 1 : 1;
+        lastClickTime_ = now;
+        lastClick_ = clickTarget_;
+        pointer_.clickCount = clickCount_;
+        click->OnClicked(pointer_);
     }
+    if (dragging_)
+        if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) d->OnDragFinished(pointer_);
+    dragging_ = false;
+    pressTarget_.Reset();
+    clickTarget_.Reset();
+    dragTarget_.Reset();
+}
 
-    if (released && pointerDown_) {
-        pointerDown_ = false;
-        if (UiReceiver* p = Receiver(pressTarget_.Get(), UiReceiver::Press)) UI_SEND(p, OnPointerReleased, pointer_);
-        // A click needs the release over what was pressed; a drag is not a click.
-        UiReceiver* click = Receiver(top, UiReceiver::Click);
-        if (click && clickTarget_ && ObjectOf(click) == clickTarget_.Get() && !dragging_) {
-            const float now = FrameClock::RealNow();
-            clickCount_ = (lastClick_ == clickTarget_ && now - lastClickTime_ <= doubleClickSeconds) ? clickCount_ + 1 : 1;
-            lastClickTime_ = now;
-            lastClick_ = clickTarget_;
-            pointer_.clickCount = clickCount_;
-            UI_SEND(click, OnClicked, pointer_);
-        }
-        if (dragging_)
-            if (UiReceiver* d = Receiver(dragTarget_.Get(), UiReceiver::Drag)) UI_SEND(d, OnDragFinished, pointer_);
-        dragging_ = false;
-        pressTarget_.Reset();
-        clickTarget_.Reset();
-        dragTarget_.Reset();
-    }
-
-    if (Input::Wheel() != glm::vec2(0.0f))
-        if (UiReceiver* w = Receiver(top, UiReceiver::Wheel)) UI_SEND(w, OnWheel, Input::Wheel());
-
-    // Keys go to the selected control; a text input that is being edited keeps them.
+// Keys go to the selected control; a text input that is being edited keeps them.
+void UiEvents::Keys() {
     if (!selected_ && !firstSelected) return;
     if (Control* s = selected_ ? selected_->Find<Control>() : nullptr) {
-        if (auto* r = static_cast<UiReceiver*>(s)) {
-            if (auto* field = dynamic_cast<TextInput*>(s); field && field->editing()) {
-                if (tabNavigates && Input::Pressed(Key::Tab)) Navigate(Input::ShiftHeld() ? MoveDirection::Up : MoveDirection::Down);
-                return;
-            }
-            if (Input::ButtonPressed("Submit")) UI_SEND(r, OnSubmitted);
-            if (Input::ButtonPressed("Cancel")) UI_SEND(r, OnCancelled);
+        auto* r = static_cast<UiReceiver*>(s);
+        if (auto* field = dynamic_cast<TextInput*>(s); field && field->editing()) {
+            if (tabNavigates && Input::Pressed(Key::Tab)) Navigate(Input::ShiftHeld() ? MoveDirection::Up : MoveDirection::Down);
+            return;
         }
+        if (Input::ButtonPressed("Submit")) r->OnSubmitted();
+        if (Input::ButtonPressed("Cancel")) r->OnCancelled();
     }
     if (Input::Pressed(Key::Up)) Navigate(MoveDirection::Up, true);
     if (Input::Pressed(Key::Down)) Navigate(MoveDirection::Down, true);

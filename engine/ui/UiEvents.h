@@ -49,6 +49,16 @@ protected:
     void OnDestroyed() override;
 
 private:
+    struct PointerState {
+        glm::vec2 position;
+        bool pressed, released, present;
+    };
+    PointerState ReadPointer();
+    void Hover(SceneObject* top);
+    void Press(SceneObject* top);
+    void Drag();
+    void Release(SceneObject* top);
+    void Keys();
     void Navigate(MoveDirection d, bool arrow = false);
     Ref<SceneObject> selected_;
     std::vector<Ref<SceneObject>> hovered_;
