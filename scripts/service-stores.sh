@@ -5,7 +5,7 @@
 #   scripts/service-stores.sh start DIR   starts both (a fresh cluster when DIR has none) and
 #                                         writes DIR/env: SCHOOL_POSTGRES_URL, SCHOOL_REDIS_URL
 #   scripts/service-stores.sh stop DIR    stops both; the data stays in DIR
-#   scripts/service-stores.sh status DIR  exit 0 while both answer
+#   scripts/service-stores.sh status DIR  says what runs; exit 0 while both answer, 1 otherwise
 #
 # When the server programs are not installed, `start` writes DIR/missing with the reason
 # and exits 3 (0 with --if-installed), so that what needs them can say why it does not run.
@@ -125,6 +125,11 @@ stop() {
 case $cmd in
   start) start ;;
   stop) stop ;;
-  status) pg_running && redis_running ;;
+  status)
+    # Says what runs, for a person; the exit status (0 only while both answer) is for scripts.
+    up=0
+    if pg_running; then echo "PostgreSQL: running on 127.0.0.1:$(cat "$data/pg/port")"; else echo "PostgreSQL: stopped"; up=1; fi
+    if redis_running; then echo "Redis: running on 127.0.0.1:$(cat "$data/redis/port")"; else echo "Redis: stopped"; up=1; fi
+    exit "$up" ;;
   *) echo "usage: $0 start|stop|status DIR" >&2; exit 2 ;;
 esac
