@@ -122,7 +122,11 @@ std::string BotFigures::ToText() const {
                   joined, seated, delayP50Ms, delayP99Ms, delayMaxMs, static_cast<unsigned long long>(posesTimed),
                   static_cast<unsigned long long>(crossSceneObjects), bytesPerClientPerSecond, framesPerSecond,
                   chatsHeard);
-    return line;
+    std::string text = line;
+    if (misplaced > 0)
+        text += "\nwarning: the server seated " + std::to_string(misplaced) +
+                " bots in another sub-scene than they asked for: do the server's and the bots' --sub-scenes agree?";
+    return text;
 }
 
 BotFigures RunBots(const BotOptions& options) {
@@ -200,6 +204,9 @@ BotFigures RunBots(const BotOptions& options) {
             cross = 0;
             for (Bot& bot : bots) bytesAtStart += bot.client->figures().bytesReceived;
             figures.seated = seated;
+            for (Bot& bot : bots)
+                if (SceneObject* player = bot.client->LocalPlayer())
+                    if (auto* me = player->Find<Stroller>(); me && me->subScene != bot.subScene) ++figures.misplaced;
         }
         if (measuring) {
             ++frames;

@@ -39,6 +39,7 @@ struct BotOptions {
 struct BotFigures {
     int joined = 0;
     int seated = 0;
+    int misplaced = 0;  // seated in another sub-scene than asked for (the server has fewer)
     uint64_t posesTimed = 0;
     double delayP50Ms = 0, delayP99Ms = 0, delayMaxMs = 0;
     uint64_t crossSceneObjects = 0;  // spawns and poses of players in another sub-scene (should be 0)

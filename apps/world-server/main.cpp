@@ -46,7 +46,11 @@ double Quantile(std::vector<double> v, double q) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"world-server: the shared world's dedicated server"};
+    CLI::App app{"world-server: the shared world's dedicated server", "world-server"};
+    app.option_defaults()->always_capture_default();
+    app.footer("Players join with a ticket that the learning service signs; the server checks it with the\n"
+               "service's public ticket key. For a load test, --new-ticket-keys makes a pair: give the public\n"
+               "key here and the secret one to the bots as SCHOOL_TICKET_SECRET_KEY.");
     app.set_version_flag("--version", "world-server 1.0");
     int port = 7777;
     std::string ticketKey;

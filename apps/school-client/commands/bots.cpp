@@ -50,6 +50,10 @@ const school::CommandRegistrar registrar{
     "bots", "headless players for load tests of a world server", [](CLI::App& app) {
         auto command = std::make_shared<BotsCommand>();
         auto& options = command->options;
+        app.option_defaults()->always_capture_default();
+        app.footer("The bots sign their own join tickets with the secret key in SCHOOL_TICKET_SECRET_KEY (a\n"
+                   "load-test pair from `world-server --new-ticket-keys`; the server gets the public half).\n"
+                   "Bots and server must agree on --sub-scenes.");
         app.add_option("--server", command->server, "world server as HOST:PORT")->required();
         app.add_option("--count", options.count, "bots in this process")->required()->check(CLI::Range(1, 4000));
         app.add_option("--seconds", options.seconds, "how long to walk once every bot is in")
