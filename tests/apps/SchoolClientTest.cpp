@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -166,8 +172,10 @@ TEST_F(SchoolClientTest, TheServicesReasonForARefusalReachesStderr) {
         {{"board", "progress", "42", "1", "3", "a|b", "not json", "--json"}, "the progress is not a progress record"},
         {{"board", "get", "Archery", "42", "1"}, "board get: nothing came back: "},
         {{"board", "refresh", "42"}, "board refresh: nothing came back: HTTP"},
-        {{"account", "login", "ann", "--password-file", "/dev/null"}, "school-client: error: Invalid Username / Password"},
+        {{"account", "login", "ann", "--password-file", (folder_ / "password").string()},
+         "school-client: error: Invalid Username / Password"},
     };
+    std::ofstream(folder_ / "password") << "not ann's\n";
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--service", url};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -215,6 +223,67 @@ TEST_F(SchoolClientTest, PasswordsComeFromStdinOrAFileAndOnTheCommandLineOnlyWit
     ran = Client({"--service", url, "account", "login", "ann"}, "");
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.err.find("no password"), std::string::npos) << ran.err;
+}
+
+TEST_F(SchoolClientTest, EmptyPasswordsAndWhatTheSignUpScreenRefusesAreRefusedBeforeAnythingIsSent) {
+    StartService();
+    const std::string url = service_->BaseUrl();
+    const auto empty = folder_ / "empty";
+    std::ofstream(empty) << "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string reason;
+    } cases[] = {
+        {{"account", "register", "username=bob", "email=bob@example.com"}, "\n", "no password"},
+        {{"account", "register", "username=bob", "email=bob@example.com", "password="}, "", "the password is empty"},
+        {{"account", "register", "username=bob", "email=bob"}, "secret words\n", "Invalid email..!"},
+        {{"account", "login", "bob"}, "\n", "no password"},
+        {{"account", "login", "bob", "--password-file", empty.string()}, "", "holds no password"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--service", url};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran ran = Client(args, c.input);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(ran.status, 2) << ran.err;
+        EXPECT_NE(ran.err.find(c.reason), std::string::npos) << ran.err;
+    }
+    // Nothing was registered on the way.
+    EXPECT_NE(Client({"--service", url, "account", "login", "bob"}, "secret words\n").status, 0);
+}
+
+TEST_F(SchoolClientTest, AnInterruptAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(SCHOOL_CLIENT, SCHOOL_CLIENT, "--service", "http://127.0.0.1:9/", "account", "login", "ann", nullptr);
+        ::_exit(127);
+    }
+    // Wait for the prompt, then type Ctrl-C as a person would.
+    std::string seen;
+    char buffer[256];
+    for (int i = 0; i < 500 && seen.find("Password:") == std::string::npos; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ASSERT_NE(seen.find("Password:"), std::string::npos) << seen;
+    termios during{};
+    ASSERT_EQ(::tcgetattr(master, &during), 0);
+    EXPECT_FALSE(during.c_lflag & ECHO);
+    ASSERT_EQ(::write(master, "\x03", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(master, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    ::close(master);
 }
 
 TEST_F(SchoolClientTest, EngineLogLinesFollowQuietAndVerbose) {

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -20,6 +23,7 @@
 
 #include "accounts/Kelm_Credentials.h"
 #include "accounts/Kelm_ErrorHandling.h"
+#include "accounts/Kelm_Login.h"
 #include "accounts/Kelm_Methods.h"
 #include "accounts/Kelm_MySQLFieldMethods.h"
 #include "apps/school-client/ClientLoop.h"
@@ -48,41 +52,98 @@ std::optional<std::string> Await(const std::function<void(Kelm_ResultCallback)>&
     return reply;
 }
 
+// Echo stays off only while the password is typed: a signal that ends the program meanwhile
+// (Ctrl-C) puts the terminal back first.
+class HiddenInput {
+public:
+    HiddenInput() {
+        if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+        termios hidden = saved_;
+        hidden.c_lflag &= ~tcflag_t(ECHO);
+        active_ = true;
+        for (int s : kSignals) previous_[Index(s)] = std::signal(s, &Restore);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    }
+    ~HiddenInput() {
+        if (!active_) return;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+        for (int s : kSignals) std::signal(s, previous_[Index(s)]);
+        active_ = false;
+    }
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
+    static std::size_t Index(int s) {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            if (kSignals[i] == s) return i;
+        return 0;
+    }
+    static void Restore(int s) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);  // async-signal-safe
+        std::signal(s, SIG_DFL);
+        std::raise(s);
+    }
+    static inline termios saved_{};
+    static inline bool active_ = false;
+    static inline void (*previous_[std::size(kSignals)])(int) = {};
+};
+
 // The line a person types, without echo when it comes from a terminal. A password on the
 // command line is visible to every user of the machine, so it is only the last resort.
+// An empty password is never taken: the service would store it, and nobody means one.
 std::optional<std::string> ReadPassword(const AccountOptions& options, std::string& problem) {
     if (options.password) {
         school::Warn("a password on the command line can be read by other users of this machine; "
                      "leave it out to be asked for it, or use --password-file FILE or standard input");
+        if (options.password->empty()) {
+            problem = "the password is empty";
+            return std::nullopt;
+        }
         return options.password;
     }
     std::string line;
+    bool got = false;
     if (!options.passwordFile.empty()) {
         std::ifstream in(options.passwordFile);
         if (!in) {
             problem = "cannot read the password file " + options.passwordFile + ": " + std::strerror(errno);
             return std::nullopt;
         }
-        std::getline(in, line);
+        got = static_cast<bool>(std::getline(in, line));
     } else if (::isatty(STDIN_FILENO)) {
         std::fputs("Password: ", stderr);
         std::fflush(stderr);
-        termios saved{};
-        const bool canHide = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-        if (canHide) {
-            termios hidden = saved;
-            hidden.c_lflag &= ~tcflag_t(ECHO);
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        {
+            HiddenInput hidden;
+            got = static_cast<bool>(std::getline(std::cin, line));
         }
-        std::getline(std::cin, line);
-        if (canHide) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::fputs("\n", stderr);
-    } else if (!std::getline(std::cin, line)) {
-        problem = "no password: type it at the prompt, or give it with --password-file FILE or on standard input";
-        return std::nullopt;
+    } else {
+        got = static_cast<bool>(std::getline(std::cin, line));
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!got || line.empty()) {
+        problem = !options.passwordFile.empty()
+                      ? "the password file " + options.passwordFile + " holds no password on its first line"
+                      : "no password: type it at the prompt, or give it with --password-file FILE or on standard input";
+        return std::nullopt;
+    }
     return line;
+}
+
+// The plain shape the sign-up screen asks of an e-mail address: one "@" between a name and a
+// dotted host, nothing blank in it.
+bool LooksLikeEmail(std::string_view email) {
+    const auto at = email.find('@');
+    if (at == std::string_view::npos || at == 0 || email.find('@', at + 1) != std::string_view::npos) return false;
+    const std::string_view host = email.substr(at + 1);
+    const auto dot = host.find('.');
+    if (host.empty() || dot == 0 || dot == std::string_view::npos || host.back() == '.') return false;
+    for (unsigned char c : email)
+        if (c <= ' ' || c == 0x7f) return false;
+    return true;
 }
 
 struct Outcome {
@@ -202,6 +263,13 @@ int FormOrRegister(const AccountOptions& o, bool registering) {
         Args pairs = o.pairs;
         if (password) pairs.push_back("password=" + *password);
         if (auto problem = SetFields(*form, pairs, false)) return school::UsageError(*problem);
+        // What the app's sign-up screen refuses is refused here too, before anything is sent.
+        const std::string typed = Methods::GetFieldValue(*form, "password").value_or("");
+        if (typed.empty()) return school::UsageError("the password is empty");
+        const std::string email = Methods::GetFieldValue(*form, "email").value_or("");
+        if (!email.empty() && !LooksLikeEmail(email)) return school::UsageError("Invalid email..!");
+        std::string problem;
+        if (!Kelm_Login::CheckFields(*form, typed, email, problem)) return school::UsageError(problem);
         AWAIT_OR_FAIL(outcome.callback, [&](auto cb) { Methods::TryToRegister(form, cb); });
     }
     return Print(outcome, o.json);
