@@ -1,0 +1,97 @@
+#include "engine/camera/ViewDirector.h"
+
+#include <algorithm>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/FrameClock.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Systems.h"
+
+namespace engine::camera {
+
+namespace {
+
+bool Outranks(const Viewpoint& a, const Viewpoint& b) {
+    if (a.rank != b.rank) return a.rank > b.rank;
+    return a.LiveOrder() > b.LiveOrder();
+}
+
+bool NameMatches(const std::string& wanted, const Viewpoint* view) {
+    return wanted.empty() || (view && view->sceneObject().name() == wanted);
+}
+
+}  // namespace
+
+Viewpoint* ViewDirector::NextViewpoint() {
+    Viewpoint* best = nullptr;
+    for (Viewpoint* v : FindAllInScenes<Viewpoint>())
+        if (v->IsRunning() && (!best || Outranks(*v, *best))) best = v;
+    return best;
+}
+
+void ViewDirector::OnCreated() {
+    static const SystemId directing = Systems::Add(Phase::Late, kOrder, [] { RunAll(FrameClock::FrameSeconds()); });
+    (void)directing;
+}
+
+void ViewDirector::RunAll(float dt) {
+    // Every live view is kept current, not only the shown one, so a view switched to next is
+    // already where it belongs and a transition's far end does not jump.
+    for (Viewpoint* v : FindAllInScenes<Viewpoint>())
+        if (v->IsRunning()) v->Refresh(dt);
+    for (ViewDirector* d : FindAllInScenes<ViewDirector>())
+        if (d->IsRunning()) d->Advance(dt);
+}
+
+TransitionSettings ViewDirector::SettingsFor(const Viewpoint* from, const Viewpoint* to) const {
+    for (const TransitionRule& rule : rules)
+        if (NameMatches(rule.from, from) && NameMatches(rule.to, to)) return rule.settings;
+    return transition;
+}
+
+float ViewDirector::TransitionWeight() const {
+    if (!travelling_) return 1;
+    const float t = seconds_ > 0 ? std::clamp(elapsed_ / seconds_, 0.0f, 1.0f) : 1.0f;
+    return style_ == TransitionStyle::Eased ? t * t * (3 - 2 * t) : t;
+}
+
+void ViewDirector::Advance(float dt) {
+    Viewpoint* best = NextViewpoint();
+    if (best != live_.Get()) {
+        const TransitionSettings settings = SettingsFor(live_.Get(), best);
+        travelling_ = best && showing_ && settings.style != TransitionStyle::Cut && settings.seconds > 0;
+        if (travelling_) {
+            from_ = shown_;
+            style_ = settings.style;
+            seconds_ = settings.seconds;
+            elapsed_ = 0;
+        }
+        live_ = best;
+    }
+    if (!live_) {
+        // Nothing live: the camera holds the last view.
+        travelling_ = false;
+        return;
+    }
+    if (travelling_) {
+        elapsed_ += std::max(dt, 0.0f);
+        const float weight = TransitionWeight();
+        if (elapsed_ >= seconds_) travelling_ = false;
+        shown_ = ViewPose::Mix(from_, live_->Pose(), weight);
+    } else {
+        shown_ = live_->Pose();
+    }
+    showing_ = true;
+    Show();
+}
+
+void ViewDirector::Show() {
+    transform().SetPositionAndRotation(shown_.position, shown_.rotation);
+    if (Camera* camera = Find<Camera>()) {
+        camera->verticalAngle = shown_.lens.verticalAngle;
+        camera->nearDistance = shown_.lens.nearDistance;
+        camera->farDistance = shown_.lens.farDistance;
+    }
+}
+
+}  // namespace engine::camera
