@@ -51,7 +51,7 @@ TransitionSettings ViewDirector::SettingsFor(const Viewpoint* from, const Viewpo
 
 float ViewDirector::TransitionWeight() const {
     if (!travelling_) return 1;
-    const float t = seconds_ > 0 ? std::clamp(elapsed_ / seconds_, 0.0f, 1.0f) : 1.0f;
+    const float t = seconds_ > 0 && elapsed_ < seconds_ * (1 - 1e-5f) ? std::clamp(elapsed_ / seconds_, 0.0f, 1.0f) : 1.0f;
     return style_ == TransitionStyle::Eased ? t * t * (3 - 2 * t) : t;
 }
 
@@ -76,7 +76,9 @@ void ViewDirector::Advance(float dt) {
     if (travelling_) {
         elapsed_ += std::max(dt, 0.0f);
         const float weight = TransitionWeight();
-        if (elapsed_ >= seconds_) travelling_ = false;
+        // Frames of 0.02 s add up to a hair under a whole second: within a hundred-thousandth
+        // of its length the transition counts as done.
+        if (elapsed_ >= seconds_ * (1 - 1e-5f)) travelling_ = false;
         shown_ = ViewPose::Mix(from_, live_->Pose(), weight);
     } else {
         shown_ = live_->Pose();
