@@ -24,5 +24,6 @@ public:
 protected:
     void OnFirstFrame() override;
 };
+ENGINE_COMPONENT(CameraAxisInput, TouchSensitivityX, TouchSensitivityY, TouchXInputMapTo, TouchYInputMapTo);
 
 }  // namespace Tovak::Quadrel

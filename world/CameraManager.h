@@ -67,5 +67,8 @@ private:
     bool isWaiting_ = false;
     static engine::Ref<CameraManager> instance_;
 };
+ENGINE_COMPONENT(CameraManager, followCam, archeryCam, archeryTargetCam, basketBallCam, basketBallTargetCam, maxArcheryZoom,
+                 zoomSpeed, fovSpeed, targetCamDuration, minFOV, maxFOV, archeryCamBodyTrans, archeryZoom, archeryFOV,
+                 camBrain, archeryMode, currentActCam, prevActCam);
 
 }  // namespace Tovak::Quadrel

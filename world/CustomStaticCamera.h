@@ -16,5 +16,6 @@ public:
 protected:
     void OnFirstFrame() override;
 };
+ENGINE_COMPONENT(CustomStaticCamera, staticCam);
 
 }  // namespace Tovak::Quadrel

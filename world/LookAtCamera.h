@@ -18,5 +18,6 @@ protected:
     void OnFirstFrame() override;
     void OnFrame() override;
 };
+ENGINE_COMPONENT(LookAtCamera, zeroY, invert, camTransform);
 
 }  // namespace Tovak::Quadrel

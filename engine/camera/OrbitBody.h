@@ -30,11 +30,13 @@ struct AxisDrive {
     void Advance(float dt);
     void Keep();            // the value brought back inside min..max
 };
+ENGINE_FIELDS(AxisDrive, axis, speed, invert, value, min, max, wrap);
 
 struct HeightBand {
     float height = 0;  // above the anchor
     float radius = 0;  // around it
 };
+ENGINE_FIELDS(HeightBand, height, radius);
 
 class OrbitBody : public ViewBody {
 public:
@@ -55,5 +57,6 @@ public:
 private:
     glm::vec3 followed_{0};  // the anchor's position as the view has caught up with it
 };
+ENGINE_COMPONENT(OrbitBody, turn, tilt, top, middle, bottom, catchUpSeconds, probeHeight, probeRadius, obstacleLayers);
 
 }  // namespace engine::camera

@@ -33,5 +33,6 @@ private:
     glm::vec3 followed_{0};
     glm::vec3 shoulderPoint_{0};
 };
+ENGINE_COMPONENT(ShoulderBody, shoulder, distance, catchUpSeconds, faceAnchorForward, probeRadius, obstacleLayers);
 
 }  // namespace engine::camera

@@ -30,6 +30,7 @@ struct TransitionSettings {
     TransitionStyle style = TransitionStyle::Eased;
     float seconds = 2;
 };
+ENGINE_FIELDS(TransitionSettings, style, seconds);
 
 // A transition for a particular pair of viewpoints, by their objects' names; an empty name
 // stands for any viewpoint.
@@ -38,6 +39,7 @@ struct TransitionRule {
     std::string to;
     TransitionSettings settings;
 };
+ENGINE_FIELDS(TransitionRule, from, to, settings);
 
 class ViewDirector : public Component {
 public:
@@ -82,5 +84,6 @@ private:
     bool travelling_ = false;
     bool showing_ = false;  // something has been shown yet
 };
+ENGINE_COMPONENT(ViewDirector, transition, rules);
 
 }  // namespace engine::camera

@@ -6,6 +6,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/Fields.h"
+
 namespace engine::camera {
 
 struct Lens {
@@ -13,6 +15,7 @@ struct Lens {
     float nearDistance = 0.3f;
     float farDistance = 1000;
 };
+ENGINE_FIELDS(Lens, verticalAngle, nearDistance, farDistance);
 
 struct ViewPose {
     glm::vec3 position{0};

@@ -46,6 +46,7 @@ private:
     uint64_t liveOrder_ = 0;
     bool settled_ = false;
 };
+ENGINE_COMPONENT(Viewpoint, rank, anchor, focus, focusOffset, lens);
 
 // Places a viewpoint each frame. Lives on the viewpoint's object.
 class ViewBody : public Component {

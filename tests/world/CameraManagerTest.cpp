@@ -332,3 +332,25 @@ TEST_F(CameraManagerTest, TheTargetViewLastsItsDurationThenAimingResumes) {
 
 }  // namespace
 }  // namespace Tovak::Quadrel
+
+namespace Tovak::Quadrel {
+namespace {
+
+// Scene files make the camera components by name and set their fields through the registry.
+TEST(CameraComponentNames, AreKnownByNameWithTheirFields) {
+    for (const char* name : {"CameraManager", "CustomStaticCamera", "CameraAxisInput", "LookAtCamera", "Viewpoint",
+                             "OrbitBody", "ShoulderBody", "ViewDirector"})
+        EXPECT_NE(engine::ComponentType::Find(name), nullptr) << name;
+    const engine::ComponentType& type = *engine::ComponentType::Find("CameraManager");
+    auto made = type.Create();
+    ASSERT_TRUE(made);
+    float* zoom = type.FieldOf<float>(*made, "maxArcheryZoom");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_FLOAT_EQ(*zoom, 1.5f);
+    EXPECT_NE(type.FindField("basketBallTargetCam"), nullptr);
+    const engine::ComponentType& orbit = *engine::ComponentType::Find("OrbitBody");
+    EXPECT_EQ(orbit.FindField("turn")->type, engine::FieldType::Record);
+}
+
+}  // namespace
+}  // namespace Tovak::Quadrel
