@@ -240,21 +240,24 @@ TEST_F(CameraManagerTest, NotWaitingOutsideArcheryMode) {
 TEST_F(CameraManagerTest, SwitchPairsLeaveBothRecordsOnTheirCameraAndSwitchBackGoesOneStep) {
     struct Case {
         const char* name;
-        void (CameraManager::*toggle)(bool);
-        Ref<Viewpoint> CameraManager::*camera;
+        std::function<void(bool)> toggle;
+        Ref<Viewpoint> cam;
     };
-    for (const Case& c : {Case{"basketball", &CameraManager::SwitchBasketBallCam, &CameraManager::basketBallCam},
-                          Case{"archery", &CameraManager::SwitchArcheryCam, &CameraManager::archeryCam}}) {
+    const Case cases[] = {
+        {"basketball", [this](bool on) { manager->SwitchBasketBallCam(on); }, manager->basketBallCam},
+        {"archery", [this](bool on) { manager->SwitchArcheryCam(on); }, manager->archeryCam},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         manager->SwitchBackCam(true);
         Step();
-        const Ref<Viewpoint>& cam = manager->*c.camera;
-        (manager->*c.toggle)(true);
+        const Ref<Viewpoint>& cam = c.cam;
+        c.toggle(true);
         EXPECT_TRUE(On(cam));
         EXPECT_FALSE(On(manager->followCam));
         EXPECT_EQ(manager->currentActCam.Get(), Of(cam));
         EXPECT_EQ(manager->prevActCam.Get(), Of(manager->followCam));
-        (manager->*c.toggle)(false);
+        c.toggle(false);
         EXPECT_TRUE(On(manager->followCam));
         EXPECT_FALSE(On(cam));
         EXPECT_EQ(manager->currentActCam.Get(), Of(cam));
