@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/camera/ViewBody.h"
 #include "engine/camera/Viewpoint.h"
 
 namespace engine::camera {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "engine/camera/ViewBody.h"
 #include "engine/camera/Viewpoint.h"
 
 namespace engine::camera {

@@ -1,6 +1,7 @@
 #include "engine/camera/ViewDirector.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/camera/Camera.h"
 #include "engine/core/FrameClock.h"
@@ -20,12 +21,24 @@ bool NameMatches(const std::string& wanted, const Viewpoint* view) {
     return wanted.empty() || (view && view->sceneObject().name() == wanted);
 }
 
+// Held by handle, as the live views are (see Viewpoint.cpp).
+std::vector<Ref<ViewDirector>>& Running() {
+    static std::vector<Ref<ViewDirector>> running;
+    return running;
+}
+
 }  // namespace
+
+void ViewDirector::OnEnabled() { Running().push_back(this); }
+
+void ViewDirector::OnDisabled() {
+    std::erase_if(Running(), [this](const Ref<ViewDirector>& d) { return !d || d.Get() == this; });
+}
 
 Viewpoint* ViewDirector::NextViewpoint() {
     Viewpoint* best = nullptr;
-    for (Viewpoint* v : FindAllInScenes<Viewpoint>())
-        if (v->IsRunning() && (!best || Outranks(*v, *best))) best = v;
+    for (Viewpoint* v : Viewpoint::AllLive())
+        if (!best || Outranks(*v, *best)) best = v;
     return best;
 }
 
@@ -37,10 +50,16 @@ void ViewDirector::OnCreated() {
 void ViewDirector::RunAll(float dt) {
     // Every live view is kept current, not only the shown one, so a view switched to next is
     // already where it belongs and a transition's far end does not jump.
-    for (Viewpoint* v : FindAllInScenes<Viewpoint>())
-        if (v->IsRunning()) v->Refresh(dt);
-    for (ViewDirector* d : FindAllInScenes<ViewDirector>())
-        if (d->IsRunning()) d->Advance(dt);
+    // Copies as handles: a body or a camera write may switch objects on or off (changing the
+    // lists) or even destroy one.
+    const std::vector<Viewpoint*> live = Viewpoint::AllLive();
+    const std::vector<Ref<Viewpoint>> views(live.begin(), live.end());
+    for (const Ref<Viewpoint>& v : views)
+        if (v && v->IsRunning()) v->Refresh(dt);
+    std::erase_if(Running(), [](const Ref<ViewDirector>& d) { return !d; });
+    const std::vector<Ref<ViewDirector>> directors = Running();
+    for (const Ref<ViewDirector>& d : directors)
+        if (d && d->IsRunning()) d->Advance(dt);
 }
 
 TransitionSettings ViewDirector::SettingsFor(const Viewpoint* from, const Viewpoint* to) const {

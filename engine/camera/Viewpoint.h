@@ -10,14 +10,13 @@
 // children placed under it move along.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/camera/ViewPose.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
 namespace engine::camera {
-
-class ViewBody;
 
 class Viewpoint : public Component {
 public:
@@ -38,8 +37,12 @@ public:
     // The point the view faces, when it has a focus.
     bool FocusPoint(glm::vec3& out) const;
 
+    // The live viewpoints, in the order they went live.
+    static std::vector<Viewpoint*> AllLive();
+
 protected:
     void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     ViewPose pose_;
@@ -47,13 +50,5 @@ private:
     bool settled_ = false;
 };
 ENGINE_COMPONENT(Viewpoint, rank, anchor, focus, focusOffset, lens);
-
-// Places a viewpoint each frame. Lives on the viewpoint's object.
-class ViewBody : public Component {
-public:
-    // Writes this frame's position into `pose` (its lens is already the viewpoint's) and,
-    // when it decides the rotation as well, that too, returning true. `settle` asks for no lag.
-    virtual bool Place(const Viewpoint& view, float dt, bool settle, ViewPose& pose) = 0;
-};
 
 }  // namespace engine::camera
