@@ -286,7 +286,11 @@ void SceneWalking::ReadBack(Walker& w, float seconds) {
                 float left = 0.0f;
                 const bool toEnd = CornersReachEnd(*a, left);
                 const bool endIsFinal = !a->partial || w.route_ == RouteState::Partial;
-                if (toEnd && endIsFinal && left <= std::max(w.arriveDistance, Walker::kArriveTolerance)) {
+                // A walker wider than the mesh was baked for comes to a stop short of an end by a wall.
+                const float wider = std::max(0.0f, w.bodyRadius - mesh_->settings().walkerRadius);
+                const bool stuck = wider > 0.0f && left <= Walker::kArriveTolerance + wider &&
+                                   glm::length(glm::vec2(a->vel[0], a->vel[2])) < 0.1f * a->params.maxSpeed + 0.05f;
+                if (toEnd && endIsFinal && (left <= std::max(w.arriveDistance, Walker::kArriveTolerance) || stuck)) {
                     crowd_->resetMoveTarget(w.agent_);
                     w.arrived_ = true;
                 }

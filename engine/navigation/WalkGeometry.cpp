@@ -43,6 +43,17 @@ void WalkGeometry::AddBox(const glm::vec3& centre, const glm::vec3& size, Area a
     glm::mat4 m = glm::translate(glm::mat4(1.0f), centre);
     m = glm::rotate(m, glm::radians(yawDegrees), glm::vec3(0, 1, 0));
     Add(corners, kFaces, areas, m);
+    glm::vec2 outline[4];
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec3 c = glm::vec3(m * glm::vec4(corners[i], 1.0f));
+        outline[i] = {c.x, c.z};
+    }
+    AddSolid(outline, centre.y - h.y, centre.y + h.y);
+}
+
+void WalkGeometry::AddSolid(std::span<const glm::vec2> outline, float bottom, float top) {
+    if (outline.size() < 3 || !(top > bottom)) return;
+    solids_.push_back(Solid{{outline.begin(), outline.end()}, bottom, top});
 }
 
 void WalkGeometry::AddFloor(const glm::vec3& centre, float sizeX, float sizeZ, Area area) {
@@ -57,6 +68,7 @@ void WalkGeometry::Clear() {
     positions_.clear();
     indices_.clear();
     areas_.clear();
+    solids_.clear();
 }
 
 }  // namespace engine::navigation

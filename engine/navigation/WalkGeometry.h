@@ -2,6 +2,10 @@
 // The static triangles a walk mesh is baked from: one soup of positions and indices with an
 // area per triangle. Walkable triangles carry an area from 1 to kMaxArea; kNotWalkable ones
 // still block (walls, furniture) but are never stood on.
+//
+// The baker sees surfaces, not solids: the floor inside a closed wall taller than a walker
+// looks like a walkable pocket. Solid volumes say where nothing can stand; AddBox adds one
+// for its box, and meshes of solid things can add theirs with AddSolid.
 
 #include <cstdint>
 #include <span>
@@ -27,9 +31,19 @@ public:
     // A flat rectangle facing up (2 triangles).
     void AddFloor(const glm::vec3& centre, float sizeX, float sizeZ, Area area);
 
+    // Nothing can stand inside this upright prism: a convex outline across the ground (x, z,
+    // in order round it) from `bottom` to `top`. Standing on its top is still possible.
+    void AddSolid(std::span<const glm::vec2> outline, float bottom, float top);
+
+    struct Solid {
+        std::vector<glm::vec2> outline;
+        float bottom = 0.0f, top = 0.0f;
+    };
+
     const std::vector<glm::vec3>& positions() const { return positions_; }
     const std::vector<uint32_t>& indices() const { return indices_; }
     const std::vector<Area>& areas() const { return areas_; }  // one per triangle
+    const std::vector<Solid>& solids() const { return solids_; }
     std::size_t TriangleCount() const { return areas_.size(); }
     void Clear();
 
@@ -37,6 +51,7 @@ private:
     std::vector<glm::vec3> positions_;
     std::vector<uint32_t> indices_;
     std::vector<Area> areas_;
+    std::vector<Solid> solids_;
 };
 
 }  // namespace engine::navigation

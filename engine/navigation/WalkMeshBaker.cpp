@@ -61,6 +61,10 @@ Result<BakedWalkMesh> WalkMeshBaker::Bake(const WalkGeometry& geometry, const Ba
     for (const glm::vec3& p : positions)
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return Fail("the geometry has a position that is not a finite number");
+    for (const WalkGeometry::Solid& s : geometry.solids())
+        for (const glm::vec2& c : s.outline)
+            if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(s.bottom) || !std::isfinite(s.top))
+                return Fail("the geometry has a solid whose outline is not finite numbers");
     std::vector<int> triangles(geometry.indices().size());
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         const uint32_t index = geometry.indices()[i];
@@ -118,6 +122,13 @@ Result<BakedWalkMesh> WalkMeshBaker::Bake(const WalkGeometry& geometry, const Ba
     if (!compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *compact))
         return Fail("out of memory for the walkable cells");
     solid.reset();
+    // Inside a solid nothing stands; its top stays walkable (the cell holding it is left alone).
+    for (const WalkGeometry::Solid& s : geometry.solids()) {
+        std::vector<float> outline;
+        for (const glm::vec2& c : s.outline) outline.insert(outline.end(), {c.x, s.bottom, c.y});
+        rcMarkConvexPolyArea(&ctx, outline.data(), static_cast<int>(s.outline.size()), s.bottom - cfg.ch,
+                             s.top - 1.5f * cfg.ch, RC_NULL_AREA, *compact);
+    }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *compact)) return Fail("out of memory keeping walls clear");
     // Watershed regions give the best polygons for open rooms; the scenes are baked offline.
     if (!rcBuildDistanceField(&ctx, *compact) ||

@@ -42,7 +42,8 @@ public:
     bool turnsObject = true;       // turns its object (about the vertical) towards where it walks
 
     // Distances closer than this count as arrived even with arriveDistance 0: a walker slows
-    // down as it nears its goal and would otherwise only creep ever closer.
+    // down as it nears its goal and would otherwise only creep ever closer. A walker wider
+    // than the mesh was baked for keeps further from walls, and that much more counts too.
     static constexpr float kArriveTolerance = 0.05f;
 
     Walker() = default;
