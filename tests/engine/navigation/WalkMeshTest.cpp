@@ -160,6 +160,7 @@ TEST(WalkMesh, StairsAreClimbedAndSteepSlopesAreNot) {
 
 TEST(WalkMeshBaker, RefusesBadInput) {
     const WalkGeometry good = test::Corridor();
+    const WalkGeometry empty;
     WalkGeometry badIndex;
     const glm::vec3 p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     const uint32_t i[3] = {0, 2, 7};
@@ -185,7 +186,7 @@ TEST(WalkMeshBaker, RefusesBadInput) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"empty", WalkGeometry{}, {}, "no triangles"},
+        {"empty", empty, {}, "no triangles"},
         {"index past the positions", badIndex, {}, "points past the positions"},
         {"area out of range", badArea, {}, "areas go from 0 to 16"},
         {"a position not a number", notFinite, {}, "not a finite number"},

@@ -164,6 +164,26 @@ TEST_F(Walking, DestroyingOrDisablingAWalkerTakesItOutOfTheCrowd) {
     EXPECT_EQ(walking.WalkerCount(), 100u);
 }
 
+TEST_F(Walking, ACopyOfATemplateWalksWithItsOwnSettings) {
+    Install(test::Corridor());
+    Ref<SceneObject> tmpl = SceneObject::CreateTemplate("character");
+    Walker& original = tmpl->Add<Walker>();
+    original.topSpeed = 1.5f;
+    original.precedence = 7;
+    EXPECT_FALSE(original.IsOnMesh());
+    SceneObject& copy = Copy(*tmpl, {3, 0, 2}, glm::quat(1, 0, 0, 0));
+    Walker* w = copy.Find<Walker>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->IsOnMesh());
+    EXPECT_EQ(w->topSpeed, 1.5f);
+    EXPECT_EQ(w->precedence, 7);
+    EXPECT_FALSE(original.IsOnMesh());
+    EXPECT_TRUE(w->WalkTo({6, 0, 2}));
+    StepSeconds(1.0f);
+    EXPECT_NEAR(w->transform().Position().x, 4.5f, 0.2f);
+    EXPECT_EQ(Scenes::Active().Slot<SceneWalking>().WalkerCount(), 1u);
+}
+
 // Two walkers meet head on in a corridor: the one of lower precedence number keeps its line,
 // the other steps aside, and both get through.
 struct Passing {
