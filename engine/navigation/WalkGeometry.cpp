@@ -16,6 +16,7 @@ void WalkGeometry::Add(std::span<const glm::vec3> positions, std::span<const uin
     positions_.reserve(positions_.size() + positions.size());
     for (const glm::vec3& p : positions) positions_.push_back(glm::vec3(toWorld * glm::vec4(p, 1.0f)));
     const std::size_t triangles = indices.size() / 3;
+    if (indices.size() % 3 != 0) looseIndices_ = true;
     for (std::size_t t = 0; t < triangles; ++t) {
         for (int k = 0; k < 3; ++k) {
             const uint32_t i = indices[t * 3 + k];
@@ -69,6 +70,7 @@ void WalkGeometry::Clear() {
     indices_.clear();
     areas_.clear();
     solids_.clear();
+    looseIndices_ = false;
 }
 
 }  // namespace engine::navigation

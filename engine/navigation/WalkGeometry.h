@@ -20,7 +20,8 @@ namespace engine::navigation {
 class WalkGeometry {
 public:
     // Appends triangles given in the space of `toWorld` (three indices each, into `positions`).
-    // Indices that point past `positions` are kept as they are and refused by the baker.
+    // Indices that point past `positions`, or a count of indices that is not a multiple of
+    // three, make the baker refuse the geometry.
     void Add(std::span<const glm::vec3> positions, std::span<const uint32_t> indices, Area area,
              const glm::mat4& toWorld = glm::mat4(1.0f));
     // The same with an area per triangle.
@@ -45,6 +46,8 @@ public:
     const std::vector<Area>& areas() const { return areas_; }  // one per triangle
     const std::vector<Solid>& solids() const { return solids_; }
     std::size_t TriangleCount() const { return areas_.size(); }
+    // Some Add was given a count of indices that is not a multiple of three.
+    bool HasLooseIndices() const { return looseIndices_; }
     void Clear();
 
 private:
@@ -52,6 +55,7 @@ private:
     std::vector<uint32_t> indices_;
     std::vector<Area> areas_;
     std::vector<Solid> solids_;
+    bool looseIndices_ = false;
 };
 
 }  // namespace engine::navigation

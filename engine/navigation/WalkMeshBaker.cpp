@@ -55,6 +55,7 @@ Result<BakedWalkMesh> WalkMeshBaker::Bake(const WalkGeometry& geometry, const Ba
     if (Status ok = CheckSettings(settings); !ok) return ok.failure();
     const std::vector<glm::vec3>& positions = geometry.positions();
     const std::size_t triangleCount = geometry.TriangleCount();
+    if (geometry.HasLooseIndices()) return Fail("the geometry was given a count of indices that is not a multiple of 3");
     if (triangleCount == 0 || positions.empty()) return Fail("nothing to bake: the geometry has no triangles");
     if (positions.size() > static_cast<std::size_t>(INT32_MAX / 3) || triangleCount > static_cast<std::size_t>(INT32_MAX / 3))
         return Fail("the geometry is too large to bake");

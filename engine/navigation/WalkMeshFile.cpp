@@ -77,6 +77,11 @@ Result<BakedWalkMesh> WalkMeshFile::Decode(std::span<const uint8_t> bytes) {
     return baked;
 }
 
+std::filesystem::path WalkMeshFile::PathFor(const std::filesystem::path& sceneFile) {
+    std::filesystem::path path = sceneFile;
+    return path.replace_extension(".walkmesh");
+}
+
 Status WalkMeshFile::Write(const std::filesystem::path& path, const BakedWalkMesh& baked) {
     return WriteFileAtomically(path, Encode(baked));
 }

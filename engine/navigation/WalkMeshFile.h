@@ -27,6 +27,9 @@ namespace engine::navigation {
 class WalkMeshFile {
 public:
     static constexpr uint16_t kVersion = 1;
+    // Baked meshes are stored beside their scene under its name: "Library.scene" has
+    // "Library.walkmesh".
+    static std::filesystem::path PathFor(const std::filesystem::path& sceneFile);
 
     static std::vector<uint8_t> Encode(const BakedWalkMesh& baked);
     // Refuses bytes that are truncated, damaged, of another version or not a walk mesh file.

@@ -165,6 +165,10 @@ TEST(WalkMeshBaker, RefusesBadInput) {
     const glm::vec3 p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     const uint32_t i[3] = {0, 2, 7};
     badIndex.Add(p, i, kDefaultArea);
+    WalkGeometry loose;
+    const uint32_t four[4] = {0, 1, 2, 0};
+    loose.Add(p, four, kDefaultArea);
+    loose.AddFloor({0, 0, 0}, 10, 10, kDefaultArea);
     WalkGeometry badArea;
     const uint32_t ok[3] = {0, 2, 1};
     badArea.Add(p, ok, Area(40));
@@ -189,6 +193,7 @@ TEST(WalkMeshBaker, RefusesBadInput) {
         {"empty", empty, {}, "no triangles"},
         {"index past the positions", badIndex, {}, "points past the positions"},
         {"area out of range", badArea, {}, "areas go from 0 to 16"},
+        {"indices not in threes", loose, {}, "not a multiple of 3"},
         {"a position not a number", notFinite, {}, "not a finite number"},
         {"nothing walkable", allSolid, {}, "nothing in the geometry is walkable"},
         {"too many cells", huge, {}, "larger cell size"},
@@ -266,6 +271,7 @@ TEST_F(WalkMeshFiles, DamagedTruncatedAndForeignFilesAreRefused) {
         EXPECT_THAT(loaded.error(), HasSubstr(c.error)) << c.what;
     }
     EXPECT_FALSE(WalkMesh::LoadFile(PathOf("missing.walkmesh")).ok());
+    EXPECT_EQ(WalkMeshFile::PathFor("content/school/Library.scene"), "content/school/Library.walkmesh");
 }
 
 TEST(WalkMesh, TileDataThatDoesNotAddUpIsRefusedEvenWithAGoodChecksum) {
