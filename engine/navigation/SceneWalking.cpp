@@ -187,7 +187,8 @@ void SceneWalking::Join(Walker& w) {
     w.position_ = w.transform().Position();
     w.velocity_ = glm::vec3(0.0f);
     glm::vec3 onMesh;
-    if (mesh_ && crowd_ && mesh_->Snap(w.position_, onMesh)) AddAgent(w, onMesh);
+    // A walker enabled again heads on for the goal it had.
+    if (mesh_ && crowd_ && mesh_->Snap(w.position_, onMesh) && AddAgent(w, onMesh)) Resume(w);
 }
 
 void SceneWalking::Leave(Walker& w) {

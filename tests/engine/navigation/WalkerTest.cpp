@@ -152,7 +152,9 @@ TEST_F(Walking, DestroyingOrDisablingAWalkerTakesItOutOfTheCrowd) {
     b.SetEnabled(true);
     EXPECT_EQ(walking.WalkerCount(), 1u);
     EXPECT_TRUE(b.IsOnMesh());
-    StepFrames(5);
+    const float x = b.transform().Position().x;
+    StepFrames(10);
+    EXPECT_LT(b.transform().Position().x, x - 0.1f);  // on its way to its goal again
     // A crowd grows past its first size as walkers join.
     std::vector<Walker*> many;
     for (int i = 0; i < 100; ++i) many.push_back(&Make("w", {-14.0f + 0.28f * i, 0, 3.0f * ((i % 3) - 1)}));
