@@ -40,9 +40,16 @@ Status CheckTile(const std::vector<uint8_t>& tile) {
                           header.detailVertCount, header.detailTriCount, header.bvNodeCount,  header.offMeshConCount};
     for (int c : counts)
         if (c < 0 || c > (1 << 24)) return Fail("the mesh data has an impossible count in its header");
-    if (header.polyCount == 0 || header.detailMeshCount != header.polyCount || header.vertCount > 0xFFFF ||
-        header.offMeshBase < 0 || header.offMeshBase > header.polyCount)
+    if (header.polyCount == 0 || header.maxLinkCount == 0 || header.detailMeshCount != header.polyCount ||
+        header.vertCount > 0xFFFF || header.offMeshBase < 0 || header.offMeshBase > header.polyCount)
         return Fail("the mesh data's header does not add up");
+    const float numbers[] = {header.bmin[0], header.bmin[1], header.bmin[2], header.bmax[0],         header.bmax[1],
+                             header.bmax[2], header.walkableHeight, header.walkableRadius, header.walkableClimb,
+                             header.bvQuantFactor};
+    for (float v : numbers)
+        if (!std::isfinite(v)) return Fail("the mesh data's header holds a number that is not finite");
+    if (!(header.bmax[0] > header.bmin[0]) || !(header.bmax[2] > header.bmin[2]))
+        return Fail("the mesh data's bounds are empty");
     const std::size_t need = Align4(sizeof(dtMeshHeader)) + Align4(sizeof(float) * 3 * header.vertCount) +
                              Align4(sizeof(dtPoly) * header.polyCount) + Align4(sizeof(dtLink) * header.maxLinkCount) +
                              Align4(sizeof(dtPolyDetail) * header.detailMeshCount) +
@@ -59,6 +66,18 @@ Status CheckTile(const std::vector<uint8_t>& tile) {
     std::memcpy(details.data(), at, sizeof(dtPolyDetail) * details.size());
     at += Align4(sizeof(dtPolyDetail) * header.detailMeshCount) + Align4(sizeof(float) * 3 * header.detailVertCount);
     const uint8_t* tris = at;
+    at += Align4(4 * header.detailTriCount);
+    for (int i = 0; i < header.bvNodeCount; ++i) {
+        dtBVNode node;
+        std::memcpy(&node, at + i * sizeof(dtBVNode), sizeof node);
+        if (node.i >= header.polyCount) return Fail("the mesh data's search tree points past its polygons");
+    }
+    at += Align4(sizeof(dtBVNode) * header.bvNodeCount);
+    for (int i = 0; i < header.offMeshConCount; ++i) {
+        dtOffMeshConnection link;
+        std::memcpy(&link, at + i * sizeof(dtOffMeshConnection), sizeof link);
+        if (link.poly >= header.polyCount) return Fail("the mesh data has a link past its polygons");
+    }
     for (int i = 0; i < header.polyCount; ++i) {
         const dtPoly& p = polys[i];
         if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON) return Fail("the mesh data has a broken polygon");

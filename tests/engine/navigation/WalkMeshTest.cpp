@@ -290,7 +290,14 @@ TEST(WalkMesh, TileDataThatDoesNotAddUpIsRefusedEvenWithAGoodChecksum) {
     std::memcpy(&first, baked->tile.data() + polys, sizeof first);
     first.verts[0] = 0xFFFF;  // past every vertex
     std::memcpy(badCorner.tile.data() + polys, &first, sizeof first);
-    for (const BakedWalkMesh* b : {&shortTile, &wrongMagic, &badCorner}) {
+    BakedWalkMesh noLinks = *baked, notFinite = *baked;
+    dtMeshHeader changed = header;
+    changed.maxLinkCount = 0;
+    std::memcpy(noLinks.tile.data(), &changed, sizeof changed);
+    changed = header;
+    changed.bmin[0] = NAN;
+    std::memcpy(notFinite.tile.data(), &changed, sizeof changed);
+    for (const BakedWalkMesh* b : {&shortTile, &wrongMagic, &badCorner, &noLinks, &notFinite}) {
         // Wrapped in a file with a matching checksum, the damage reaches the tile check.
         auto decoded = WalkMeshFile::Decode(WalkMeshFile::Encode(*b));
         ASSERT_TRUE(decoded.ok());
