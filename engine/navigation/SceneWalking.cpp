@@ -103,6 +103,7 @@ void SceneWalking::FreeCrowd() {
 
 void SceneWalking::SetMesh(std::shared_ptr<WalkMesh> mesh) {
     if (mesh == mesh_) return;
+    FreeCrowd();  // before the mesh it steers on can go
     mesh_ = std::move(mesh);
     Rebuild(std::max<int>(kFirstCapacity, static_cast<int>(std::bit_ceil(members_.size()))));
 }
