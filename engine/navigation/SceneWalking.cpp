@@ -85,6 +85,9 @@ bool SceneWalking::MakeCrowd(int capacity) {
         p.weightDesVel = 4.0f + (1.0f - 4.0f) * t;
         p.weightToi = 0.5f + (3.0f - 0.5f) * t;
         p.horizTime = 1.0f + (3.0f - 1.0f) * t;
+        // Sampling velocities takes most of a crowd update. With the library's default of five
+        // refinements 200 walkers took 0.90 ms a frame on the school floor; three take 0.75 ms
+        // and still pass each other cleanly, which two walkers head on in a corridor show.
         p.adaptiveDepth = 3;
         crowd_->setObstacleAvoidanceParams(step, &p);
     }
