@@ -35,6 +35,7 @@ enum class RouteState : uint8_t {
     Planning,     // being worked out (walkers only; a query answers at once)
     Complete,     // reaches the point asked for
     Partial,      // that point cannot be reached: the route ends at the reachable point nearest to it
+                  // (also a query route longer than one search covers, over 1,024 polygons)
     Unreachable,  // the start or the end is not on the mesh, or no route exists at all
 };
 
