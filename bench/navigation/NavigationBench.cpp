@@ -152,6 +152,41 @@ void NearestPoint(benchmark::State& state) {
 // 2 m, and the 50 m a wandering character's spawn search uses.
 BENCHMARK(NearestPoint)->Arg(2)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The worst case of that spawn search: candidates up to 1 km away, most with no mesh within
+// 50 m, so the search box grows to its full size before it gives up.
+void NearestPointFarOff(benchmark::State& state) {
+    const auto mesh = Loaded();
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> across(-1000.0f, 1000.0f);
+    std::vector<glm::vec3> points;
+    for (int i = 0; i < 4096; ++i) points.push_back({across(random), 0.0f, across(random)});
+    std::size_t i = 0, found = 0;
+    for (auto _ : state) {
+        const auto p = mesh->NearestPoint(points[i++ & 4095], 50.0f);
+        found += p.has_value();
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(NearestPointFarOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Near the mesh but off it, 10 to 40 m beyond its edge: found only once the box is large.
+void NearestPointBesideTheScene(benchmark::State& state) {
+    const auto mesh = Loaded();
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> along(0.0f, kSide), out(10.0f, 40.0f);
+    std::vector<glm::vec3> points;
+    for (int i = 0; i < 4096; ++i) points.push_back({kSide + out(random), 0.0f, along(random)});
+    std::size_t i = 0, found = 0;
+    for (auto _ : state) {
+        const auto p = mesh->NearestPoint(points[i++ & 4095], 50.0f);
+        found += p.has_value();
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(NearestPointBesideTheScene)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void RouteAcross(benchmark::State& state) {
     const auto mesh = Loaded();
     const bool corners = state.range(0) != 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DetourAlloc.h"
+#include "DetourCommon.h"
 #include "DetourNavMesh.h"
 #include "DetourNavMeshQuery.h"
 #include "engine/core/Scene.h"
@@ -195,24 +196,79 @@ uint32_t WalkMesh::Snap(const glm::vec3& point, glm::vec3& onMesh, AreaMask area
     return ref;
 }
 
+namespace {
+
+// The nearest point of the polygons a box search hands over, by plain distance. A polygon
+// whose bounds (its corners and the heights of its detail surface) lie farther than the best
+// so far is passed over without working out its nearest point.
+class NearestInBox final : public dtPolyQuery {
+public:
+    NearestInBox(const dtNavMeshQuery& query, const float centre[3]) : query_(query) { dtVcopy(centre_, centre); }
+
+    void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            const dtPoly& poly = *polys[i];
+            float low[3], high[3];
+            dtVcopy(low, &tile->verts[poly.verts[0] * 3]);
+            dtVcopy(high, low);
+            for (int k = 1; k < poly.vertCount; ++k) {
+                dtVmin(low, &tile->verts[poly.verts[k] * 3]);
+                dtVmax(high, &tile->verts[poly.verts[k] * 3]);
+            }
+            const dtPolyDetail& detail = tile->detailMeshes[&poly - tile->polys];
+            for (unsigned k = 0; k < detail.vertCount; ++k) {
+                dtVmin(low, &tile->detailVerts[(detail.vertBase + k) * 3]);
+                dtVmax(high, &tile->detailVerts[(detail.vertBase + k) * 3]);
+            }
+            float outside = 0.0f;
+            for (int a = 0; a < 3; ++a) {
+                const float d = std::max({low[a] - centre_[a], 0.0f, centre_[a] - high[a]});
+                outside += d * d;
+            }
+            if (outside >= best_) continue;
+            float closest[3];
+            if (dtStatusFailed(query_.closestPointOnPoly(refs[i], centre_, closest, nullptr))) continue;
+            const float d = dtVdistSqr(centre_, closest);
+            if (d < best_) {
+                best_ = d;
+                dtVcopy(point_, closest);
+                found_ = true;
+            }
+        }
+    }
+
+    bool found() const { return found_; }
+    float distance() const { return std::sqrt(best_); }
+    glm::vec3 point() const { return FromDetour(point_); }
+
+private:
+    const dtNavMeshQuery& query_;
+    float centre_[3];
+    float point_[3] = {0, 0, 0};
+    float best_ = FLT_MAX;
+    bool found_ = false;
+};
+
+}  // namespace
+
 std::optional<glm::vec3> WalkMesh::NearestPoint(const glm::vec3& point, float range, AreaMask areas) const {
-    if (!(range >= 0.0f) || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+    if (!(range >= 0.0f) || !std::isfinite(range) || !std::isfinite(point.x) || !std::isfinite(point.y) ||
+        !std::isfinite(point.z))
         return std::nullopt;
     // Searching the whole range at once visits every polygon in it; a box that grows from
     // close by finds the usual case (a point just above the floor) after a handful. A hit no
     // farther than the box's half size is the nearest: anything nearer lies in the box too.
     const dtQueryFilter& filter = FilterFor(areas);
-    float centre[3], nearest[3];
+    float centre[3];
     ToDetour(point, centre);
     for (float reach = std::min(range, 0.5f);; reach = std::min(reach * 4.0f, range)) {
-        const float extents[3] = {std::max(reach, 1e-3f), std::max(reach, 1e-3f), std::max(reach, 1e-3f)};
-        dtPolyRef ref = 0;
-        if (dtStatusSucceed(query_->findNearestPoly(centre, extents, &filter, &ref, nearest)) && ref != 0) {
-            const float d = glm::distance(point, FromDetour(nearest));
-            if (d <= reach || reach >= range) {
-                if (d <= range) return FromDetour(nearest);
-                return std::nullopt;
-            }
+        const float half = std::max(reach, 1e-3f);
+        const float extents[3] = {half, half, half};
+        NearestInBox nearest(*query_, centre);
+        if (dtStatusSucceed(query_->queryPolygons(centre, extents, &filter, &nearest)) && nearest.found() &&
+            (nearest.distance() <= reach || reach >= range)) {
+            if (nearest.distance() <= range) return nearest.point();
+            return std::nullopt;
         }
         if (reach >= range) return std::nullopt;
     }
