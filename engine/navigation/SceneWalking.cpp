@@ -26,6 +26,7 @@ constexpr float kCrowdReach = 1.0f;
 // An object that moved more than this since the walker last put it there was moved by
 // someone else, and the walker follows it.
 constexpr float kMovedBySomeoneElse = 1e-3f;
+constexpr float kLongestStep = 0.1f;
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 float Sane(float v, float fallback, float low) { return std::isfinite(v) ? std::max(v, low) : fallback; }
@@ -367,7 +368,9 @@ void SceneWalking::Update(float seconds) {
         if (std::memcmp(&params, &now, sizeof params) != 0) crowd_->updateAgentParameters(w.agent_, &params);
     }
 
-    crowd_->update(seconds, nullptr);
+    // After a hitch the crowd catches up in steps of at most kLongestStep: in one long step
+    // walkers would cut corners and run into each other before avoidance saw it coming.
+    for (float left = seconds; left > 0.0f; left -= kLongestStep) crowd_->update(std::min(left, kLongestStep), nullptr);
 
     for (std::size_t i = 0; i < members_.size(); ++i) {
         Walker* w = members_[i].walker.Get();

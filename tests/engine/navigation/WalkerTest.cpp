@@ -278,6 +278,20 @@ TEST_F(Walking, MovingTheObjectMovesTheWalkerAndSpeedSettingsApplyAtOnce) {
     EXPECT_GT(w.WalkVelocity().x, 0.0f);
 }
 
+TEST_F(Walking, AHitchOfAWholeSecondKeepsWalkersOnTheirRoutes) {
+    Install(test::FloorWithWall());
+    Walker& w = Make("walker", {0, 0, -5});
+    w.bodyRadius = 0.3f;
+    ASSERT_TRUE(w.WalkTo({0, 0, 5}));
+    Step();
+    for (int i = 0; i < 8; ++i) {
+        Step(1.0f);  // frames of a whole second, as after a stall
+        const glm::vec3 p = w.transform().Position();
+        EXPECT_FALSE(std::abs(p.x) < 4.0f && std::abs(p.z) < 0.5f) << p.x << "," << p.z;
+    }
+    EXPECT_TRUE(w.HasArrived());
+}
+
 TEST_F(Walking, TheSameStartWalksTheSameWayInEveryScene) {
     // Two scenes with a mesh and a crowd each; the same walkers under the same steps end in
     // exactly the same places.
