@@ -9,6 +9,7 @@
 #include "engine/animation/ClipSampler.h"
 #include "engine/core/FrameClock.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 
@@ -73,6 +74,8 @@ void Performer::OnDisabled() { PerformerRunner::Get().Remove(*this); }
 Performer::Performer(const Performer& other)
     : Component(other),
       choreography(other.choreography),
+      choreographyPath(other.choreographyPath),
+      clips(other.clips),
       skeleton(other.skeleton),
       pace(other.pace),
       moveWithRoot(other.moveWithRoot),
@@ -93,11 +96,43 @@ glm::mat4 Compose(const glm::vec3& p, const glm::quat& r, const glm::vec3& s) {
     return m;
 }
 
+// Choreographies read from resources, shared while some performer holds them.
+struct ReadChoreography {
+    std::string path;
+    std::vector<const Clip*> clips;
+    std::weak_ptr<const Choreography> made;
+};
+
+Result<ChoreographyPtr> ReadShared(const std::string& path, const std::vector<ClipPtr>& clips) {
+    static std::vector<ReadChoreography> cache;
+    std::vector<const Clip*> key;
+    key.reserve(clips.size());
+    for (const ClipPtr& c : clips) key.push_back(c.get());
+    std::erase_if(cache, [](const ReadChoreography& r) { return r.made.expired(); });
+    for (const ReadChoreography& r : cache)
+        if (r.path == path && r.clips == key)
+            if (ChoreographyPtr alive = r.made.lock()) return alive;
+    auto text = Resources::LoadText(path);
+    if (!text) return Fail(text.error());
+    auto made = Choreography::FromJson(text.value(), clips);
+    if (!made) return Fail(path + ": " + made.error());
+    cache.push_back({path, std::move(key), made.value()});
+    return made;
+}
+
 }  // namespace
 
 void Performer::Bind() {
     bound_ = true;
     ready_ = false;
+    if (!choreography && !choreographyPath.empty() && choreographyPath != boundPath_) {
+        auto read = ReadShared(choreographyPath, clips);
+        if (read)
+            choreography = read.value();
+        else
+            Log::Error("Performer on \"" + sceneObject().name() + "\": " + read.error(), this);
+    }
+    boundPath_ = choreographyPath;
     boundChoreography_ = choreography;
     boundSkeleton_ = skeleton;
     skins_.clear();
@@ -204,7 +239,7 @@ void Performer::Bind() {
 }
 
 bool Performer::EnsureReady() {
-    if (!bound_ || choreography != boundChoreography_ || skeleton != boundSkeleton_) Bind();
+    if (!bound_ || choreography != boundChoreography_ || skeleton != boundSkeleton_ || choreographyPath != boundPath_) Bind();
     return ready_;
 }
 
@@ -271,10 +306,14 @@ bool Performer::IsFired(std::string_view name) { return Number(Lookup(name)) != 
 
 // ---- playback ----------------------------------------------------------------------------
 
-int Performer::LayerIndex(std::string_view name) const { return boundChoreography_ ? boundChoreography_->FindLayer(name) : -1; }
+int Performer::LayerIndex(std::string_view name) const { return BoundForReading() ? boundChoreography_->FindLayer(name) : -1; }
+
+// Binding on first use is not a change anyone can see: a question asked before the first
+// step (a motor's first physics step asking for the state) gets the answer the step would.
+bool Performer::BoundForReading() const { return const_cast<Performer*>(this)->EnsureReady(); }
 
 std::string_view Performer::StateName(int layer) const {
-    if (!ready_ || layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) return {};
+    if (!BoundForReading() || layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) return {};
     const int s = layers_[static_cast<std::size_t>(layer)].current.state;
     return s < 0 ? std::string_view{} : std::string_view(boundChoreography_->layers[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(s)].name);
 }
@@ -286,12 +325,12 @@ std::string_view Performer::NextStateName(int layer) const {
 }
 
 float Performer::NormalisedTime(int layer) const {
-    if (!ready_ || layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) return 0;
+    if (!BoundForReading() || layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) return 0;
     return layers_[static_cast<std::size_t>(layer)].current.time;
 }
 
 bool Performer::IsFading(int layer) const {
-    return ready_ && layer >= 0 && static_cast<std::size_t>(layer) < layers_.size() && layers_[static_cast<std::size_t>(layer)].fading;
+    return BoundForReading() && layer >= 0 && static_cast<std::size_t>(layer) < layers_.size() && layers_[static_cast<std::size_t>(layer)].fading;
 }
 
 float Performer::LayerWeight(int layer) const {

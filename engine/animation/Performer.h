@@ -62,6 +62,11 @@ public:
 
     // Settings ------------------------------------------------------------------------
     ChoreographyPtr choreography;  // what it plays; replacing it starts over on the next step
+    // Without a choreography: the resource path of one in its readable form (a file under a
+    // mounted content folder), read once and shared by every performer naming it with the
+    // same clips. Its clips are found by name in `clips`.
+    std::string choreographyPath;
+    std::vector<ClipPtr> clips;    // the clips the model brings
     SkeletonPtr skeleton;          // empty: the skeleton of the first SkinPose found
     float pace = 1;                // playback speed; below zero counts as zero
     bool moveWithRoot = false;     // the root's movement moves the object
@@ -149,6 +154,7 @@ private:
 
     void Bind();
     bool EnsureReady();
+    bool BoundForReading() const;
     int Lookup(std::string_view name);
     void Step(float seconds);
     void RunLayer(int layer, float dt);
@@ -167,6 +173,7 @@ private:
     // Bound state: rebuilt by Bind.
     ChoreographyPtr boundChoreography_;
     SkeletonPtr boundSkeleton_;           // the `skeleton` setting it was bound with
+    std::string boundPath_;               // the `choreographyPath` it was bound with
     SkeletonPtr held_;                    // the skeleton in use
     const Skeleton* skel_ = nullptr;
     std::vector<float> values_;           // parameters
@@ -186,5 +193,7 @@ private:
     bool bound_ = false;
     bool ready_ = false;
 };
+
+ENGINE_COMPONENT(Performer, choreographyPath, pace, moveWithRoot);
 
 }  // namespace engine::animation

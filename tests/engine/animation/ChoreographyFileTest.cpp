@@ -6,6 +6,9 @@
 
 #include "engine/animation/Choreography.h"
 #include "engine/animation/ChoreographyBuilder.h"
+#include "engine/animation/Performer.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneObject.h"
 #include "tests/engine/animation/AnimationFixtures.h"
 #include "tests/support/Harness.h"
 
@@ -101,6 +104,29 @@ TEST_F(ChoreographyFile_, MistakesAreNamedAndNothingIsMade) {
     auto missing = Choreography::FromFile(engine.dataDir() + "/none.json", clips);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().find("cannot read"), std::string::npos);
+}
+
+TEST_F(ChoreographyFile_, PerformersNamingAResourceShareOneReading) {
+    Resources::RegisterText("Animation/character.json", kCharacter);
+    auto skeleton = MakeSkeleton({{"root", -1, {0, 0, 0}}});
+    std::vector<Performer*> performers;
+    for (const char* path : {"Animation/character.json", "Animation/character.json", "Animation/missing.json"}) {
+        Ref<SceneObject> o = SceneObject::Create("npc");
+        Performer& p = o->Add<Performer>();
+        p.skeleton = skeleton;
+        p.clips = clips;
+        p.choreographyPath = path;
+        performers.push_back(&p);
+    }
+    Step();
+    Step();
+    ASSERT_TRUE(performers[0]->IsReady());
+    EXPECT_EQ(performers[0]->StateName(), "Grounded");
+    EXPECT_EQ(performers[0]->choreography, performers[1]->choreography);
+    EXPECT_FALSE(performers[2]->IsReady());
+    int errors = 0;
+    for (const auto& line : log().Lines()) errors += line.level == LogLevel::Error && line.text.find("missing.json") != std::string::npos;
+    EXPECT_EQ(errors, 1);  // told once, not every frame
 }
 
 TEST(ChoreographyBuilder, RefusesWhatCouldNotPlay) {
