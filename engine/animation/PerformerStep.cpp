@@ -490,6 +490,10 @@ void Performer::WriteOut() {
 void Performer::TellEvents() {
     Scratch& s = *current;
     if (s.hits.empty()) return;
+    if (!sceneObject().Find<ClipEventListener>()) {
+        s.hits.clear();  // nobody to tell: no list of listeners to make
+        return;
+    }
     // Listeners may step performers themselves, which reuses scratch buffers: keep our own list.
     std::vector<Hit> hits;
     hits.swap(s.hits);
