@@ -87,6 +87,20 @@ glm::mat4 Compose(const JointPose& p) {
     return m;
 }
 
+// a * b for matrices whose last row is (0, 0, 0, 1), as joint poses and bind matrices are:
+// 36 multiplications instead of 64, and inlined.
+inline glm::mat4 Affine(const glm::mat4& a, const glm::mat4& b) {
+    glm::mat4 r;
+    for (int c = 0; c < 4; ++c) {
+        const glm::vec4& bc = b[c];
+        r[c] = a[0] * bc.x + a[1] * bc.y + a[2] * bc.z;
+    }
+    r[3] += a[3];
+    r[0].w = r[1].w = r[2].w = 0;
+    r[3].w = 1;
+    return r;
+}
+
 glm::vec2 Point(const ClipMix& mix, const std::vector<float>& values) {
     return {mix.x >= 0 ? values[static_cast<std::size_t>(mix.x)] : 0.0f, mix.y >= 0 ? values[static_cast<std::size_t>(mix.y)] : 0.0f};
 }
@@ -371,7 +385,7 @@ void Performer::EvaluatePose() {
     for (std::size_t j = 0; j < n; ++j) {
         const int parent = skel.joints[j].parent;
         const glm::mat4 local = Compose(s.pose[j]);
-        s.model[j] = parent >= 0 && static_cast<std::size_t>(parent) < j ? s.model[static_cast<std::size_t>(parent)] * local : local;
+        s.model[j] = parent >= 0 && static_cast<std::size_t>(parent) < j ? Affine(s.model[static_cast<std::size_t>(parent)], local) : local;
     }
 }
 
@@ -448,7 +462,7 @@ void Performer::Reach() {
     for (std::size_t j = static_cast<std::size_t>(lowest); j < n; ++j) {
         const int parent = skel.joints[j].parent;
         const glm::mat4 local = Compose(s.pose[j]);
-        s.model[j] = parent >= 0 && static_cast<std::size_t>(parent) < j ? s.model[static_cast<std::size_t>(parent)] * local : local;
+        s.model[j] = parent >= 0 && static_cast<std::size_t>(parent) < j ? Affine(s.model[static_cast<std::size_t>(parent)], local) : local;
     }
 }
 
@@ -463,10 +477,10 @@ void Performer::WriteOut() {
         if (!skin) continue;
         if (skin->palette.size() != n) skin->palette.resize(n);
         if (&skin->transform() == &base) {
-            for (std::size_t j = 0; j < n; ++j) skin->palette[j] = s.model[j] * skel.joints[j].inverseBind;
+            for (std::size_t j = 0; j < n; ++j) skin->palette[j] = Affine(s.model[j], skel.joints[j].inverseBind);
         } else {
             const glm::mat4 into = skin->transform().WorldToLocal() * base.LocalToWorld();
-            for (std::size_t j = 0; j < n; ++j) skin->palette[j] = into * s.model[j] * skel.joints[j].inverseBind;
+            for (std::size_t j = 0; j < n; ++j) skin->palette[j] = Affine(into, Affine(s.model[j], skel.joints[j].inverseBind));
         }
         ++skin->version;
         // Skins of one model share their joint objects; each set is posed once.
