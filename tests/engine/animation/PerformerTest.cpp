@@ -8,6 +8,7 @@
 #include "engine/animation/ChoreographyBuilder.h"
 #include "engine/animation/Performer.h"
 #include "engine/animation/SkinPose.h"
+#include "engine/core/ComponentType.h"
 #include "engine/core/FrameClock.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -363,9 +364,14 @@ TEST_F(RootMotion_, ATakerGetsTheMovementInstead) {
 struct Reacher : Component, ReachPlanner {
     glm::vec3 target{0.0f};
     float weight = 1;
+    glm::quat turn{1, 0, 0, 0};
+    float turnWeight = 0;
     void OnReachPass(Performer& p) override {
-        p.Goal(Limb::RightArm).position = target;
-        p.Goal(Limb::RightArm).positionWeight = weight;
+        LimbGoal& g = p.Goal(Limb::RightArm);
+        g.position = target;
+        g.positionWeight = weight;
+        g.rotation = turn;
+        g.rotationWeight = turnWeight;
     }
 };
 
@@ -383,7 +389,15 @@ TEST_F(Performer_, AReachPlannerBendsTheArmOntoItsGoal) {
     Step();
     EXPECT_NEAR(glm::length(JointAt(*m.skin, 3) - glm::vec3(1, 2.5f, 0.5f)), 0, 1e-4f);
     EXPECT_NEAR(glm::length(JointAt(*m.skin, 2) - JointAt(*m.skin, 1)), 1, 1e-4f);  // bones keep their length
+    // The hand's own turn follows the goal's rotation, the reach unchanged.
+    r.turn = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1));
+    r.turnWeight = 1;
+    Step();
+    const glm::mat3 hand(m.skin->palette[3]);
+    EXPECT_NEAR(glm::length(hand * glm::vec3(1, 0, 0) - r.turn * glm::vec3(1, 0, 0)), 0, 1e-4f);
+    EXPECT_NEAR(glm::length(JointAt(*m.skin, 3) - glm::vec3(1, 2.5f, 0.5f)), 0, 1e-4f);
     r.weight = 0;
+    r.turnWeight = 0;
     Step();
     EXPECT_NEAR(glm::length(JointAt(*m.skin, 3) - glm::vec3(2, 1.5f, 0)), 0, 1e-5f);  // back to the clip's pose
 }
@@ -508,6 +522,30 @@ TEST_F(Performer_, NoChoreographyOrSkeletonMeansNothingPlays) {
     Step();
     EXPECT_TRUE(p.IsReady());
     EXPECT_EQ(p.StateName(), "Idle");
+}
+
+TEST_F(Performer_, SceneFilesKnowItByNameAndCopiesPlayOnTheirOwn) {
+    const ComponentType* type = ComponentType::Find("Performer");
+    ASSERT_NE(type, nullptr);
+    for (const char* field : {"choreographyPath", "pace", "moveWithRoot"}) EXPECT_NE(type->FindField(field), nullptr) << field;
+
+    ChoreographyBuilder b;
+    b.AddLayer("Base").AddState("A", HoldClip("a", 1, {0, 0, 0}));
+    b.AddState("B", HoldClip("b", 1, {0, 0, 0}));
+    Model m = MakeModel(skeleton, Built(b));
+    m.performer->pace = 0.5f;
+    m.performer->JumpTo("B");
+    Step();
+    Performer& copy = Copy(*m.performer);
+    SkinPose* copySkin = copy.sceneObject().Find<SkinPose>();
+    ASSERT_NE(copySkin, nullptr);
+    const uint64_t copied = copySkin->version;
+    Step();
+    EXPECT_EQ(copy.pace, 0.5f);
+    EXPECT_EQ(copy.StateName(), "A");  // its own playback, from the start
+    EXPECT_EQ(m.performer->StateName(), "B");
+    EXPECT_EQ(copySkin->version, copied + 1);  // it drives the copy's skin
+    EXPECT_EQ(m.skin->version, 2u);
 }
 
 }  // namespace
