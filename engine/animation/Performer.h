@@ -9,8 +9,9 @@
 // then tells ClipEventListeners of the clip events it passed.
 //
 // The skeleton is `skeleton`, or that of the first SkinPose on or below the object. Clips and
-// the choreography are shared; what a performer keeps of its own is a few hundred bytes of
-// playback (parameters, two playing states per layer) beside the palettes it writes.
+// the choreography are shared; what a performer keeps of its own is about a kilobyte (its
+// settings, parameters, two playing states per layer, limb goals) beside the palettes it
+// writes; MemoryBytes counts it.
 // Stepping is deterministic: the same steps give the same poses.
 
 #include <array>
