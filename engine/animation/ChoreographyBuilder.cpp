@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace engine::animation {
@@ -188,6 +190,27 @@ Result<ChoreographyPtr> B::Build() const {
             return Fail(where + ": parameter \"" + name + "\" is not a number");
         return i;
     };
+    // Clips come from files: keys out of order or not finite are refused here, once, rather
+    // than read wrongly on every frame.
+    auto checkClip = [](const Clip& clip) -> std::optional<std::string> {
+        const std::string where = "clip \"" + clip.name + "\"";
+        if (!std::isfinite(clip.duration) || clip.duration < 0) return where + " has a length that is not a finite, non-negative number";
+        for (std::size_t k = 0; k < clip.curves.size(); ++k) {
+            const Curve& curve = clip.curves[k];
+            if (curve.times.size() != curve.values.size())
+                return where + ", curve " + std::to_string(k) + ": " + std::to_string(curve.times.size()) + " times for " +
+                       std::to_string(curve.values.size()) + " values";
+            for (std::size_t i = 0; i < curve.times.size(); ++i) {
+                const glm::vec4& v = curve.values[i];
+                if (!std::isfinite(curve.times[i]) || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w))
+                    return where + ", curve " + std::to_string(k) + ": a key that is not a finite number";
+                if (i > 0 && curve.times[i] < curve.times[i - 1]) return where + ", curve " + std::to_string(k) + ": key times go backwards";
+            }
+        }
+        for (std::size_t e = 1; e < clip.events.size(); ++e)
+            if (clip.events[e].time < clip.events[e - 1].time) return where + ": events are not in time order";
+        return std::nullopt;
+    };
     auto clipIndex = [&](const ClipPtr& clip) {
         const auto at = std::find(c->clips.begin(), c->clips.end(), clip);
         if (at != c->clips.end()) return static_cast<int>(at - c->clips.begin());
@@ -232,6 +255,7 @@ Result<ChoreographyPtr> B::Build() const {
             }
             for (const Placed& placed : sp.clips) {
                 if (!placed.clip) return Fail(where + " names a clip that is missing");
+                if (auto bad = checkClip(*placed.clip)) return Fail(where + ": " + *bad);
                 if (!Finite(placed.at.x) || !Finite(placed.at.y)) return Fail(where + " places a clip at a point that is not finite");
                 s.mix.entries.push_back({clipIndex(placed.clip), placed.at});
             }

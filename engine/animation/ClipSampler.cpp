@@ -34,7 +34,10 @@ glm::vec4 ClipSampler::Value(const Curve& curve, float time) {
     if (n == 1 || !(time > times[0])) return curve.values[0];
     if (time >= times[n - 1]) return curve.values[n - 1];
     // times[i] <= time < times[i + 1]
-    const std::size_t i = static_cast<std::size_t>(std::upper_bound(times, times + n, time) - times) - 1;
+    // Held inside the keys even for times out of order (choreographies refuse such clips;
+    // a clip sampled on its own still reads inside its arrays).
+    const std::size_t found = static_cast<std::size_t>(std::upper_bound(times, times + n, time) - times);
+    const std::size_t i = std::clamp<std::size_t>(found, 1, n - 1) - 1;
     const glm::vec4& a = curve.values[i];
     if (curve.interpolation == Interpolation::Step) return a;
     const glm::vec4& b = curve.values[i + 1];

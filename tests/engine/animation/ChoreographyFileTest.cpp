@@ -147,6 +147,14 @@ TEST(ChoreographyBuilder, RefusesWhatCouldNotPlay) {
         {"flag as number", [](ChoreographyBuilder& b, const ClipPtr& c) { b.Flag("F"); b.AddLine("A", "F", {{c, {0, 0}}}); }, "is not a number"},
         {"negative blend", [](ChoreographyBuilder& b, const ClipPtr& c) { b.AddState("A", c); b.AddTransition("A", "A").ExitAt(1).Blend(-1); },
          "blend not negative"},
+        {"keys backwards", [](ChoreographyBuilder& b, const ClipPtr&) {
+             b.AddState("A", MakeClip("bad", 1, {PositionCurve(0, {0, 1, 0.5f}, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}})}));
+         }, "key times go backwards"},
+        {"keys uneven", [](ChoreographyBuilder& b, const ClipPtr&) {
+             Curve c = PositionCurve(0, {0, 1}, {{0, 0, 0}, {1, 0, 0}});
+             c.times.push_back(2);
+             b.AddState("A", MakeClip("bad", 1, {c}));
+         }, "3 times for 2 values"},
     };
     for (const Case& c : cases) {
         ChoreographyBuilder b;

@@ -69,6 +69,15 @@ TEST(ClipSampler, StepCurvesHoldEachKeyUntilTheNext) {
     EXPECT_EQ(ClipSampler::Value(c, 7.0f).x, 9);
 }
 
+TEST(ClipSampler, KeysOutOfOrderStillReadInsideTheCurve) {
+    const Curve c = PositionCurve(0, {0, 9, 9, 9, 0.1f, 5}, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}});
+    for (float t : {0.05f, 0.5f, 4.0f, 4.99f}) {
+        const float x = ClipSampler::Value(c, t).x;
+        EXPECT_GE(x, 0) << t;
+        EXPECT_LE(x, 5) << t;
+    }
+}
+
 TEST(ClipSampler, FastArcMatchesTheExactOneWithinItsBound) {
     for (float degrees = 1; degrees <= 179; degrees += 4) {
         const glm::quat a = glm::angleAxis(glm::radians(10.0f), glm::normalize(glm::vec3(1, 2, 0)));
