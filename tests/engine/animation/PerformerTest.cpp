@@ -208,6 +208,24 @@ TEST_F(Performer_, NormalisedTimeCountsLoopsAndThePoseWraps) {
     EXPECT_NEAR(JointAt(*m.skin, 1).y, 1 - 4, 1e-4f);  // ... while the pose holds the end
 }
 
+TEST_F(Performer_, MixedClipsKeepStepAndAStateCanTakeItsSpeedFromAParameter) {
+    // A 1 s and a 3 s clip half and half: one loop of the mix lasts 2 s, and each clip is
+    // sampled at the same share of its own length.
+    ChoreographyBuilder b;
+    b.Number("x", 0.5f).Number("Rate", 1).AddLayer("Base");
+    b.AddLine("Walk", "x", {{MakeClip("short", 1, {PositionCurve(1, {0, 1}, {{0, 0, 0}, {0, 0, 1}})}), {0, 0}},
+                            {MakeClip("long", 3, {PositionCurve(1, {0, 3}, {{0, 0, 0}, {0, 0, 3}})}), {1, 0}}})
+        .SpeedFrom("Rate");
+    Model m = MakeModel(skeleton, Built(b));
+    Performer& p = *m.performer;
+    StepSeconds(0.5f);
+    EXPECT_NEAR(p.NormalisedTime(), 0.25f, 1e-4f);
+    EXPECT_NEAR(JointAt(*m.skin, 1).z, 0.5f * 0.25f + 0.5f * 0.75f, 1e-4f);
+    p.SetNumber("Rate", 3);
+    StepSeconds(0.5f);
+    EXPECT_NEAR(p.NormalisedTime(), 1.0f, 1e-4f);
+}
+
 TEST_F(Performer_, PhysicsTimedPerformersStepWithTheFixedSteps) {
     ChoreographyBuilder b;
     b.AddLayer("Base").AddState("Walk", HoldClip("walk", 1, {0, 0, 0}, 10));
