@@ -554,15 +554,17 @@ TEST_F(Performer_, SceneFilesKnowItByNameAndCopiesPlayOnTheirOwn) {
     m.performer->pace = 0.5f;
     m.performer->JumpTo("B");
     Step();
-    Performer& copy = Copy(*m.performer);
+    Performer* copied = Copy(*m.performer);
+    ASSERT_NE(copied, nullptr);
+    Performer& copy = *copied;
     SkinPose* copySkin = copy.sceneObject().Find<SkinPose>();
     ASSERT_NE(copySkin, nullptr);
-    const uint64_t copied = copySkin->version;
+    const uint64_t copiedVersion = copySkin->version;
     Step();
     EXPECT_EQ(copy.pace, 0.5f);
     EXPECT_EQ(copy.StateName(), "A");  // its own playback, from the start
     EXPECT_EQ(m.performer->StateName(), "B");
-    EXPECT_EQ(copySkin->version, copied + 1);  // it drives the copy's skin
+    EXPECT_EQ(copySkin->version, copiedVersion + 1);  // it drives the copy's skin
     EXPECT_EQ(m.skin->version, 2u);
 }
 
