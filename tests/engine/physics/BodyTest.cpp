@@ -1,0 +1,173 @@
+#include <glm/gtc/quaternion.hpp>
+
+#include "tests/engine/physics/PhysicsTestSupport.h"
+
+namespace engine::physics::test {
+namespace {
+
+TEST_F(PhysicsTest, ABodyFallsUnderGravityAndComesToRestOnTheFloor) {
+    Floor();
+    Body& box = Moving("box", {0, 5, 0});
+    StepSeconds(0.5f);
+    // Free fall: y = 5 - g t² / 2 while in the air.
+    EXPECT_NEAR(box.transform().Position().y, 5 - 0.5f * 9.81f * 0.25f, 0.1f);
+    EXPECT_LT(box.Velocity().y, -4.0f);
+    StepSeconds(4.0f);
+    EXPECT_NEAR(box.transform().Position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(glm::length(box.Velocity()), 0.0f, 0.05f);
+    EXPECT_TRUE(box.IsSleeping());
+    box.Push({0, 5, 0}, PushKind::VelocityChange);
+    EXPECT_FALSE(box.IsSleeping());
+    EXPECT_NEAR(box.Velocity().y, 5.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, GravityCanBeSwitchedOffPerBodyAndChangedPerWorld) {
+    Body& floating = Moving("floating", {0, 5, 0});
+    floating.SetFallsWithGravity(false);
+    Body& falling = Moving("falling", {5, 5, 0});
+    StepSeconds(1.0f);
+    EXPECT_NEAR(floating.transform().Position().y, 5.0f, 1e-4f);
+    EXPECT_LT(falling.transform().Position().y, 0.5f);
+    PhysicsWorld::Of(falling.sceneObject()).SetGravity({0, 0, 0});
+    const float y = falling.transform().Position().y, vy = falling.Velocity().y;
+    StepSeconds(0.5f);
+    EXPECT_NEAR(falling.Velocity().y, vy, 1e-3f);
+    EXPECT_NEAR(falling.transform().Position().y, y + vy * 0.5f, 1e-2f);
+}
+
+TEST_F(PhysicsTest, PushesFollowTheirKinds) {
+    PhysicsWorld::Shared().SetGravity({0, 0, 0});
+    struct Case {
+        PushKind kind;
+        float mass;
+        float expectedSpeed;  // after one 0.02 s step, from a push of 10 along x
+    };
+    const Case cases[] = {
+        {PushKind::Force, 2, 10.0f / 2 * 0.02f},
+        {PushKind::Acceleration, 2, 10.0f * 0.02f},
+        {PushKind::Impulse, 2, 10.0f / 2},
+        {PushKind::VelocityChange, 2, 10.0f},
+    };
+    for (const Case& c : cases) {
+        Body& b = Moving("b", {0, 0, 0});
+        b.SetMass(c.mass);
+        b.Push({10, 0, 0}, c.kind);
+        Step();
+        EXPECT_NEAR(b.Velocity().x, c.expectedSpeed, 1e-4f) << static_cast<int>(c.kind);
+        Step();  // a force lasts one step; an impulse is not given again
+        EXPECT_NEAR(b.Velocity().x, c.expectedSpeed, 1e-4f) << static_cast<int>(c.kind);
+        DestroyNow(b.sceneObject());
+    }
+}
+
+// A kinematic paddle sweeps along x at 2 m/s through where a dynamic box stands.
+class Paddle : public Component {
+public:
+    Body* body = nullptr;
+protected:
+    void OnPhysicsStep() override {
+        const glm::vec3 p = body->Position() + glm::vec3(2.0f * 0.02f, 0, 0);
+        body->MoveTo(p, glm::quat(1, 0, 0, 0));
+    }
+};
+
+TEST_F(PhysicsTest, AKinematicBodyPushesADynamicOneAndIsNotPushedBack) {
+    Floor();
+    Body& box = Moving("box", {0, 0.5f, 0});
+    BoxHull* paddleHull = nullptr;
+    Body& paddle = Moving("paddle", {-2, 0.5f, 0}, &paddleHull);
+    paddleHull->SetSize({0.5f, 1, 4});
+    paddle.SetMotion(Motion::Kinematic);
+    paddle.sceneObject().Add<Paddle>().body = &paddle;
+    StepSeconds(0.5f);
+    EXPECT_NEAR(box.transform().Position().x, 0.0f, 1e-3f);  // not reached yet
+    StepSeconds(2.0f);
+    // The paddle went where it was told, 2 m/s for 2.5 s, and the box went ahead of it.
+    EXPECT_NEAR(paddle.transform().Position().x, -2 + 2 * 2.5f, 0.05f);
+    EXPECT_NEAR(paddle.transform().Position().y, 0.5f, 1e-4f);
+    EXPECT_GT(box.transform().Position().x, paddle.transform().Position().x + 0.7f);
+    EXPECT_NEAR(paddle.Velocity().x, 2.0f, 0.05f);
+}
+
+TEST_F(PhysicsTest, SettingTheTransformPutsADynamicBodyThereAndKeepsItsVelocity) {
+    PhysicsWorld::Shared().SetGravity({0, 0, 0});
+    Body& b = Moving("b", {0, 0, 0});
+    b.SetVelocity({1, 0, 0});
+    Step();
+    b.transform().SetPosition({10, 0, 0});
+    EXPECT_NEAR(PhysicsWorld::Shared().CastRayFirst({10, 5, 0}, {0, -1, 0}, 10)->point.y, 0.5f, 1e-3f);
+    Step();
+    EXPECT_NEAR(b.transform().Position().x, 10.02f, 1e-3f);
+    EXPECT_NEAR(b.Velocity().x, 1.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, FrozenAxesKeepTheirPositionAndRotation) {
+    Floor();
+    Body& b = Moving("b", {0, 3, 0});
+    b.SetLockPosition({true, false, true});
+    b.SetLockRotation(AxisLock::All());
+    b.Push({5, 0, -3}, PushKind::VelocityChange);
+    b.PushAt({0, 0, 4}, {0.5f, 3.5f, 0}, PushKind::Impulse);
+    b.Twist({1, 2, 3}, PushKind::VelocityChange);
+    StepSeconds(2.0f);
+    const glm::vec3 p = b.transform().Position();
+    EXPECT_FLOAT_EQ(p.x, 0.0f);
+    EXPECT_FLOAT_EQ(p.z, 0.0f);
+    EXPECT_NEAR(p.y, 0.5f, 0.05f);  // the free axis still fell
+    const glm::quat q = b.transform().Rotation();
+    EXPECT_NEAR(std::abs(q.w), 1.0f, 1e-5f);
+
+    // Unlocked again, the same push moves and turns it.
+    b.SetLockPosition(AxisLock::None());
+    b.SetLockRotation({false, true, false});
+    b.Push({2, 0, 0}, PushKind::VelocityChange);
+    b.Twist({3, 3, 0}, PushKind::VelocityChange);
+    StepSeconds(0.1f);
+    EXPECT_GT(b.transform().Position().x, 0.05f);
+    EXPECT_NEAR(b.Spin().y, 0.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, ACapsuleResizedAtRunTimeChangesWhatItFillsAndStillStands) {
+    Floor();
+    CapsuleHull* capsule = nullptr;
+    Body& body = Moving<CapsuleHull>("character", {0, 0, 0}, &capsule);
+    capsule->SetHeight(1.8f);
+    capsule->SetRadius(0.3f);
+    capsule->SetCentre({0, 0.9f, 0});
+    body.SetLockRotation(AxisLock::All());
+    StepSeconds(1.0f);
+    EXPECT_NEAR(body.transform().Position().y, 0.0f, 0.05f);
+    PhysicsWorld& world = PhysicsWorld::Shared();
+    const QueryFilter solids{.layers = 0xFFFFFFFFu, .triggers = false};
+    EXPECT_NEAR(world.CastRayFirst({0, 5, 0}, {0, -1, 0}, 10, solids)->point.y, 1.8f, 0.02f);
+    ASSERT_EQ(world.SphereTest({0, 1.6f, 0}, 0.1f).size(), 1u);
+
+    // Crouching halves the height and the centre.
+    capsule->SetHeight(0.9f);
+    capsule->SetCentre({0, 0.45f, 0});
+    EXPECT_NEAR(world.CastRayFirst({0, 5, 0}, {0, -1, 0}, 10, solids)->point.y, 0.9f, 0.02f);
+    EXPECT_TRUE(world.SphereTest({0, 1.6f, 0}, 0.1f).empty());
+    StepSeconds(1.0f);
+    EXPECT_NEAR(body.transform().Position().y, 0.0f, 0.05f);  // neither sank nor jumped
+
+    // Standing up again under a low bar: the upward probe of a crouched character hits it.
+    Static("bar", {0, 1.5f, 0}).SetSize({2, 0.2f, 2});
+    EXPECT_TRUE(world.CastSphereFirst({0, 0.15f, 0}, 0.15f, {0, 1, 0}, 1.8f - 0.15f, solids).has_value());
+}
+
+TEST_F(PhysicsTest, SmoothDrawingShowsPosesBetweenSteps) {
+    PhysicsWorld::Shared().SetGravity({0, 0, 0});
+    Body& b = Moving("b", {0, 0, 0});
+    b.smoothDrawing = true;
+    b.SetVelocity({1, 0, 0});
+    Step(0.02f);  // one step: from 0 to 0.02
+    Step(0.01f);  // no step, half way between the last two
+    EXPECT_NEAR(b.transform().Position().x, 0.01f, 1e-4f);
+    EXPECT_NEAR(b.Position().x, 0.02f, 1e-5f);
+    Step(0.01f);  // a step, then nothing in between
+    EXPECT_NEAR(b.Position().x, 0.04f, 1e-5f);
+    EXPECT_NEAR(b.transform().Position().x, 0.02f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace engine::physics::test
