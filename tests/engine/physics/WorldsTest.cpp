@@ -45,6 +45,16 @@ TEST_F(Worlds, ScenesLoadedWithLocalPhysicsHaveWorldsThatDoNotMeet) {
     EXPECT_EQ(PhysicsWorld::Of(*open).BodyCount(), 1u);
 }
 
+TEST_F(Worlds, AnAsynchronousLoadMayAskForAWorldOfItsOwn) {
+    auto load = Scenes::LoadAsync("Open", LoadMode::Additive, ScenePhysics::Local);
+    auto plain = Scenes::LoadAsync("Open", LoadMode::Additive);
+    StepFrames(2);
+    ASSERT_TRUE(load->IsDone() && load->scene() && plain->scene());
+    EXPECT_TRUE(load->scene()->HasLocalPhysics());
+    EXPECT_FALSE(plain->scene()->HasLocalPhysics());
+    EXPECT_EQ(&PhysicsWorld::Of(*plain->scene()), &PhysicsWorld::Shared());
+}
+
 TEST_F(Worlds, AnObjectMovedToAnotherSceneTakesItsBodyToThatWorld) {
     Body& box = BoxIn(*floored, "box", {0, 2, 0});
     StepSeconds(3.5f);  // settles, then sleeps after two quiet seconds
