@@ -194,6 +194,7 @@ void Body::Rebuild() {
     }
     ApplySettings();
     world.addRigidBody(rigid_.get(), static_cast<int>(Layers::Bit(layer_)), static_cast<int>(Layers::MaskOf(layer_)));
+    WorldAccess::Added(*world_);
     if (motion_ == Motion::Dynamic) rigid_->activate(true);
 }
 

@@ -175,6 +175,7 @@ void Hull::Place() {
     alone_->setCollisionFlags(flags);
     layer_ = layer;
     world.addCollisionObject(alone_.get(), static_cast<int>(Layers::Bit(layer)), static_cast<int>(Layers::MaskOf(layer)));
+    WorldAccess::Added(*world_);
 }
 
 glm::vec3 Hull::NearestPoint(const glm::vec3& point) const {

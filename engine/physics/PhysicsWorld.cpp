@@ -165,6 +165,14 @@ void WorldAccess::EnsureRunning() {
     movedHandler = moved.Add(&ObjectMoved);
 }
 
+void WorldAccess::TidyIfNeeded(PhysicsWorld& w) {
+    WorldParts& p = Parts(w);
+    // Trees grown one insertion at a time answer rays slowly; rebuilding them costs about as
+    // much as a few thousand rays, so it is done once a good share of the objects is new.
+    if (p.added >= 64 && p.added * 4 >= static_cast<std::size_t>(p.world.getNumCollisionObjects())) p.broadphase.optimize();
+    if (p.added >= 64) p.added = 0;
+}
+
 void WorldAccess::ForgetPairs(PhysicsWorld& w, uint32_t hullId) {
     auto& pairs = Parts(w).pairs;
     std::erase_if(pairs, [&](const Pair& p) {
@@ -259,6 +267,7 @@ void PhysicsWorld::PlaceMoved() {
 
 void PhysicsWorld::Step(float seconds) {
     PlaceMoved();
+    WorldAccess::TidyIfNeeded(*this);
     WorldParts& p = *parts_;
     if (p.bodies.empty()) return;  // nothing moves, nothing meets
 
@@ -296,7 +305,7 @@ void PhysicsWorld::Step(float seconds) {
         Hull* b = detail::HullOf(m->getBody1(), pt.m_index1);
         if (!a || !b || a == b) continue;
         const bool overlap = a->trigger() || b->trigger();
-        now.push_back({KeyOf(HullAccess::Id(*a), HullAccess::Id(*b)), Ref<Hull>(a), Ref<Hull>(b),
+        now.push_back({KeyOf(HullAccess::Id(*a), HullAccess::Id(*b)), a, b,
                        detail::ToGlm(pt.getPositionWorldOnA()), detail::ToGlm(pt.m_normalWorldOnB), overlap});
     }
     for (const Sweep& s : sweeps) {
@@ -331,7 +340,7 @@ void PhysicsWorld::Step(float seconds) {
         for (const btCollisionObject* o : callback.found) {
             Hull* trigger = detail::HullOf(o, -1);
             if (!trigger || trigger == self) continue;
-            now.push_back({KeyOf(HullAccess::Id(*self), HullAccess::Id(*trigger)), Ref<Hull>(self), Ref<Hull>(trigger),
+            now.push_back({KeyOf(HullAccess::Id(*self), HullAccess::Id(*trigger)), self, trigger,
                            detail::ToGlm(to.getOrigin()), glm::vec3(0.0f), true});
         }
     }
@@ -343,11 +352,12 @@ void PhysicsWorld::Step(float seconds) {
     auto was = p.pairs.begin();
     auto is = now.begin();
     auto began = [&](const Pair& x) {
-        reports.push_back({x.overlap ? Heard_::OverlapBegan : Heard_::ContactBegan, x.a, x.b, x.point, x.normal});
+        reports.push_back({x.overlap ? Heard_::OverlapBegan : Heard_::ContactBegan, Ref<Hull>(x.a), Ref<Hull>(x.b),
+                           x.point, x.normal});
     };
     auto ended = [&](const Pair& x) {
-        if (x.a && x.b)
-            reports.push_back({x.overlap ? Heard_::OverlapEnded : Heard_::ContactEnded, x.a, x.b, x.point, x.normal});
+        reports.push_back({x.overlap ? Heard_::OverlapEnded : Heard_::ContactEnded, Ref<Hull>(x.a), Ref<Hull>(x.b),
+                           x.point, x.normal});
     };
     while (was != p.pairs.end() || is != now.end()) {
         if (is == now.end() || (was != p.pairs.end() && was->key < is->key)) {
@@ -355,7 +365,8 @@ void PhysicsWorld::Step(float seconds) {
         } else if (was == p.pairs.end() || is->key < was->key) {
             began(*is++);
         } else {
-            if (is->overlap) reports.push_back({Heard_::OverlapContinues, is->a, is->b, is->point, is->normal});
+            if (is->overlap)
+                reports.push_back({Heard_::OverlapContinues, Ref<Hull>(is->a), Ref<Hull>(is->b), is->point, is->normal});
             ++was;
             ++is;
         }

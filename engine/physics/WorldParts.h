@@ -34,9 +34,12 @@ struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Hulls that leave a world drop their pairs first (WorldAccess::ForgetPairs), so the pointers
+// of the pairs kept from the last step are always good.
 struct Pair {
     uint64_t key;  // the two hull ids, lower first
-    Ref<Hull> a, b;
+    Hull* a;
+    Hull* b;
     glm::vec3 point, normal;  // normal from b towards a
     bool overlap;             // a trigger took part
 };
@@ -52,6 +55,7 @@ struct WorldParts {
     std::vector<Pair> pairs;    // touching at the last step, by key
     std::size_t hulls = 0;
     uint32_t nextId = 1;
+    std::size_t added = 0;  // objects put in since the broadphase trees were last rebuilt
 
     WorldParts();
 };
@@ -59,6 +63,10 @@ struct WorldParts {
 struct WorldAccess {
     static WorldParts& Parts(PhysicsWorld& w) { return *w.parts_; }
     static void EnsureRunning();
+    // An object was put in; many of them (a scene being built) make the broadphase's trees
+    // worth rebuilding before the next step or query.
+    static void Added(PhysicsWorld& w) { ++Parts(w).added; }
+    static void TidyIfNeeded(PhysicsWorld& w);
     // Drops every pair the hull takes part in, without reports.
     static void ForgetPairs(PhysicsWorld& w, uint32_t hullId);
     // Every world that exists: the shared one (if made) and the scenes' own.

@@ -38,35 +38,178 @@ bool Usable(const glm::vec3& origin, const glm::vec3& direction, float distance,
     return true;
 }
 
-struct NearestRay final : btCollisionWorld::ClosestRayResultCallback {
+// Rays. Bullet answers a ray against a convex shape with a general convex cast (about half a
+// microsecond per shape, measured); boxes, spheres and upright capsules, nearly every hull
+// there is, are answered exactly in closed form here, and only other shapes go to Bullet.
+// As with Bullet, a ray that starts inside a shape does not hit it.
+
+// Entry of the ray from + t·d (t in [0, limit]) into the box |x| ≤ half; t and the normal.
+bool RayBox(const btVector3& from, const btVector3& d, const btVector3& half, btScalar limit, btScalar& t, btVector3& n) {
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    btScalar sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (btFabs(d[i]) < btScalar(1e-12)) {
+            if (btFabs(from[i]) > half[i]) return false;
+            continue;
+        }
+        const btScalar inv = 1 / d[i];
+        btScalar t0 = (-half[i] - from[i]) * inv, t1 = (half[i] - from[i]) * inv;
+        btScalar s = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            sign = s;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (axis < 0 || enter < 0 || enter > limit) return false;  // inside, or beyond the end
+    t = enter;
+    n = btVector3(0, 0, 0);
+    n[axis] = sign;
+    return true;
+}
+
+bool RaySphere(const btVector3& from, const btVector3& d, const btVector3& centre, btScalar r, btScalar limit, btScalar& t,
+               btVector3& n) {
+    const btVector3 m = from - centre;
+    const btScalar c = m.dot(m) - r * r;
+    if (c <= 0) return false;  // inside
+    const btScalar a = d.dot(d), b = m.dot(d);
+    if (b >= 0) return false;  // going away
+    const btScalar disc = b * b - a * c;
+    if (disc < 0) return false;
+    const btScalar hit = (-b - btSqrt(disc)) / a;
+    if (hit > limit) return false;
+    t = hit;
+    n = (m + d * hit).normalized();
+    return true;
+}
+
+// A capsule along y: the cylinder |y| ≤ h with radius r, and its two end spheres.
+bool RayCapsule(const btVector3& from, const btVector3& d, btScalar r, btScalar h, btScalar limit, btScalar& t, btVector3& n) {
+    const btScalar below = from.y() < -h ? from.y() + h : (from.y() > h ? from.y() - h : 0);
+    if (from.x() * from.x() + from.z() * from.z() + below * below <= r * r) return false;  // inside
+    bool found = false;
+    btScalar best = limit;
+    const btScalar a = d.x() * d.x() + d.z() * d.z();
+    if (a > btScalar(1e-12)) {
+        const btScalar b = from.x() * d.x() + from.z() * d.z();
+        const btScalar c = from.x() * from.x() + from.z() * from.z() - r * r;
+        const btScalar disc = b * b - a * c;
+        if (disc >= 0) {
+            const btScalar hit = (-b - btSqrt(disc)) / a;
+            const btScalar y = from.y() + d.y() * hit;
+            if (hit >= 0 && hit <= best && y >= -h && y <= h) {
+                best = hit;
+                n = btVector3(from.x() + d.x() * hit, 0, from.z() + d.z() * hit).normalized();
+                found = true;
+            }
+        }
+    }
+    for (btScalar end : {-h, h}) {
+        btScalar hit;
+        btVector3 normal;
+        if (RaySphere(from, d, btVector3(0, end, 0), r, best, hit, normal) && (end > 0 ? from.y() + d.y() * hit >= h
+                                                                                       : from.y() + d.y() * hit <= -h)) {
+            best = hit;
+            n = normal;
+            found = true;
+        }
+    }
+    if (found) t = best;
+    return found;
+}
+
+// Casts a ray against every proxy the broadphase finds along it.
+struct RayVisitor final : btBroadphaseRayCallback {
     const QueryFilter& filter;
-    int child = -1;
-    NearestRay(const btVector3& from, const btVector3& to, const QueryFilter& f) : ClosestRayResultCallback(from, to), filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return Passes(proxy, filter); }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-        child = result.m_collisionObject->getUserIndex2() == detail::kBody ? ChildOf(result.m_localShapeInfo) : -1;
-        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    btVector3 from, to, d;  // d: to - from; hit fractions are along it
+    bool all;
+    // Nearest so far (all == false), or every hull's nearest hit (all == true).
+    struct Found {
+        const btCollisionObject* object;
+        int child;
+        btScalar fraction;
+        btVector3 normal;
+    };
+    std::vector<Found> found;
+    btScalar nearest = 1;
+
+    RayVisitor(const btVector3& f, const btVector3& t, const QueryFilter& q, bool every)
+        : filter(q), from(f), to(t), d(t - f), all(every) {
+        const btVector3 unit = d.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = unit[i] == btScalar(0) ? BT_LARGE_FLOAT : 1 / unit[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = unit.dot(d);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (!Passes(proxy, filter)) return true;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = o->getCollisionShape();
+        const btTransform& pose = o->getWorldTransform();
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                Test(o, i, compound->getChildShape(i), pose * compound->getChildTransform(i));
+        } else {
+            Test(o, -1, shape, pose);
+        }
+        return true;
+    }
+
+    void Test(const btCollisionObject* o, int child, const btCollisionShape* shape, const btTransform& pose) {
+        const btScalar limit = all ? 1 : nearest;
+        btScalar t = 0;
+        btVector3 n;
+        bool hit = false;
+        const int type = shape->getShapeType();
+        if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE) {
+            const btVector3 lf = pose.invXform(from);
+            const btVector3 ld = pose.getBasis().transpose() * d;
+            if (type == BOX_SHAPE_PROXYTYPE)
+                hit = RayBox(lf, ld, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), limit, t, n);
+            else if (type == SPHERE_SHAPE_PROXYTYPE)
+                hit = RaySphere(lf, ld, btVector3(0, 0, 0), static_cast<const btSphereShape*>(shape)->getRadius(), limit, t, n);
+            else {
+                const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+                hit = capsule->getUpAxis() == 1 &&
+                      RayCapsule(lf, ld, capsule->getRadius(), capsule->getHalfHeight(), limit, t, n);
+            }
+            if (hit) n = pose.getBasis() * n;
+        } else {
+            btCollisionWorld::ClosestRayResultCallback one(from, to);
+            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                            btTransform(btQuaternion::getIdentity(), to), const_cast<btCollisionObject*>(o),
+                                            shape, pose, one);
+            hit = one.hasHit() && one.m_closestHitFraction <= limit;
+            if (hit) {
+                t = one.m_closestHitFraction;
+                n = one.m_hitNormalWorld;
+            }
+        }
+        if (!hit) return;
+        if (all) {
+            found.push_back({o, child, t, n});
+        } else {
+            nearest = t;
+            found.assign(1, {o, child, t, n});
+        }
     }
 };
 
-struct EveryRay final : btCollisionWorld::RayResultCallback {
-    const QueryFilter& filter;
-    btVector3 from, to;
-    std::vector<CastHit> hits;
-    EveryRay(const btVector3& f, const btVector3& t, const QueryFilter& q) : filter(q), from(f), to(t) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return Passes(proxy, filter); }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-        const int child = result.m_collisionObject->getUserIndex2() == detail::kBody ? ChildOf(result.m_localShapeInfo) : -1;
-        if (Hull* h = HullOf(result.m_collisionObject, child)) {
-            const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                                        : result.m_collisionObject->getWorldTransform().getBasis() *
-                                                              result.m_hitNormalLocal;
-            const btVector3 point = from.lerp(to, result.m_hitFraction);
-            hits.push_back({h, ToGlm(point), glm::normalize(ToGlm(normal)), result.m_hitFraction});
-        }
-        return m_closestHitFraction;  // every hit along the whole ray
-    }
-};
+CastHit ToHit(const RayVisitor& ray, const RayVisitor::Found& f, float distance) {
+    Hull* h = HullOf(f.object, f.object->getUserIndex2() == detail::kBody ? f.child : -1);
+    return CastHit{h, ToGlm(ray.from.lerp(ray.to, f.fraction)), glm::normalize(ToGlm(f.normal)), f.fraction * distance};
+}
 
 struct Sweep final : btCollisionWorld::ConvexResultCallback {
     const QueryFilter& filter;
@@ -143,14 +286,14 @@ std::optional<CastHit> PhysicsWorld::CastRayFirst(const glm::vec3& origin, const
     glm::vec3 unit;
     if (!Usable(origin, direction, distance, unit)) return std::nullopt;
     PlaceMoved();
+    detail::WorldAccess::TidyIfNeeded(*this);
     const btVector3 from = ToBt(origin), to = ToBt(origin + unit * distance);
-    NearestRay callback(from, to, filter);
-    bullet().rayTest(from, to, callback);
-    if (!callback.hasHit()) return std::nullopt;
-    Hull* h = HullOf(callback.m_collisionObject, callback.child);
-    if (!h) return std::nullopt;
-    return CastHit{h, ToGlm(callback.m_hitPointWorld), glm::normalize(ToGlm(callback.m_hitNormalWorld)),
-                   callback.m_closestHitFraction * distance};
+    RayVisitor ray(from, to, filter, false);
+    bullet().getBroadphase()->rayTest(from, to, ray);
+    if (ray.found.empty()) return std::nullopt;
+    CastHit hit = ToHit(ray, ray.found.front(), distance);
+    if (!hit.hull) return std::nullopt;
+    return hit;
 }
 
 std::vector<CastHit> PhysicsWorld::CastRay(const glm::vec3& origin, const glm::vec3& direction, float distance,
@@ -158,10 +301,14 @@ std::vector<CastHit> PhysicsWorld::CastRay(const glm::vec3& origin, const glm::v
     glm::vec3 unit;
     if (!Usable(origin, direction, distance, unit)) return {};
     PlaceMoved();
+    detail::WorldAccess::TidyIfNeeded(*this);
     const btVector3 from = ToBt(origin), to = ToBt(origin + unit * distance);
-    EveryRay callback(from, to, filter);
-    bullet().rayTest(from, to, callback);
-    return Nearest(std::move(callback.hits), distance);
+    RayVisitor ray(from, to, filter, true);
+    bullet().getBroadphase()->rayTest(from, to, ray);
+    std::vector<CastHit> hits;
+    for (const auto& f : ray.found)
+        if (CastHit h = ToHit(ray, f, 1.0f); h.hull) hits.push_back(h);
+    return Nearest(std::move(hits), distance);
 }
 
 std::optional<CastHit> PhysicsWorld::CastSphereFirst(const glm::vec3& origin, float radius, const glm::vec3& direction,

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "engine/core/Random.h"
+#include "engine/core/Scenes.h"
 #include "engine/physics/Layers.h"
+#include "engine/physics/WorldParts.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
 namespace engine::physics::test {
@@ -80,6 +83,90 @@ TEST_F(Queries, SphereCastsAndOverlapTests) {
     // Turned a quarter about y the bar runs along z and misses the wall at 4.
     EXPECT_THAT(Names(world.BoxTest({3.0f, 0, 0}, {2, 0.2f, 0.2f}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)))),
                 IsEmpty());
+}
+
+// Whether a world point lies inside any shape of the world: boxes, spheres and capsules, alone
+// or as the children of a body's compound.
+bool InsideAny(btDiscreteDynamicsWorld& world, const btVector3& p) {
+    auto inside = [&](const btCollisionShape* shape, const btTransform& pose) {
+        const btVector3 l = pose.invXform(p);
+        switch (shape->getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE: {
+                const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+                return btFabs(l.x()) <= h.x() && btFabs(l.y()) <= h.y() && btFabs(l.z()) <= h.z();
+            }
+            case SPHERE_SHAPE_PROXYTYPE: return l.length() <= static_cast<const btSphereShape*>(shape)->getRadius();
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto* c = static_cast<const btCapsuleShape*>(shape);
+                const btScalar y = std::clamp(l.y(), -c->getHalfHeight(), c->getHalfHeight());
+                return (l - btVector3(0, y, 0)).length() <= c->getRadius();
+            }
+            default: return false;
+        }
+    };
+    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+        const btCollisionObject* o = world.getCollisionObjectArray()[i];
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int c = 0; c < compound->getNumChildShapes(); ++c)
+                if (inside(compound->getChildShape(c), o->getWorldTransform() * compound->getChildTransform(c))) return true;
+        } else if (inside(shape, o->getWorldTransform())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Rays against boxes, spheres and capsules are worked out in closed form; walking along each
+// ray in small steps must find the same first entry, on turned, scaled and offset shapes,
+// alone and in bodies.
+TEST_F(Queries, RaysFindTheFirstEntryIntoTurnedScaledAndOffsetShapes) {
+    for (SceneObject* o : Scenes::Active().RootObjects()) DestroyNow(*o);
+    Random::Seed(3);
+    for (int i = 0; i < 24; ++i) {
+        Ref<SceneObject> o = SceneObject::Create("shape");
+        o->transform().SetPosition({Random::Range(-5.0f, 5.0f), Random::Range(5.0f, 15.0f), Random::Range(-5.0f, 5.0f)});
+        o->transform().SetEulerAngles({Random::Range(0.0f, 360.0f), Random::Range(0.0f, 360.0f), Random::Range(0.0f, 360.0f)});
+        o->transform().SetLocalScale(glm::vec3(Random::Range(0.5f, 2.0f)));
+        switch (i % 3) {
+            case 0: o->Add<BoxHull>().SetSize({Random::Range(0.2f, 2.0f), Random::Range(0.2f, 2.0f), Random::Range(0.2f, 2.0f)}); break;
+            case 1: o->Add<SphereHull>().SetRadius(Random::Range(0.2f, 1.0f)); break;
+            default: {
+                auto& c = o->Add<CapsuleHull>();
+                c.SetRadius(Random::Range(0.2f, 0.6f));
+                c.SetHeight(Random::Range(0.5f, 3.0f));
+                c.SetCentre({0, Random::Range(-1.0f, 1.0f), 0});
+            }
+        }
+        if (i % 2) o->Add<Body>().SetMotion(Motion::Kinematic);  // a compound when off-centre
+    }
+    constexpr float kStride = 0.004f;
+    int hits = 0;
+    for (int i = 0; i < 300; ++i) {
+        const glm::vec3 from(Random::Range(-8.0f, 8.0f), Random::Range(2.0f, 18.0f), Random::Range(-8.0f, 8.0f));
+        const glm::vec3 to(Random::Range(-8.0f, 8.0f), Random::Range(2.0f, 18.0f), Random::Range(-8.0f, 8.0f));
+        const float length = glm::length(to - from);
+        const glm::vec3 dir = (to - from) / length;
+        if (InsideAny(world.bullet(), detail::ToBt(from))) continue;
+        float walked = -1;
+        for (float t = 0; t <= length; t += kStride)
+            if (InsideAny(world.bullet(), detail::ToBt(from + dir * t))) {
+                walked = t;
+                break;
+            }
+        auto ours = world.CastRayFirst(from, dir, length);
+        // Within a stride of an end the walk may see what the exact answer just misses.
+        if (!ours && walked >= 0 && walked > length - kStride) continue;
+        ASSERT_EQ(ours.has_value(), walked >= 0) << i << " walked " << walked;
+        if (!ours) continue;
+        ++hits;
+        EXPECT_NEAR(ours->distance, walked, kStride + 1e-3f) << i;
+        EXPECT_NEAR(glm::length(ours->normal), 1.0f, 1e-4f);
+        EXPECT_FALSE(InsideAny(world.bullet(), detail::ToBt(ours->point + ours->normal * 0.01f))) << i;
+        EXPECT_TRUE(InsideAny(world.bullet(), detail::ToBt(ours->point - ours->normal * 0.002f))) << i;
+    }
+    EXPECT_GT(hits, 50);
 }
 
 TEST_F(Queries, NearestPointsOnHulls) {
