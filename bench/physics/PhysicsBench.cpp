@@ -53,7 +53,6 @@ void Fresh() {
     Log::Silence();
     Engine::Reset();
     Random::Seed(11);
-    PhysicsWorld::Shared().SetGravity({0, -9.81f, 0});
 }
 
 void Floor(glm::vec3 centre, glm::vec3 size) {

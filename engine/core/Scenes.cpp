@@ -236,6 +236,12 @@ void Scenes::KeepAcrossLoads(SceneObject& object) {
     if (owned) SceneObjectAccess::Attach(std::move(owned), nullptr, TheWorld().kept.get());
 }
 
+Scene& Scenes::KeptAcrossLoadsScene() {
+    auto& w = TheWorld();
+    if (!w.kept) w.kept = SceneAccess::Make("KeptAcrossLoads", "", detail::kKeptScene);  // while the world is torn down
+    return *w.kept;
+}
+
 bool Scenes::Move(SceneObject& object, Scene& scene) {
     auto& w = TheWorld();
     if (object.IsDestroyed() || object.IsTemplate()) return false;

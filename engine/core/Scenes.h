@@ -79,6 +79,9 @@ public:
 
     // The object's whole hierarchy (from its root) survives single loads.
     static void KeepAcrossLoads(SceneObject& object);
+    // The scene that holds what is kept across loads. Its slots suit what a module keeps once
+    // for the whole run (the physics world scenes share): they go with Engine::Reset.
+    static Scene& KeptAcrossLoadsScene();
     // Moves a root object (a child is first made a root) into another loaded scene.
     static bool Move(SceneObject& object, Scene& scene);
 

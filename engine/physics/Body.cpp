@@ -40,7 +40,7 @@ void BodyAccess::Place(Body& b) {
     b.rigid_->setWorldTransform(pose);
     // A kinematic body goes there over the next step (Bullet finds its velocity from where it
     // was); a dynamic one is put there.
-    if (b.motion_ == Motion::Dynamic) {
+    if (b.motion == Motion::Dynamic) {
         b.rigid_->setInterpolationWorldTransform(pose);
         b.rigid_->activate(true);
         b.drawnFromPosition_ = p;
@@ -56,7 +56,7 @@ bool BodyAccess::LayerChanged(const Body& b) { return Layers::Clamp(b.sceneObjec
 
 void BodyAccess::AfterStep(Body& b) {
     if (!b.rigid_) return;
-    const bool write = b.motion_ == Motion::Dynamic ? b.rigid_->isActive() : b.moveQueued_;
+    const bool write = b.motion == Motion::Dynamic ? b.rigid_->isActive() : b.moveQueued_;
     if (!write) return;
     b.moveQueued_ = false;
     const btTransform& pose = b.rigid_->getWorldTransform();
@@ -69,7 +69,7 @@ void BodyAccess::AfterStep(Body& b) {
 }
 
 void BodyAccess::ShowBetweenSteps(Body& b, float fraction) {
-    if (!b.rigid_ || b.motion_ != Motion::Dynamic) return;
+    if (!b.rigid_ || b.motion != Motion::Dynamic) return;
     if (b.drawnFromPosition_ == b.lastPosition_ && b.drawnFromRotation_ == b.lastRotation_) return;
     const glm::vec3 p = glm::mix(b.drawnFromPosition_, b.lastPosition_, fraction);
     const glm::quat q = glm::slerp(b.drawnFromRotation_, b.lastRotation_, fraction);
@@ -81,6 +81,12 @@ void BodyAccess::BackToStepPose(Body& b) {
     if (!b.smoothed_) return;
     b.smoothed_ = false;
     WorldAccess::WritePose(b.transform(), b.lastPosition_, b.lastRotation_);
+}
+
+void BodyAccess::DropHull(Body& b, Hull& h) {
+    std::erase(b.hulls_, &h);
+    if (b.rigid_ && b.rigid_->isInWorld()) b.world_->bullet().removeRigidBody(b.rigid_.get());
+    b.compound_.reset();
 }
 
 Hull* BodyAccess::HullAt(const Body& b, int childIndex) {
@@ -97,13 +103,21 @@ using detail::BodyAccess;
 Body::Body() = default;
 
 Body::Body(const Body& other)
-    : Component(other), smoothDrawing(other.smoothDrawing), mass_(other.mass_), linearDamping_(other.linearDamping_),
-      angularDamping_(other.angularDamping_), friction_(other.friction_), bounciness_(other.bounciness_),
-      lockPosition_(other.lockPosition_), lockRotation_(other.lockRotation_), motion_(other.motion_),
-      gravity_(other.gravity_), sweepFast_(other.sweepFast_) {}
+    : Component(other), mass(other.mass), motion(other.motion), fallsWithGravity(other.fallsWithGravity),
+      lockPosition(other.lockPosition), lockRotation(other.lockRotation), linearDamping(other.linearDamping),
+      angularDamping(other.angularDamping), friction(other.friction), bounciness(other.bounciness),
+      sweepFast(other.sweepFast), smoothDrawing(other.smoothDrawing) {}
 
+// Without callbacks (a world torn down) the object and its other components may be gone:
+// only Bullet's side is undone here.
 Body::~Body() {
-    Leave();
+    if (joined_) {
+        joined_ = false;
+        if (rigid_ && rigid_->isInWorld()) world_->bullet().removeRigidBody(rigid_.get());
+        std::erase(WorldAccess::Parts(*world_).bodies, this);
+        for (Hull* h : hulls_) HullAccess::SetCarrier(*h, nullptr);
+        hulls_.clear();
+    }
     rigid_.reset();
 }
 
@@ -155,7 +169,7 @@ void Body::Rebuild() {
     hulls_.clear();
     for (Hull* h : sceneObject().FindAll<Hull>()) {
         if (!HullAccess::Joined(*h) || h->world() != world_) continue;
-        if (motion_ == Motion::Dynamic && dynamic_cast<MeshHull*>(h)) {
+        if (motion == Motion::Dynamic && dynamic_cast<MeshHull*>(h)) {
             Log::Warning("A mesh hull cannot be part of a dynamic body; give it a convex hull instead", &sceneObject());
             continue;
         }
@@ -166,12 +180,12 @@ void Body::Rebuild() {
 
     btCollisionShape* shape = nullptr;
     compound_.reset();
-    if (hulls_.size() == 1 && hulls_.front()->centre() == glm::vec3(0.0f)) {
+    if (hulls_.size() == 1 && hulls_.front()->centre == glm::vec3(0.0f)) {
         shape = HullAccess::Shape(*hulls_.front());
     } else if (!hulls_.empty()) {
         compound_ = std::make_unique<btCompoundShape>(false, static_cast<int>(hulls_.size()));
         for (Hull* h : hulls_) {
-            const glm::vec3 offset = h->centre() * HullAccess::ScaleOf(*h);
+            const glm::vec3 offset = h->centre * HullAccess::ScaleOf(*h);
             compound_->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(offset)), HullAccess::Shape(*h));
         }
         shape = compound_.get();
@@ -181,7 +195,7 @@ void Body::Rebuild() {
     }
 
     if (!rigid_) {
-        btRigidBody::btRigidBodyConstructionInfo info(mass_, nullptr, shape);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape);
         rigid_ = std::make_unique<btRigidBody>(info);
         rigid_->setUserPointer(this);
         rigid_->setUserIndex2(detail::kBody);
@@ -195,19 +209,20 @@ void Body::Rebuild() {
     ApplySettings();
     world.addRigidBody(rigid_.get(), static_cast<int>(Layers::Bit(layer_)), static_cast<int>(Layers::MaskOf(layer_)));
     WorldAccess::Added(*world_);
-    if (motion_ == Motion::Dynamic) rigid_->activate(true);
+    if (motion == Motion::Dynamic) rigid_->activate(true);
 }
 
 void Body::ApplyMass() {
     if (!rigid_) return;
     btCollisionShape* shape = rigid_->getCollisionShape();
-    if (motion_ == Motion::Kinematic) {
+    if (motion == Motion::Kinematic) {
         rigid_->setMassProps(0, btVector3(0, 0, 0));
     } else {
+        if (!std::isfinite(mass) || mass < kLightest) mass = std::isfinite(mass) ? kLightest : 1.0f;
         btVector3 inertia(1, 1, 1);
-        if (shape && shape->getShapeType() != EMPTY_SHAPE_PROXYTYPE) shape->calculateLocalInertia(mass_, inertia);
-        else inertia *= mass_;
-        rigid_->setMassProps(mass_, inertia);
+        if (shape && shape->getShapeType() != EMPTY_SHAPE_PROXYTYPE) shape->calculateLocalInertia(mass, inertia);
+        else inertia *= mass;
+        rigid_->setMassProps(mass, inertia);
     }
     rigid_->updateInertiaTensor();
 }
@@ -217,26 +232,26 @@ void Body::ApplySettings() {
     int flags = rigid_->getCollisionFlags() &
                 ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    if (motion_ == Motion::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (motion == Motion::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     const bool allTriggers =
-        !hulls_.empty() && std::all_of(hulls_.begin(), hulls_.end(), [](const Hull* h) { return h->trigger(); });
+        !hulls_.empty() && std::all_of(hulls_.begin(), hulls_.end(), [](const Hull* h) { return h->trigger; });
     if (allTriggers) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     rigid_->setCollisionFlags(flags);
     ApplyMass();
-    if (motion_ == Motion::Kinematic)
+    if (motion == Motion::Kinematic)
         rigid_->forceActivationState(DISABLE_DEACTIVATION);
     else if (rigid_->getActivationState() == DISABLE_DEACTIVATION)
         rigid_->forceActivationState(ACTIVE_TAG);
     int bodyFlags = rigid_->getFlags() & ~BT_DISABLE_WORLD_GRAVITY;
-    if (!gravity_) bodyFlags |= BT_DISABLE_WORLD_GRAVITY;
+    if (!fallsWithGravity) bodyFlags |= BT_DISABLE_WORLD_GRAVITY;
     rigid_->setFlags(bodyFlags);
-    if (!gravity_) rigid_->setGravity(btVector3(0, 0, 0));
-    rigid_->setLinearFactor(Factor(lockPosition_));
-    rigid_->setAngularFactor(Factor(lockRotation_));
-    rigid_->setDamping(linearDamping_, angularDamping_);
-    rigid_->setFriction(friction_);
-    rigid_->setRestitution(bounciness_);
-    if (sweepFast_) {
+    if (!fallsWithGravity) rigid_->setGravity(btVector3(0, 0, 0));
+    rigid_->setLinearFactor(Factor(lockPosition));
+    rigid_->setAngularFactor(Factor(lockRotation));
+    rigid_->setDamping(std::clamp(linearDamping, 0.0f, 1.0f), std::clamp(angularDamping, 0.0f, 1.0f));
+    rigid_->setFriction(std::max(friction, 0.0f));
+    rigid_->setRestitution(std::clamp(bounciness, 0.0f, 1.0f));
+    if (sweepFast) {
         btVector3 lo, hi;
         rigid_->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
         const btScalar smallest = std::max<btScalar>((hi - lo).minAxis() / 2, 0.005f);
@@ -249,14 +264,16 @@ void Body::ApplySettings() {
 }
 
 void Body::SetMass(float kilograms) {
-    mass_ = std::isfinite(kilograms) ? std::max(kilograms, kLightest) : 1.0f;
+    mass = kilograms;
     ApplyMass();
 }
 
-void Body::SetMotion(Motion motion) {
-    if (motion_ == motion) return;
-    motion_ = motion;
-    if (motion == Motion::Kinematic && rigid_) {
+void Body::SetMotion(Motion m) {
+    // The field may have been written directly; what counts is what Bullet has.
+    const bool kinematicNow = rigid_ ? rigid_->isKinematicObject() : motion == Motion::Kinematic;
+    motion = m;
+    if (kinematicNow == (m == Motion::Kinematic)) return;
+    if (m == Motion::Kinematic && rigid_) {
         rigid_->setLinearVelocity(btVector3(0, 0, 0));
         rigid_->setAngularVelocity(btVector3(0, 0, 0));
     }
@@ -268,8 +285,7 @@ void Body::SetMotion(Motion motion) {
 }
 
 void Body::SetFallsWithGravity(bool on) {
-    if (gravity_ == on) return;
-    gravity_ = on;
+    fallsWithGravity = on;
     if (!rigid_) return;
     ApplySettings();
     if (on && world_) rigid_->setGravity(world_->bullet().getGravity());
@@ -277,41 +293,38 @@ void Body::SetFallsWithGravity(bool on) {
 }
 
 void Body::SetLockPosition(const AxisLock& lock) {
-    lockPosition_ = lock;
+    lockPosition = lock;
     if (rigid_) rigid_->setLinearFactor(Factor(lock));
 }
 
 void Body::SetLockRotation(const AxisLock& lock) {
-    lockRotation_ = lock;
+    lockRotation = lock;
     if (!rigid_) return;
     rigid_->setAngularFactor(Factor(lock));
     if (lock == AxisLock::All()) rigid_->setAngularVelocity(btVector3(0, 0, 0));
 }
 
 void Body::SetDamping(float linear, float angular) {
-    linearDamping_ = std::clamp(linear, 0.0f, 1.0f);
-    angularDamping_ = std::clamp(angular, 0.0f, 1.0f);
-    if (rigid_) rigid_->setDamping(linearDamping_, angularDamping_);
+    linearDamping = linear;
+    angularDamping = angular;
+    if (rigid_) ApplySettings();
 }
 
-void Body::SetSurface(float friction, float bounciness) {
-    friction_ = std::max(friction, 0.0f);
-    bounciness_ = std::clamp(bounciness, 0.0f, 1.0f);
-    if (rigid_) {
-        rigid_->setFriction(friction_);
-        rigid_->setRestitution(bounciness_);
-    }
+void Body::SetSurface(float f, float b) {
+    friction = f;
+    bounciness = b;
+    if (rigid_) ApplySettings();
 }
 
 void Body::SetSweepFast(bool on) {
-    sweepFast_ = on;
+    sweepFast = on;
     if (rigid_) ApplySettings();
 }
 
 glm::vec3 Body::Velocity() const { return rigid_ ? ToGlm(rigid_->getLinearVelocity()) : glm::vec3(0.0f); }
 
 void Body::SetVelocity(const glm::vec3& v) {
-    if (!rigid_ || motion_ != Motion::Dynamic) return;
+    if (!rigid_ || motion != Motion::Dynamic) return;
     rigid_->setLinearVelocity(ToBt(v) * rigid_->getLinearFactor());
     rigid_->activate(true);
 }
@@ -319,38 +332,38 @@ void Body::SetVelocity(const glm::vec3& v) {
 glm::vec3 Body::Spin() const { return rigid_ ? ToGlm(rigid_->getAngularVelocity()) : glm::vec3(0.0f); }
 
 void Body::SetSpin(const glm::vec3& w) {
-    if (!rigid_ || motion_ != Motion::Dynamic) return;
+    if (!rigid_ || motion != Motion::Dynamic) return;
     rigid_->setAngularVelocity(ToBt(w) * rigid_->getAngularFactor());
     rigid_->activate(true);
 }
 
 void Body::Push(const glm::vec3& amount, PushKind kind) {
-    if (!rigid_ || motion_ != Motion::Dynamic) return;
+    if (!rigid_ || motion != Motion::Dynamic) return;
     const btVector3 v = ToBt(amount);
     switch (kind) {
         case PushKind::Force: rigid_->applyCentralForce(v); break;
-        case PushKind::Acceleration: rigid_->applyCentralForce(v * mass_); break;
+        case PushKind::Acceleration: rigid_->applyCentralForce(v / rigid_->getInvMass()); break;
         case PushKind::Impulse: rigid_->applyCentralImpulse(v); break;
-        case PushKind::VelocityChange: rigid_->applyCentralImpulse(v * mass_); break;
+        case PushKind::VelocityChange: rigid_->applyCentralImpulse(v / rigid_->getInvMass()); break;
     }
     rigid_->activate(true);
 }
 
 void Body::PushAt(const glm::vec3& amount, const glm::vec3& worldPoint, PushKind kind) {
-    if (!rigid_ || motion_ != Motion::Dynamic) return;
+    if (!rigid_ || motion != Motion::Dynamic) return;
     const btVector3 v = ToBt(amount);
     const btVector3 arm = ToBt(worldPoint) - rigid_->getCenterOfMassPosition();
     switch (kind) {
         case PushKind::Force: rigid_->applyForce(v, arm); break;
-        case PushKind::Acceleration: rigid_->applyForce(v * mass_, arm); break;
+        case PushKind::Acceleration: rigid_->applyForce(v / rigid_->getInvMass(), arm); break;
         case PushKind::Impulse: rigid_->applyImpulse(v, arm); break;
-        case PushKind::VelocityChange: rigid_->applyImpulse(v * mass_, arm); break;
+        case PushKind::VelocityChange: rigid_->applyImpulse(v / rigid_->getInvMass(), arm); break;
     }
     rigid_->activate(true);
 }
 
 void Body::Twist(const glm::vec3& amount, PushKind kind) {
-    if (!rigid_ || motion_ != Motion::Dynamic) return;
+    if (!rigid_ || motion != Motion::Dynamic) return;
     const btVector3 v = ToBt(amount);
     // Changes of spin that ignore mass go through the inertia the body has.
     const btVector3 inertiaScaled = rigid_->getInvInertiaTensorWorld().inverse() * v;
@@ -370,7 +383,7 @@ void Body::MoveTo(const glm::vec3& position, const glm::quat& rotation) {
     }
     const glm::quat q = glm::normalize(rotation);
     rigid_->setWorldTransform(detail::Pose(position, q));
-    if (motion_ == Motion::Kinematic) {
+    if (motion == Motion::Kinematic) {
         moveQueued_ = true;
     } else {
         rigid_->setInterpolationWorldTransform(rigid_->getWorldTransform());
@@ -385,14 +398,14 @@ void Body::MoveTo(const glm::vec3& position, const glm::quat& rotation) {
 bool Body::IsSleeping() const { return rigid_ && rigid_->getActivationState() == ISLAND_SLEEPING; }
 
 void Body::Sleep() {
-    if (!rigid_ || motion_ != Motion::Dynamic) return;
+    if (!rigid_ || motion != Motion::Dynamic) return;
     rigid_->setLinearVelocity(btVector3(0, 0, 0));
     rigid_->setAngularVelocity(btVector3(0, 0, 0));
     rigid_->setActivationState(ISLAND_SLEEPING);
 }
 
 void Body::WakeUp() {
-    if (rigid_ && motion_ == Motion::Dynamic) rigid_->activate(true);
+    if (rigid_ && motion == Motion::Dynamic) rigid_->activate(true);
 }
 
 glm::vec3 Body::Position() const {

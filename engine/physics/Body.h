@@ -47,6 +47,7 @@ struct AxisLock {
     static AxisLock None() { return {}; }
     bool operator==(const AxisLock&) const = default;
 };
+ENGINE_FIELDS(AxisLock, x, y, z);
 
 class Body : public Component {
 public:
@@ -54,28 +55,27 @@ public:
     Body(const Body& other);
     ~Body() override;
 
-    // Settings read when the body joins its world; the setters apply them at once.
-    float mass() const { return mass_; }
-    void SetMass(float kilograms);  // clamped to at least 1e-4
-    Motion motion() const { return motion_; }
-    void SetMotion(Motion motion);
-    bool fallsWithGravity() const { return gravity_; }
-    void SetFallsWithGravity(bool on);
-    const AxisLock& lockPosition() const { return lockPosition_; }
-    const AxisLock& lockRotation() const { return lockRotation_; }
-    void SetLockPosition(const AxisLock& lock);
-    void SetLockRotation(const AxisLock& lock);
-    float linearDamping() const { return linearDamping_; }
-    float angularDamping() const { return angularDamping_; }
-    void SetDamping(float linear, float angular);
-    float friction() const { return friction_; }
-    float bounciness() const { return bounciness_; }
-    void SetSurface(float friction, float bounciness);
+    // Settings (editor-set fields) are read when the body joins its world; at run time the
+    // setters change them and apply them at once.
+    float mass = 1.0f;                // kilograms, at least 1e-4
+    Motion motion = Motion::Dynamic;
+    bool fallsWithGravity = true;
+    AxisLock lockPosition, lockRotation;
+    float linearDamping = 0.0f, angularDamping = 0.05f;  // 0..1
+    float friction = 0.6f, bounciness = 0.0f;
     // Sweeps the body's path each step, so a small fast body (an arrow) does not pass
     // through thin walls or thin triggers between two steps.
-    bool sweepFast() const { return sweepFast_; }
-    void SetSweepFast(bool on);
+    bool sweepFast = false;
     bool smoothDrawing = false;
+
+    void SetMass(float kilograms);
+    void SetMotion(Motion m);
+    void SetFallsWithGravity(bool on);
+    void SetLockPosition(const AxisLock& lock);
+    void SetLockRotation(const AxisLock& lock);
+    void SetDamping(float linear, float angular);
+    void SetSurface(float friction, float bounciness);
+    void SetSweepFast(bool on);
 
     glm::vec3 Velocity() const;
     void SetVelocity(const glm::vec3& v);
@@ -123,15 +123,11 @@ private:
     glm::quat lastRotation_{1, 0, 0, 0}, drawnFromRotation_{1, 0, 0, 0};
     bool smoothed_ = false;    // the transform holds an in-between pose
     bool moveQueued_ = false;  // a kinematic move waits for the step
-    float mass_ = 1.0f;
-    float linearDamping_ = 0.0f, angularDamping_ = 0.05f;
-    float friction_ = 0.6f, bounciness_ = 0.0f;
-    AxisLock lockPosition_, lockRotation_;
-    Motion motion_ = Motion::Dynamic;
-    bool gravity_ = true;
-    bool sweepFast_ = false;
     bool joined_ = false;
     int layer_ = 0;
 };
+
+ENGINE_COMPONENT(Body, mass, motion, fallsWithGravity, lockPosition, lockRotation, linearDamping, angularDamping, friction,
+                 bounciness, sweepFast, smoothDrawing);
 
 }  // namespace engine::physics

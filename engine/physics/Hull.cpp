@@ -70,9 +70,9 @@ using detail::HullAccess;
 
 Hull::Hull() = default;
 
-Hull::Hull(const Hull& other) : Component(other), centre_(other.centre_), trigger_(other.trigger_) {}
+Hull::Hull(const Hull& other) : Component(other), trigger(other.trigger), centre(other.centre) {}
 
-Hull::~Hull() { Leave(); }
+Hull::~Hull() { Drop(); }
 
 Body* Hull::body() const { return carrier_.Get(); }
 
@@ -80,15 +80,13 @@ void Hull::OnEnabled() { Join(); }
 
 void Hull::OnDisabled() { Leave(); }
 
-void Hull::SetTrigger(bool trigger) {
-    if (trigger_ == trigger) return;
-    trigger_ = trigger;
+void Hull::SetTrigger(bool on) {
+    trigger = on;
     Reshape();
 }
 
-void Hull::SetCentre(const glm::vec3& centre) {
-    if (centre_ == centre) return;
-    centre_ = centre;
+void Hull::SetCentre(const glm::vec3& c) {
+    centre = c;
     Reshape();
 }
 
@@ -142,6 +140,21 @@ void Hull::Leave() {
     world_ = nullptr;
 }
 
+void Hull::Drop() {
+    if (!joined_) return;
+    joined_ = false;
+    auto& parts = WorldAccess::Parts(*world_);
+    --parts.hulls;
+    WorldAccess::ForgetPairs(*world_, id_);
+    if (alone_) {
+        world_->bullet().removeCollisionObject(alone_.get());
+        alone_.reset();
+    }
+    if (Body* b = carrier_.Get()) BodyAccess::DropHull(*b, *this);
+    carrier_ = nullptr;
+    world_ = nullptr;
+}
+
 // A hull without a body: a static object where its transform (and centre) puts it. Made again
 // when its shape, scale, trigger flag or layer changed; otherwise only moved.
 void Hull::Place() {
@@ -149,9 +162,9 @@ void Hull::Place() {
     const Transform& t = transform();
     const glm::vec3 scale = HullAccess::ScaleOf(*this);
     const int layer = Layers::Clamp(sceneObject().layer());
-    const bool remake = !alone_ || shapeStale_ || scale != shapeScale_ || layer != layer_;
+    const bool remake = !alone_ || shapeStale_ || scale != shapeScale_ || layer != layer_ || trigger != placedTrigger_;
     const btTransform pose = detail::Pose(t.Position(), t.Rotation()) *
-                             btTransform(btQuaternion::getIdentity(), detail::ToBt(centre_ * scale));
+                             btTransform(btQuaternion::getIdentity(), detail::ToBt(centre * scale));
     btDiscreteDynamicsWorld& world = world_->bullet();
     if (!remake) {
         alone_->setWorldTransform(pose);
@@ -171,9 +184,10 @@ void Hull::Place() {
     alone_->setUserIndex2(detail::kAloneHull);
     alone_->setFriction(kStaticFriction);
     int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (trigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     alone_->setCollisionFlags(flags);
     layer_ = layer;
+    placedTrigger_ = trigger;
     world.addCollisionObject(alone_.get(), static_cast<int>(Layers::Bit(layer)), static_cast<int>(Layers::MaskOf(layer)));
     WorldAccess::Added(*world_);
 }
@@ -186,7 +200,7 @@ glm::vec3 Hull::NearestPoint(const glm::vec3& point) const {
     PhysicsWorld::PlaceMoved();
     const Transform& t = transform();
     const btTransform pose = detail::Pose(t.Position(), t.Rotation()) *
-                             btTransform(btQuaternion::getIdentity(), detail::ToBt(centre_ * shapeScale_));
+                             btTransform(btQuaternion::getIdentity(), detail::ToBt(centre * shapeScale_));
     const btVector3 p = detail::ToBt(point);
     if (shape->isConvex()) {
         btSphereShape dot(0);

@@ -37,11 +37,12 @@ public:
     Hull(const Hull& other);
     ~Hull() override;
 
-    bool trigger() const { return trigger_; }
-    void SetTrigger(bool trigger);
-    // The shape's middle in the object's own space.
-    const glm::vec3& centre() const { return centre_; }
-    void SetCentre(const glm::vec3& centre);
+    // Settings (editor-set fields) are read when the hull joins its world; at run time the
+    // setters change them and apply them at once.
+    bool trigger = false;
+    glm::vec3 centre{0.0f};  // the shape's middle in the object's own space
+    void SetTrigger(bool on);
+    void SetCentre(const glm::vec3& c);
 
     // The body this hull is part of, or null when it is static (or not in a world).
     Body* body() const;
@@ -64,17 +65,19 @@ private:
     friend struct detail::HullAccess;
     void Join();
     void Leave();
+    // Leave, as a destructor may: without looking at the object or its other components,
+    // which may be gone already (a world torn down without callbacks).
+    void Drop();
     void Place();
 
     Ref<Body> carrier_;
     PhysicsWorld* world_ = nullptr;           // set while in a world (alone or in a body)
     std::unique_ptr<btCollisionShape> shape_;
     std::unique_ptr<btCollisionObject> alone_;  // the static object when no body carries it
-    glm::vec3 centre_{0.0f};
     glm::vec3 shapeScale_{1.0f};
     uint32_t id_ = 0;      // in its world, for telling pairs apart
     int layer_ = 0;
-    bool trigger_ = false;
+    bool placedTrigger_ = false;
     bool joined_ = false;      // enabled and active: in a world alone or through a body
     bool shapeStale_ = true;
 };

@@ -23,8 +23,6 @@ namespace {
 
 constexpr float kDefaultGravity = -9.81f;
 
-PhysicsWorld* sharedWorld = nullptr;
-
 // Transforms moved by code since they were last placed, heard through the pose watcher. The
 // world writes poses itself; while it does, that one transform's notice is not news.
 std::vector<Ref<Transform>> heard;
@@ -182,7 +180,7 @@ void WorldAccess::ForgetPairs(PhysicsWorld& w, uint32_t hullId) {
 
 std::vector<PhysicsWorld*> WorldAccess::All() {
     std::vector<PhysicsWorld*> out;
-    if (sharedWorld) out.push_back(sharedWorld);
+    if (PhysicsWorld* shared = Scenes::KeptAcrossLoadsScene().FindSlot<PhysicsWorld>()) out.push_back(shared);
     for (int i = 0; i < Scenes::Count(); ++i)
         if (Scene* s = Scenes::At(i); s && s->HasLocalPhysics())
             if (PhysicsWorld* w = s->FindSlot<PhysicsWorld>()) out.push_back(w);
@@ -215,11 +213,9 @@ PhysicsWorld::PhysicsWorld(Scene&) : PhysicsWorld() {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsWorld& PhysicsWorld::Shared() {
-    // Never destroyed: hulls torn down at exit may still leave it.
-    if (!sharedWorld) sharedWorld = new PhysicsWorld();
-    return *sharedWorld;
-}
+// Kept with the objects kept across loads, so that a fresh engine (Engine::Reset) starts
+// with a fresh shared world: same steps from the same start, same results.
+PhysicsWorld& PhysicsWorld::Shared() { return Scenes::KeptAcrossLoadsScene().Slot<PhysicsWorld>(); }
 
 PhysicsWorld& PhysicsWorld::Of(Scene& scene) {
     return scene.HasLocalPhysics() ? scene.Slot<PhysicsWorld>() : Shared();
@@ -236,7 +232,7 @@ void PhysicsWorld::SetGravity(const glm::vec3& g) {
     parts_->world.setGravity(detail::ToBt(g));
     // Bodies take the world's gravity when they join; those already in take it now.
     for (Body* b : parts_->bodies)
-        if (b->fallsWithGravity())
+        if (b->fallsWithGravity)
             if (btRigidBody* r = BodyAccess::Rigid(*b)) {
                 r->setGravity(detail::ToBt(g));
                 r->activate(true);
@@ -282,7 +278,7 @@ void PhysicsWorld::Step(float seconds) {
     for (Body* b : std::vector<Body*>(p.bodies))
         if (BodyAccess::LayerChanged(*b)) BodyAccess::Rebuild(*b);
     for (Body* b : p.bodies)
-        if (b->sweepFast() && b->motion() == Motion::Dynamic)
+        if (b->sweepFast && b->motion == Motion::Dynamic)
             if (btRigidBody* r = BodyAccess::Rigid(*b); r && r->isActive()) sweeps.push_back({Ref<Body>(b), r->getWorldTransform()});
 
     p.world.stepSimulation(seconds, 0);
@@ -304,7 +300,7 @@ void PhysicsWorld::Step(float seconds) {
         Hull* a = detail::HullOf(m->getBody0(), pt.m_index0);
         Hull* b = detail::HullOf(m->getBody1(), pt.m_index1);
         if (!a || !b || a == b) continue;
-        const bool overlap = a->trigger() || b->trigger();
+        const bool overlap = a->trigger || b->trigger;
         now.push_back({KeyOf(HullAccess::Id(*a), HullAccess::Id(*b)), a, b,
                        detail::ToGlm(pt.getPositionWorldOnA()), detail::ToGlm(pt.m_normalWorldOnB), overlap});
     }

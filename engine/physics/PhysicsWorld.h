@@ -55,7 +55,8 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // The world shared by scenes without one of their own.
+    // The world shared by scenes without one of their own (and the objects kept across loads);
+    // a fresh one after Engine::Reset.
     static PhysicsWorld& Shared();
     // The world of a scene's objects: its own in the local-physics mode, else the shared one.
     static PhysicsWorld& Of(Scene& scene);

@@ -47,53 +47,53 @@ private:
 };
 }  // namespace
 
-void BoxHull::SetSize(const glm::vec3& size) {
-    size_ = size;
+void BoxHull::SetSize(const glm::vec3& s) {
+    size = s;
     Reshape();
 }
 
 std::unique_ptr<btCollisionShape> BoxHull::MakeShape(const glm::vec3& scale) const {
-    const btVector3 half(Positive(size_.x * scale.x) / 2, Positive(size_.y * scale.y) / 2, Positive(size_.z * scale.z) / 2);
+    const btVector3 half(Positive(size.x * scale.x) / 2, Positive(size.y * scale.y) / 2, Positive(size.z * scale.z) / 2);
     auto box = std::make_unique<btBoxShape>(half);
     // The margin lies inside a box's extents; a thin box (an arrow) needs a thinner one.
     box->setMargin(std::min<btScalar>(kMargin, half.minAxis() * btScalar(0.5)));
     return box;
 }
 
-void SphereHull::SetRadius(float radius) {
-    radius_ = radius;
+void SphereHull::SetRadius(float r) {
+    radius = r;
     Reshape();
 }
 
 std::unique_ptr<btCollisionShape> SphereHull::MakeShape(const glm::vec3& scale) const {
-    return std::make_unique<btSphereShape>(Positive(radius_ * std::max({scale.x, scale.y, scale.z})));
+    return std::make_unique<btSphereShape>(Positive(radius * std::max({scale.x, scale.y, scale.z})));
 }
 
-void CapsuleHull::SetRadius(float radius) {
-    radius_ = radius;
+void CapsuleHull::SetRadius(float r) {
+    radius = r;
     Reshape();
 }
 
-void CapsuleHull::SetHeight(float height) {
-    height_ = height;
+void CapsuleHull::SetHeight(float h) {
+    height = h;
     Reshape();
 }
 
 std::unique_ptr<btCollisionShape> CapsuleHull::MakeShape(const glm::vec3& scale) const {
-    const float r = Positive(radius_ * std::max(scale.x, scale.z));
-    const float h = Positive(height_ * scale.y);
+    const float r = Positive(radius * std::max(scale.x, scale.z));
+    const float h = Positive(height * scale.y);
     return std::make_unique<btCapsuleShape>(r, std::max(h - 2 * r, 0.0f));
 }
 
-void ConvexHull::SetPoints(std::vector<glm::vec3> points) {
-    points_ = std::move(points);
+void ConvexHull::SetPoints(std::vector<glm::vec3> p) {
+    points = std::move(p);
     Reshape();
 }
 
 std::unique_ptr<btCollisionShape> ConvexHull::MakeShape(const glm::vec3& scale) const {
     auto hull = std::make_unique<btConvexHullShape>();
     int added = 0;
-    for (const glm::vec3& p : points_) {
+    for (const glm::vec3& p : points) {
         const glm::vec3 s = p * scale;
         if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.z)) continue;
         hull->addPoint(btVector3(s.x, s.y, s.z), false);
@@ -109,27 +109,27 @@ std::unique_ptr<btCollisionShape> ConvexHull::MakeShape(const glm::vec3& scale) 
     return hull;
 }
 
-void MeshHull::SetTriangles(std::vector<glm::vec3> positions, std::vector<uint32_t> indices) {
-    positions_ = std::move(positions);
-    indices_ = std::move(indices);
+void MeshHull::SetTriangles(std::vector<glm::vec3> p, std::vector<uint32_t> i) {
+    positions = std::move(p);
+    indices = std::move(i);
     Reshape();
 }
 
 std::unique_ptr<btCollisionShape> MeshHull::MakeShape(const glm::vec3& scale) const {
-    std::vector<btScalar> positions;
-    positions.reserve(positions_.size() * 3);
-    for (const glm::vec3& p : positions_) {
+    std::vector<btScalar> scaled;
+    scaled.reserve(positions.size() * 3);
+    for (const glm::vec3& p : positions) {
         const glm::vec3 s = p * scale;
-        positions.insert(positions.end(), {s.x, s.y, s.z});
+        scaled.insert(scaled.end(), {s.x, s.y, s.z});
     }
-    std::vector<int> indices;
+    std::vector<int> kept;
     std::size_t dropped = 0;
-    for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
-        const uint32_t a = indices_[i], b = indices_[i + 1], c = indices_[i + 2];
-        const std::size_t n = positions_.size();
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        const std::size_t n = positions.size();
         bool ok = a < n && b < n && c < n;
         if (ok) {
-            const glm::vec3 pa = positions_[a] * scale, pb = positions_[b] * scale, pc = positions_[c] * scale;
+            const glm::vec3 pa = positions[a] * scale, pb = positions[b] * scale, pc = positions[c] * scale;
             const float area = glm::length(glm::cross(pb - pa, pc - pa));
             ok = std::isfinite(area) && area > kThinnest * kThinnest;
         }
@@ -137,16 +137,16 @@ std::unique_ptr<btCollisionShape> MeshHull::MakeShape(const glm::vec3& scale) co
             ++dropped;
             continue;
         }
-        indices.insert(indices.end(), {static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)});
+        kept.insert(kept.end(), {static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)});
     }
-    if (dropped > 0 || indices_.size() % 3 != 0)
+    if (dropped > 0 || indices.size() % 3 != 0)
         Log::Warning("A mesh hull dropped " + std::to_string(dropped) +
                          " triangles with indices out of range or without area", &sceneObject());
-    if (indices.empty()) {
+    if (kept.empty()) {
         Log::Warning("A mesh hull without triangles has no shape", &sceneObject());
         return nullptr;
     }
-    return OwnedMeshShape::Make(std::move(positions), std::move(indices));
+    return OwnedMeshShape::Make(std::move(scaled), std::move(kept));
 }
 
 }  // namespace engine::physics

@@ -1,5 +1,6 @@
 #pragma once
-// The hull kinds: box, sphere, capsule, convex points and triangle meshes.
+// The hull kinds: box, sphere, capsule, convex points and triangle meshes. Their sizes are
+// editor-set fields, read when the hull joins its world; the setters change them at run time.
 
 #include <cstdint>
 #include <vector>
@@ -11,26 +12,20 @@ namespace engine::physics {
 // A box of `size` (full edge lengths) around the centre.
 class BoxHull : public Hull {
 public:
-    const glm::vec3& size() const { return size_; }
-    void SetSize(const glm::vec3& size);
+    glm::vec3 size{1.0f};
+    void SetSize(const glm::vec3& s);
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
-
-private:
-    glm::vec3 size_{1.0f};
 };
 
 class SphereHull : public Hull {
 public:
-    float radius() const { return radius_; }
-    void SetRadius(float radius);
+    float radius = 0.5f;
+    void SetRadius(float r);
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
-
-private:
-    float radius_ = 0.5f;
 };
 
 // Upright along the object's y axis; `height` is end to end, rounded ends included, so a
@@ -38,48 +33,42 @@ private:
 // the capsule is in use.
 class CapsuleHull : public Hull {
 public:
-    float radius() const { return radius_; }
-    void SetRadius(float radius);
-    float height() const { return height_; }
-    void SetHeight(float height);
+    float radius = 0.5f;
+    float height = 2.0f;
+    void SetRadius(float r);
+    void SetHeight(float h);
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
-
-private:
-    float radius_ = 0.5f;
-    float height_ = 2.0f;
 };
 
 // The smallest convex shape around the points (a rock, a ball's low-poly stand-in).
 class ConvexHull : public Hull {
 public:
-    const std::vector<glm::vec3>& points() const { return points_; }
-    void SetPoints(std::vector<glm::vec3> points);
+    std::vector<glm::vec3> points;
+    void SetPoints(std::vector<glm::vec3> p);
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
-
-private:
-    std::vector<glm::vec3> points_;
 };
 
 // Triangles (three indices each) over positions: floors, stairs, walls. Meant for static
-// and kinematic use; a moving body with a mesh hull is refused (logged) and falls back to
-// no shape of its own.
+// and kinematic use; a dynamic body leaves a mesh hull out of its shape (logged).
 class MeshHull : public Hull {
 public:
-    const std::vector<glm::vec3>& positions() const { return positions_; }
-    const std::vector<uint32_t>& indices() const { return indices_; }
-    // Indices out of range and degenerate triangles are dropped (logged once).
-    void SetTriangles(std::vector<glm::vec3> positions, std::vector<uint32_t> indices);
+    std::vector<glm::vec3> positions;
+    std::vector<uint32_t> indices;
+    // Indices out of range and triangles without area are dropped (logged).
+    void SetTriangles(std::vector<glm::vec3> p, std::vector<uint32_t> i);
 
 protected:
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
-
-private:
-    std::vector<glm::vec3> positions_;
-    std::vector<uint32_t> indices_;
 };
+
+ENGINE_COMPONENT(BoxHull, trigger, centre, size);
+ENGINE_COMPONENT(SphereHull, trigger, centre, radius);
+ENGINE_COMPONENT(CapsuleHull, trigger, centre, radius, height);
+ENGINE_COMPONENT(ConvexHull, trigger, centre, points);
+ENGINE_COMPONENT(MeshHull, trigger, centre, positions, indices);
 
 }  // namespace engine::physics

@@ -98,6 +98,9 @@ struct BodyAccess {
     static void Join(Body& b) { b.Join(); }
     static void Leave(Body& b) { b.Leave(); }
     static void AfterStep(Body& b);
+    // A hull of the body is being destroyed without callbacks: the body, whose shape used the
+    // hull's, is out of its world until it is made again.
+    static void DropHull(Body& b, Hull& h);
     static void ShowBetweenSteps(Body& b, float fraction);
     static void BackToStepPose(Body& b);
     static Hull* HullAt(const Body& b, int childIndex);

@@ -134,7 +134,7 @@ Area2D::Area2D(const Area2D& other)
     : Component(other), overlapBegan(other.overlapBegan), overlapEnded(other.overlapEnded), offset_(other.offset_),
       trigger_(other.trigger_) {}
 
-Area2D::~Area2D() { Release(); }
+Area2D::~Area2D() { Release(true); }
 
 void Area2D::SetTrigger(bool trigger) { trigger_ = trigger; }
 
@@ -166,7 +166,7 @@ void Area2D::OnEnabled() {
 
 void Area2D::OnDisabled() { Release(); }
 
-void Area2D::Release() {
+void Area2D::Release(bool quietly) {
     if (!body_) return;
     World2D& w = *world_;
     --w.areas;
@@ -175,7 +175,7 @@ void Area2D::Release() {
     w.quiet = false;
     body_ = nullptr;
     world_ = nullptr;
-    if (IsAttached()) World2D::Watch(*this, false);
+    if (!quietly && IsAttached()) World2D::Watch(*this, false);
 }
 
 bool Area2D::Contains(const glm::vec2& p) const {

@@ -56,7 +56,8 @@ protected:
 private:
     friend struct detail::AreaAccess;
     void Place(bool force);
-    void Release();
+    // With quietly, as the destructor does: the object's other components may be gone.
+    void Release(bool quietly = false);
 
     b2Body* body_ = nullptr;
     detail::World2D* world_ = nullptr;

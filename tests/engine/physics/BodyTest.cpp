@@ -1,5 +1,8 @@
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/ComponentType.h"
+#include "engine/core/Engine.h"
+
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
 namespace engine::physics::test {
@@ -167,6 +170,85 @@ TEST_F(PhysicsTest, SmoothDrawingShowsPosesBetweenSteps) {
     Step(0.01f);  // a step, then nothing in between
     EXPECT_NEAR(b.Position().x, 0.04f, 1e-5f);
     EXPECT_NEAR(b.transform().Position().x, 0.02f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace engine::physics::test
+
+namespace engine::physics::test {
+namespace {
+
+// Scene files make components by their registered names and set their fields by name.
+TEST_F(PhysicsTest, HullsAndBodiesAreRegisteredWithTheirSettingsAsFields) {
+    for (const char* name : {"BoxHull", "SphereHull", "CapsuleHull", "ConvexHull", "MeshHull", "Body"})
+        ASSERT_NE(ComponentType::Find(name), nullptr) << name;
+    const ComponentType& capsule = *ComponentType::Find("CapsuleHull");
+    auto made = capsule.Create();
+    ASSERT_TRUE(made);
+    *capsule.FieldOf<float>(*made, "height") = 3.0f;
+    *capsule.FieldOf<glm::vec3>(*made, "centre") = {0, 1.5f, 0};
+    EXPECT_EQ(static_cast<CapsuleHull&>(*made).height, 3.0f);
+    const ComponentType& body = *ComponentType::Find("Body");
+    for (const char* field : {"mass", "motion", "fallsWithGravity", "lockPosition", "lockRotation", "sweepFast", "smoothDrawing"})
+        EXPECT_NE(body.FindField(field), nullptr) << field;
+}
+
+// Fields set before the object becomes active are what the hull and body start with.
+TEST_F(PhysicsTest, FieldsSetBeforeTheObjectIsActiveAreTheStartingSettings) {
+    Floor();
+    Ref<SceneObject> o = SceneObject::Create("crate");
+    o->Activate(false);
+    o->transform().SetPosition({0, 3, 0});
+    o->Add<BoxHull>().size = {2, 2, 2};
+    Body& b = o->Add<Body>();
+    b.mass = 5;
+    b.lockRotation = AxisLock::All();
+    o->Activate(true);
+    StepSeconds(2.0f);
+    EXPECT_NEAR(o->transform().Position().y, 1.0f, 0.05f);
+    b.Push({0, 10, 0}, PushKind::Impulse);
+    EXPECT_NEAR(b.Velocity().y, 2.0f, 1e-3f);
+}
+
+// The same steps from the same start end in the same place, to the last bit.
+TEST_F(PhysicsTest, StepsAreRepeatable) {
+    auto run = [&] {
+        Engine::Reset();  // a fresh shared world too
+        Floor();
+        std::vector<Body*> bodies;
+        for (int i = 0; i < 20; ++i) {
+            Body& b = Moving("b", {0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.1f * static_cast<float>(i % 2)});
+            b.transform().SetEulerAngles({0, 10.0f * static_cast<float>(i), 0});
+            bodies.push_back(&b);
+        }
+        StepSeconds(3.0f);
+        std::vector<glm::vec3> out;
+        for (Body* b : bodies) out.push_back(b->transform().Position());
+        return out;
+    };
+    const auto first = run();
+    const auto second = run();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << i;
+}
+
+// A kinematic body held under a moving parent (an arrow on the bow) goes where the parent
+// takes it, and pushes what it meets on the way.
+TEST_F(PhysicsTest, AKinematicBodyFollowsAParentMovedByCode) {
+    PhysicsWorld::Shared().SetGravity({0, 0, 0});
+    Ref<SceneObject> hand = SceneObject::Create("hand");
+    Body& held = Moving("held", {0, 0, 0});
+    held.SetMotion(Motion::Kinematic);
+    held.transform().SetParent(&hand->transform(), false);
+    held.transform().SetLocalPosition({0, 0, 1});
+    Body& ball = Moving<SphereHull>("ball", {3, 0, 1});
+    for (int i = 0; i < 100; ++i) {
+        hand->transform().SetPosition({0.04f * static_cast<float>(i), 0, 0});
+        Step();
+    }
+    EXPECT_NEAR(held.Position().x, 0.04f * 99, 1e-4f);
+    EXPECT_NEAR(held.Position().z, 1.0f, 1e-4f);
+    EXPECT_GT(ball.transform().Position().x, 4.0f);
 }
 
 }  // namespace

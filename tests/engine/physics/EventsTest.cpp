@@ -134,7 +134,7 @@ TEST_F(Archery, AFastSmallArrowIsCaughtByAThinTrigger) {
     Body* arrow = Shoot(true);
     StepSeconds(0.5f);
     EXPECT_THAT(Changes(heard), ElementsAre("target began:arrow"));
-    ASSERT_EQ(arrow->motion(), Motion::Kinematic);
+    ASSERT_EQ(arrow->motion, Motion::Kinematic);
     EXPECT_NEAR(arrow->transform().Position().z, 21.0f, 1.5f);  // stopped where it crossed, within a step
     const float z = arrow->transform().Position().z;
     StepSeconds(0.5f);

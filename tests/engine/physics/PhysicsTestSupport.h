@@ -34,8 +34,6 @@ private:
 
 class PhysicsTest : public engine::test::EngineTest {
 protected:
-    // The shared world outlives a test's engine; start each test with its usual gravity.
-    PhysicsTest() { PhysicsWorld::Shared().SetGravity({0, -9.81f, 0}); }
 
     template <class H = BoxHull>
     H& Static(const char* name, glm::vec3 at) {

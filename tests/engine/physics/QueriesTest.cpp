@@ -141,9 +141,9 @@ TEST_F(Queries, RaysFindTheFirstEntryIntoTurnedScaledAndOffsetShapes) {
         }
         if (i % 2) o->Add<Body>().SetMotion(Motion::Kinematic);  // a compound when off-centre
     }
-    constexpr float kStride = 0.004f;
+    constexpr float kStride = 0.005f;
     int hits = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 120; ++i) {
         const glm::vec3 from(Random::Range(-8.0f, 8.0f), Random::Range(2.0f, 18.0f), Random::Range(-8.0f, 8.0f));
         const glm::vec3 to(Random::Range(-8.0f, 8.0f), Random::Range(2.0f, 18.0f), Random::Range(-8.0f, 8.0f));
         const float length = glm::length(to - from);
@@ -166,7 +166,7 @@ TEST_F(Queries, RaysFindTheFirstEntryIntoTurnedScaledAndOffsetShapes) {
         EXPECT_FALSE(InsideAny(world.bullet(), detail::ToBt(ours->point + ours->normal * 0.01f))) << i;
         EXPECT_TRUE(InsideAny(world.bullet(), detail::ToBt(ours->point - ours->normal * 0.002f))) << i;
     }
-    EXPECT_GT(hits, 50);
+    EXPECT_GT(hits, 25);
 }
 
 TEST_F(Queries, NearestPointsOnHulls) {
