@@ -169,11 +169,12 @@ void Body::Rebuild() {
     hulls_.clear();
     for (Hull* h : sceneObject().FindAll<Hull>()) {
         if (!HullAccess::Joined(*h) || h->world() != world_) continue;
+        HullAccess::SetCarrier(*h, this);
         if (motion == Motion::Dynamic && dynamic_cast<MeshHull*>(h)) {
+            // Bullet cannot move triangle soups; the hull is carried, without a shape.
             Log::Warning("A mesh hull cannot be part of a dynamic body; give it a convex hull instead", &sceneObject());
             continue;
         }
-        HullAccess::SetCarrier(*h, this);
         if (HullAccess::Shape(*h)) hulls_.push_back(h);
     }
     layer_ = Layers::Clamp(sceneObject().layer());

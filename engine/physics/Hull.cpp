@@ -193,11 +193,11 @@ void Hull::Place() {
 }
 
 glm::vec3 Hull::NearestPoint(const glm::vec3& point) const {
-    if (!joined_ || !shape_) return point;
-    Hull& self = const_cast<Hull&>(*this);
-    btCollisionShape* shape = HullAccess::Shape(self);
-    if (!shape) return point;
+    // Placing what moved first also remakes a shape whose scale changed; the shape Bullet holds
+    // is never swapped here.
     PhysicsWorld::PlaceMoved();
+    btCollisionShape* shape = shape_.get();
+    if (!joined_ || !shape) return point;
     const Transform& t = transform();
     const btTransform pose = detail::Pose(t.Position(), t.Rotation()) *
                              btTransform(btQuaternion::getIdentity(), detail::ToBt(centre * shapeScale_));

@@ -145,6 +145,8 @@ WorldParts::WorldParts() {
     world.setGravity(btVector3(0, kDefaultGravity, 0));
     // Steps are exact and the same every run: no solver randomisation, warm starting kept.
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    // Static hulls are put again by hand when code moves them; only what moves gets new bounds.
+    world.setForceUpdateAllAabbs(false);
 }
 
 void WorldAccess::EnsureRunning() {

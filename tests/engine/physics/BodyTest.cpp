@@ -253,3 +253,40 @@ TEST_F(PhysicsTest, AKinematicBodyFollowsAParentMovedByCode) {
 
 }  // namespace
 }  // namespace engine::physics::test
+
+namespace engine::physics::test {
+namespace {
+
+TEST_F(PhysicsTest, HullsAndBodiesSwitchedOffAndOn) {
+    BoxHull& floor = Floor();
+    Body& box = Moving("box", {0, 0.5f, 0});
+    StepSeconds(0.5f);
+    EXPECT_NEAR(box.transform().Position().y, 0.5f, 0.02f);
+    // Without its body the box's hull is static: it stays, and a ray still finds it.
+    box.SetEnabled(false);
+    floor.SetEnabled(false);
+    StepSeconds(0.5f);
+    EXPECT_NEAR(box.transform().Position().y, 0.5f, 1e-4f);
+    ASSERT_TRUE(PhysicsWorld::Shared().CastRayFirst({0, 5, 0}, {0, -1, 0}, 10));
+    EXPECT_EQ(PhysicsWorld::Shared().CastRayFirst({0, 5, 0}, {0, -1, 0}, 10)->hull->sceneObject().name(), "box");
+    // With its body back and no floor it falls.
+    box.SetEnabled(true);
+    StepSeconds(0.5f);
+    EXPECT_LT(box.transform().Position().y, -0.5f);
+    floor.SetEnabled(true);
+    EXPECT_EQ(PhysicsWorld::Shared().HullCount(), 2u);
+    EXPECT_EQ(PhysicsWorld::Shared().BodyCount(), 1u);
+}
+
+TEST_F(PhysicsTest, AMeshHullIsRefusedByADynamicBodyButServesAKinematicOne) {
+    MeshHull* mesh = nullptr;
+    Body& b = Moving<MeshHull>("ramp", {0, 0, 0}, &mesh);
+    mesh->SetTriangles({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2});
+    EXPECT_TRUE(Logged(LogLevel::Warning, "mesh hull cannot be part of a dynamic body"));
+    EXPECT_FALSE(PhysicsWorld::Shared().CastRayFirst({0, 5, 0}, {0, -1, 0}, 10));
+    b.SetMotion(Motion::Kinematic);
+    EXPECT_TRUE(PhysicsWorld::Shared().CastRayFirst({0, 5, 0}, {0, -1, 0}, 10));
+}
+
+}  // namespace
+}  // namespace engine::physics::test
