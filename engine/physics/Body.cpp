@@ -68,6 +68,17 @@ void BodyAccess::AfterStep(Body& b) {
     WorldAccess::WritePose(b.transform(), b.lastPosition_, b.lastRotation_);
 }
 
+void BodyAccess::PutBack(Body& b, const glm::vec3& position) {
+    if (!b.rigid_) return;
+    btTransform pose = b.rigid_->getWorldTransform();
+    pose.setOrigin(ToBt(position));
+    b.rigid_->setWorldTransform(pose);
+    b.rigid_->setInterpolationWorldTransform(pose);
+    b.world_->bullet().updateSingleAabb(b.rigid_.get());
+    b.lastPosition_ = position;
+    WorldAccess::WritePose(b.transform(), position, b.lastRotation_);
+}
+
 void BodyAccess::ShowBetweenSteps(Body& b, float fraction) {
     if (!b.rigid_ || b.motion != Motion::Dynamic) return;
     if (b.drawnFromPosition_ == b.lastPosition_ && b.drawnFromRotation_ == b.lastRotation_) return;

@@ -306,6 +306,13 @@ void PhysicsWorld::Step(float seconds) {
         now.push_back({KeyOf(HullAccess::Id(*a), HullAccess::Id(*b)), a, b,
                        detail::ToGlm(pt.getPositionWorldOnA()), detail::ToGlm(pt.m_normalWorldOnB), overlap});
     }
+    auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
+    std::sort(now.begin(), now.end(), byKey);
+    auto has = [&](const std::vector<Pair>& pairs, uint64_t key) {
+        auto at = std::lower_bound(pairs.begin(), pairs.end(), Pair{key, nullptr, nullptr, {}, {}, false}, byKey);
+        return at != pairs.end() && at->key == key;
+    };
+    std::vector<Pair> swept;
     for (const Sweep& s : sweeps) {
         if (!s.body) continue;
         btRigidBody* r = BodyAccess::Rigid(*s.body);
@@ -315,15 +322,18 @@ void PhysicsWorld::Step(float seconds) {
         if ((to.getOrigin() - s.from.getOrigin()).length() <= r->getCcdMotionThreshold()) continue;
         struct TriggerSweep final : btCollisionWorld::ConvexResultCallback {
             const btCollisionObject* self;
-            std::vector<const btCollisionObject*> found;
+            std::vector<std::pair<const btCollisionObject*, btScalar>> found;  // and where along the path
             bool needsCollision(btBroadphaseProxy* proxy) const override {
                 const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                 return o != self && !o->hasContactResponse() && (proxy->m_collisionFilterGroup & m_collisionFilterMask) &&
                        (m_collisionFilterGroup & proxy->m_collisionFilterMask);
             }
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
-                if (std::find(found.begin(), found.end(), result.m_hitCollisionObject) == found.end())
-                    found.push_back(result.m_hitCollisionObject);
+                auto at = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.first == result.m_hitCollisionObject; });
+                if (at == found.end())
+                    found.emplace_back(result.m_hitCollisionObject, result.m_hitFraction);
+                else
+                    at->second = std::min(at->second, result.m_hitFraction);
                 return m_closestHitFraction;  // keep going: every trigger along the path
             }
         } callback;
@@ -335,14 +345,25 @@ void PhysicsWorld::Step(float seconds) {
         btTransform until(btQuaternion::getIdentity(), to.getOrigin());
         p.world.convexSweepTest(&probe, from, until, callback);
         Hull* self = hulls.front();
-        for (const btCollisionObject* o : callback.found) {
+        // A trigger it crossed, new to it and not overlapped at the end of the step: the body
+        // is put back where it went in, so that whoever hears of it (an archery target scoring
+        // by where the arrow is) finds it there. It flies on from there unless stopped.
+        btScalar firstCrossing = 2;
+        for (const auto& [o, fraction] : callback.found) {
             Hull* trigger = detail::HullOf(o, -1);
             if (!trigger || trigger == self) continue;
-            now.push_back({KeyOf(HullAccess::Id(*self), HullAccess::Id(*trigger)), self, trigger,
-                           detail::ToGlm(to.getOrigin()), glm::vec3(0.0f), true});
+            const uint64_t key = KeyOf(HullAccess::Id(*self), HullAccess::Id(*trigger));
+            if (!has(now, key) && !has(p.pairs, key)) firstCrossing = std::min(firstCrossing, fraction);
+            swept.push_back({key, self, trigger, detail::ToGlm(s.from.getOrigin().lerp(to.getOrigin(), fraction)),
+                             glm::vec3(0.0f), true});
         }
+        if (firstCrossing <= 1)
+            BodyAccess::PutBack(*s.body, detail::ToGlm(s.from.getOrigin().lerp(to.getOrigin(), firstCrossing)));
     }
-    std::sort(now.begin(), now.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    if (!swept.empty()) {
+        now.insert(now.end(), swept.begin(), swept.end());
+        std::stable_sort(now.begin(), now.end(), byKey);
+    }
     now.erase(std::unique(now.begin(), now.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }), now.end());
 
     // Against the last step: what began, goes on and ended.

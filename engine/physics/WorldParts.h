@@ -98,6 +98,8 @@ struct BodyAccess {
     static void Join(Body& b) { b.Join(); }
     static void Leave(Body& b) { b.Leave(); }
     static void AfterStep(Body& b);
+    // Moves a body that has stepped back along its path, keeping its velocity and turn.
+    static void PutBack(Body& b, const glm::vec3& position);
     // A hull of the body is being destroyed without callbacks: the body, whose shape used the
     // hull's, is out of its world until it is made again.
     static void DropHull(Body& b, Hull& h);

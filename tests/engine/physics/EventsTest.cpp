@@ -135,10 +135,20 @@ TEST_F(Archery, AFastSmallArrowIsCaughtByAThinTrigger) {
     StepSeconds(0.5f);
     EXPECT_THAT(Changes(heard), ElementsAre("target began:arrow"));
     ASSERT_EQ(arrow->motion, Motion::Kinematic);
-    EXPECT_NEAR(arrow->transform().Position().z, 21.0f, 1.5f);  // stopped where it crossed, within a step
+    // Stopped where it went in (its middle at the target's face), not a step further on.
+    EXPECT_NEAR(arrow->transform().Position().z, 20.1f - 0.025f, 0.05f);
     const float z = arrow->transform().Position().z;
     StepSeconds(0.5f);
     EXPECT_FLOAT_EQ(arrow->transform().Position().z, z);
+}
+
+TEST_F(Archery, AFastArrowNobodyStopsGoesInAndOutAndFliesOn) {
+    SceneObject::FindNamed("target")->Find<Listener>()->onBegan = nullptr;
+    Body* arrow = Shoot(true);
+    StepSeconds(0.5f);
+    EXPECT_THAT(Changes(heard), ElementsAre("target began:arrow", "target ended:arrow"));
+    EXPECT_GT(arrow->transform().Position().z, 50.0f);
+    EXPECT_NEAR(arrow->Velocity().z, 120.0f, 1e-3f);
 }
 
 TEST_F(Archery, WithoutSweepingTheSameArrowPassesBetweenTwoSteps) {
