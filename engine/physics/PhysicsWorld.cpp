@@ -33,7 +33,7 @@ void Heard(Transform& t) {
     if (&t != writing) heard.push_back(Ref<Transform>(t));
 }
 
-HandlerId movedHandler = 0;
+Ref<Scene> movedHandlerScene;
 
 // An object went to another scene: what it carries leaves the old world and joins the new one.
 void ObjectMoved(SceneObject& top, Scene& from, Scene& to) {
@@ -158,11 +158,12 @@ void WorldAccess::EnsureRunning() {
         Systems::Add(Phase::FixedStep, SystemOrder::kComponentCallbacks - 10, &BackToStepPoses);
         Systems::Add(Phase::Frame, SystemOrder::kComponentCallbacks - 10, &ShowBetweenSteps);
     }
-    // Engine::Reset drops every handler of the scene events; join again (dropping the old one
-    // when it is still there).
-    auto& moved = Scenes::Moved();
-    moved.Remove(movedHandler);
-    movedHandler = moved.Add(&ObjectMoved);
+    // Engine::Reset drops every handler of the scene events, and the scene of kept objects with
+    // them: while that scene lives, the handler is there.
+    if (!movedHandlerScene) {
+        Scenes::Moved().Add(&ObjectMoved);
+        movedHandlerScene = Ref<Scene>(Scenes::KeptAcrossLoadsScene());
+    }
 }
 
 void WorldAccess::TidyIfNeeded(PhysicsWorld& w) {

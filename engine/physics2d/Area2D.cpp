@@ -19,7 +19,7 @@ std::vector<World2D*> worlds;
 std::vector<Ref<Transform>> heard;
 int watcher = -1;
 std::uint64_t nextOrder = 1;
-HandlerId movedHandler = 0;
+Ref<Scene> movedHandlerScene;
 
 void Heard(Transform& t) { heard.push_back(Ref<Transform>(t)); }
 
@@ -58,10 +58,12 @@ void World2D::EnsureRunning() {
         watcher = Transform::AddPoseWatcher(&Heard);
         Engine::AddPhysicsStepper(&StepAll);
     }
-    // Engine::Reset drops every handler of the scene events; join again.
-    auto& moved = Scenes::Moved();
-    moved.Remove(movedHandler);
-    movedHandler = moved.Add(&ObjectMoved);
+    // Engine::Reset drops every handler of the scene events, and the scene of kept objects with
+    // them: while that scene lives, the handler is there.
+    if (!movedHandlerScene) {
+        Scenes::Moved().Add(&ObjectMoved);
+        movedHandlerScene = Ref<Scene>(Scenes::KeptAcrossLoadsScene());
+    }
 }
 
 World2D* World2D::Of(const SceneObject& object) {
