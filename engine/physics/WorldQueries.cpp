@@ -190,7 +190,9 @@ struct RayVisitor final : btBroadphaseRayCallback {
             btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
                                             btTransform(btQuaternion::getIdentity(), to), const_cast<btCollisionObject*>(o),
                                             shape, pose, one);
-            hit = one.hasHit() && one.m_closestHitFraction <= limit;
+            // A convex shape the ray starts in answers at once; as above, that is no hit.
+            hit = one.hasHit() && one.m_closestHitFraction <= limit &&
+                  !(shape->isConvex() && one.m_closestHitFraction <= btScalar(1e-6));
             if (hit) {
                 t = one.m_closestHitFraction;
                 n = one.m_hitNormalWorld;
@@ -328,6 +330,14 @@ std::vector<CastHit> PhysicsWorld::CastSphere(const glm::vec3& origin, float rad
     Sweep callback(from, to, filter, true);
     bullet().convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                              btTransform(btQuaternion::getIdentity(), to), callback);
+    // Bullet reports what the sphere starts in at once; a probe from inside a character's own
+    // capsule must not find the capsule.
+    if (!callback.hits.empty()) {
+        const std::vector<Hull*> atStart = Overlapping(bullet(), sphere, btTransform(btQuaternion::getIdentity(), from), filter);
+        std::erase_if(callback.hits, [&](const CastHit& h) {
+            return std::find(atStart.begin(), atStart.end(), h.hull) != atStart.end();
+        });
+    }
     return Nearest(std::move(callback.hits), distance);
 }
 

@@ -154,8 +154,13 @@ TEST_F(PhysicsTest, ACapsuleResizedAtRunTimeChangesWhatItFillsAndStillStands) {
     EXPECT_NEAR(body.transform().Position().y, 0.0f, 0.05f);  // neither sank nor jumped
 
     // Standing up again under a low bar: the upward probe of a crouched character hits it.
+    // The probe starts inside the character's own capsule, which it does not find.
+    EXPECT_FALSE(world.CastSphereFirst({0, 0.15f, 0}, 0.15f, {0, 1, 0}, 1.8f - 0.15f, solids).has_value());
     Static("bar", {0, 1.5f, 0}).SetSize({2, 0.2f, 2});
-    EXPECT_TRUE(world.CastSphereFirst({0, 0.15f, 0}, 0.15f, {0, 1, 0}, 1.8f - 0.15f, solids).has_value());
+    auto overhead = world.CastSphereFirst({0, 0.15f, 0}, 0.15f, {0, 1, 0}, 1.8f - 0.15f, solids);
+    ASSERT_TRUE(overhead);
+    EXPECT_EQ(overhead->hull->sceneObject().name(), "bar");
+    EXPECT_NEAR(overhead->distance, 1.4f - 0.15f - 0.15f, 0.02f);
 }
 
 TEST_F(PhysicsTest, SmoothDrawingShowsPosesBetweenSteps) {
