@@ -1,7 +1,7 @@
 #pragma once
 // What a component hears of the hulls of its object meeting others. A component implements
 // this interface next to Component; the world calls it in the fixed-step phase, after the
-// step, for every component of both objects that implements it.
+// step, for every running (enabled, active) component of both objects that implements it.
 //
 //   class Target : public engine::Component, public engine::physics::PhysicsEvents {
 //       void OnOverlapBegan(engine::physics::Hull& other) override { ... }

@@ -79,10 +79,10 @@ glm::vec3 VelocityOf(Hull& h) {
     return b ? b->Velocity() : glm::vec3(0.0f);
 }
 
-enum class Heard_ : uint8_t { OverlapBegan, OverlapContinues, OverlapEnded, ContactBegan, ContactEnded };
+enum class ReportKind : uint8_t { OverlapBegan, OverlapContinues, OverlapEnded, ContactBegan, ContactEnded };
 
 struct Report {
-    Heard_ what;
+    ReportKind what;
     Ref<Hull> a, b;
     glm::vec3 point, normal;  // normal from b towards a
 };
@@ -102,14 +102,14 @@ void Tell(Hull& self, Hull& other, const Report& r, bool selfIsA) {
     for (std::size_t i = 0; i < listeners.size(); ++i) {
         // A handler may have destroyed either object, or the next listener.
         if (!selfRef || !otherRef) return;
-        if (!owners[i]) continue;
+        if (!owners[i] || !owners[i]->IsRunning()) continue;  // disabled components hear nothing
         PhysicsEvents* l = listeners[i];
         switch (r.what) {
-            case Heard_::OverlapBegan: l->OnOverlapBegan(other); break;
-            case Heard_::OverlapContinues: l->OnOverlapContinues(other); break;
-            case Heard_::OverlapEnded: l->OnOverlapEnded(other); break;
-            case Heard_::ContactBegan: l->OnContactBegan(c); break;
-            case Heard_::ContactEnded: l->OnContactEnded(c); break;
+            case ReportKind::OverlapBegan: l->OnOverlapBegan(other); break;
+            case ReportKind::OverlapContinues: l->OnOverlapContinues(other); break;
+            case ReportKind::OverlapEnded: l->OnOverlapEnded(other); break;
+            case ReportKind::ContactBegan: l->OnContactBegan(c); break;
+            case ReportKind::ContactEnded: l->OnContactEnded(c); break;
         }
     }
 }
@@ -372,11 +372,11 @@ void PhysicsWorld::Step(float seconds) {
     auto was = p.pairs.begin();
     auto is = now.begin();
     auto began = [&](const Pair& x) {
-        reports.push_back({x.overlap ? Heard_::OverlapBegan : Heard_::ContactBegan, Ref<Hull>(x.a), Ref<Hull>(x.b),
+        reports.push_back({x.overlap ? ReportKind::OverlapBegan : ReportKind::ContactBegan, Ref<Hull>(x.a), Ref<Hull>(x.b),
                            x.point, x.normal});
     };
     auto ended = [&](const Pair& x) {
-        reports.push_back({x.overlap ? Heard_::OverlapEnded : Heard_::ContactEnded, Ref<Hull>(x.a), Ref<Hull>(x.b),
+        reports.push_back({x.overlap ? ReportKind::OverlapEnded : ReportKind::ContactEnded, Ref<Hull>(x.a), Ref<Hull>(x.b),
                            x.point, x.normal});
     };
     while (was != p.pairs.end() || is != now.end()) {
@@ -386,7 +386,7 @@ void PhysicsWorld::Step(float seconds) {
             began(*is++);
         } else {
             if (is->overlap)
-                reports.push_back({Heard_::OverlapContinues, Ref<Hull>(is->a), Ref<Hull>(is->b), is->point, is->normal});
+                reports.push_back({ReportKind::OverlapContinues, Ref<Hull>(is->a), Ref<Hull>(is->b), is->point, is->normal});
             ++was;
             ++is;
         }

@@ -75,6 +75,12 @@ TEST_F(Events, AHandlerMayDestroyAnObjectAtTheEndOfTheFrame) {
     EXPECT_EQ(PhysicsWorld::Shared().BodyCount(), 0u);
 }
 
+TEST_F(Events, DisabledComponentsHearNothing) {
+    ball->sceneObject().Find<Listener>()->SetEnabled(false);
+    StepSeconds(1.5f);
+    EXPECT_THAT(Changes(heard), ElementsAre("zone began:ball", "zone ended:ball"));
+}
+
 TEST_F(Events, SwitchingTheHullOffEndsTheOverlapQuietly) {
     zone->sceneObject().Find<Listener>()->onBegan = [&](Hull& other) {
         other.SetEnabled(false);  // the archery target switches an arrow's hull off
