@@ -8,6 +8,7 @@
 // kinematic one is moved there over the next step, as by MoveTo. With smoothDrawing the
 // transform shows the pose between the last two steps at the time of the frame, so drawing is
 // smooth when frames and steps do not line up; during the fixed steps it holds the step's pose.
+// The centre of mass is the object's origin.
 
 #include <cstdint>
 #include <memory>

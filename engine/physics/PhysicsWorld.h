@@ -93,6 +93,7 @@ public:
 
     std::size_t BodyCount() const;
     std::size_t HullCount() const;
+    // Bullet's own world, for tools and tests that look beneath (joints are not offered yet).
     btDiscreteDynamicsWorld& bullet();
 
 private:
