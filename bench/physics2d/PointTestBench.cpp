@@ -10,6 +10,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/Transform.h"
 #include "engine/physics2d/BoxArea2D.h"
 #include "engine/physics2d/CircleArea2D.h"
 #include "engine/physics2d/Stage2D.h"
@@ -51,13 +53,22 @@ void PointTest(benchmark::State& state) {
 }
 BENCHMARK(PointTest)->Arg(1000)->Unit(benchmark::kNanosecond);
 
-// What the first query of a frame pays: placing every collider again from its transform.
-void PlaceAllColliders(benchmark::State& state) {
-    Build(static_cast<int>(state.range(0)));
-    for (auto _ : state) Stage2D::PlaceNow();
+// What the first query after code moved things pays: placing again the colliders whose
+// transforms changed (the others are not looked at), out of 1,000.
+void PlaceMovedColliders(benchmark::State& state) {
+    Build(1000);
+    std::vector<Transform*> moved;
+    for (SceneObject* o : Scenes::Active().RootObjects())
+        if (moved.size() < static_cast<std::size_t>(state.range(0))) moved.push_back(&o->transform());
+    float dx = 0.01f;
+    for (auto _ : state) {
+        for (Transform* t : moved) t->Translate({dx, 0, 0}, true);
+        dx = -dx;
+        Stage2D::PlaceNow();
+    }
     Engine::Reset();
 }
-BENCHMARK(PlaceAllColliders)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlaceMovedColliders)->Arg(0)->Arg(50)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -40,6 +40,9 @@ public:
 
     const std::string& path() const { return path_; }
     bool IsLoaded() const { return loaded_; }
+    // Loaded in the local-physics mode (Scenes::Load): its objects get a physics world of the
+    // scene's own instead of the one shared by every other scene.
+    bool HasLocalPhysics() const { return localPhysics_; }
     std::size_t RootCount() const { return roots_.size(); }
     std::vector<SceneObject*> RootObjects() const;
 
@@ -82,6 +85,7 @@ private:
     int kind_;             // normal, kept across loads, or the template store
     bool loaded_ = true;
     bool building_ = false;
+    bool localPhysics_ = false;
 };
 
 }  // namespace engine

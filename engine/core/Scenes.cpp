@@ -63,7 +63,7 @@ void UnloadNow(Scene& scene, bool replaceActive) {
     w.graveyard.push_back(std::move(owned));
 }
 
-Scene* LoadNow(const Registration& reg, LoadMode mode) {
+Scene* LoadNow(const Registration& reg, LoadMode mode, ScenePhysics physics) {
     auto& w = TheWorld();
     const Scenes::Builder builder = reg.builder;  // the registry may change while building
     const std::string name = reg.name, path = reg.path;
@@ -74,6 +74,7 @@ Scene* LoadNow(const Registration& reg, LoadMode mode) {
     }
     w.scenes.push_back(SceneAccess::Make(name, path, detail::kNormalScene));
     Scene& scene = *w.scenes.back();
+    SceneAccess::SetLocalPhysics(scene, physics == ScenePhysics::Local);
     if (mode == LoadMode::Single || !w.active) w.active = &scene;
     Ref<Scene> alive(scene);
     SceneAccess::SetBuilding(scene, true);
@@ -104,19 +105,20 @@ bool Scenes::IsRegistered(std::string_view nameOrPath) { return FindRegistration
 
 void Scenes::ClearRegistrations() { Registry().clear(); }
 
-Scene* Scenes::Load(std::string_view nameOrPath, LoadMode mode) {
+Scene* Scenes::Load(std::string_view nameOrPath, LoadMode mode, ScenePhysics physics) {
     const Registration* reg = FindRegistration(nameOrPath);
     if (!reg) {
         Log::Error("Scene '" + std::string(nameOrPath) + "' cannot be loaded: no scene of that name or path is registered");
         return nullptr;
     }
-    return LoadNow(*reg, mode);
+    return LoadNow(*reg, mode, physics);
 }
 
-std::shared_ptr<SceneLoad> Scenes::LoadAsync(std::string_view nameOrPath, LoadMode mode) {
+std::shared_ptr<SceneLoad> Scenes::LoadAsync(std::string_view nameOrPath, LoadMode mode, ScenePhysics physics) {
     auto op = std::make_shared<SceneLoad>();
     op->target_ = std::string(nameOrPath);
     op->mode_ = mode;
+    op->physics_ = physics;
     op->requestedFrame_ = TheWorld().frame;
     if (!FindRegistration(nameOrPath)) {
         Log::Error("Scene '" + op->target_ + "' cannot be loaded: no scene of that name or path is registered");
@@ -160,7 +162,7 @@ void SceneAccess::ProcessPendingLoads() {
             else
                 op->failed_ = true;
         } else if (const Registration* reg = FindRegistration(op->target_)) {
-            op->scene_ = Ref<Scene>(LoadNow(*reg, op->mode_));
+            op->scene_ = Ref<Scene>(LoadNow(*reg, op->mode_, op->physics_));
             op->failed_ = !op->scene_;
         } else {
             Log::Error("Scene '" + op->target_ + "' cannot be loaded: no scene of that name or path is registered");
@@ -232,6 +234,12 @@ void Scenes::KeepAcrossLoads(SceneObject& object) {
     if (SceneAccess::Kind(*from) == detail::kKeptScene) return;
     auto owned = SceneObjectAccess::Detach(root);
     if (owned) SceneObjectAccess::Attach(std::move(owned), nullptr, TheWorld().kept.get());
+}
+
+Scene& Scenes::KeptAcrossLoadsScene() {
+    auto& w = TheWorld();
+    if (!w.kept) w.kept = SceneAccess::Make("KeptAcrossLoads", "", detail::kKeptScene);  // while the world is torn down
+    return *w.kept;
 }
 
 bool Scenes::Move(SceneObject& object, Scene& scene) {

@@ -18,6 +18,9 @@ struct SceneAccess;
 }
 
 enum class LoadMode { Single, Additive };
+// Shared: the scene's bodies live in the physics world every such scene shares. Local: the
+// scene gets a physics world of its own (a server's sub-scenes side by side).
+enum class ScenePhysics { Shared, Local };
 
 // An asynchronous scene load or unload; completes in the routine step of a later frame.
 // A routine waits for it with `co_await engine::Until([op] { return op->IsDone(); })`.
@@ -33,6 +36,7 @@ private:
     friend struct detail::SceneAccess;
     std::string target_;
     LoadMode mode_ = LoadMode::Single;
+    ScenePhysics physics_ = ScenePhysics::Shared;
     bool unload_ = false;
     int requestedFrame_ = 0;
     bool done_ = false;
@@ -55,9 +59,11 @@ public:
     // the new one is built and becomes active. Additive: built beside the others; the active
     // scene stays. Objects built get OnCreated / OnEnabled only once the whole scene is built.
     // An unknown name logs an error, changes nothing and returns null.
-    static Scene* Load(std::string_view nameOrPath, LoadMode mode = LoadMode::Single);
+    static Scene* Load(std::string_view nameOrPath, LoadMode mode = LoadMode::Single,
+                       ScenePhysics physics = ScenePhysics::Shared);
     // Never null; an unknown name logs an error and the operation ends at once, failed.
-    static std::shared_ptr<SceneLoad> LoadAsync(std::string_view nameOrPath, LoadMode mode = LoadMode::Single);
+    static std::shared_ptr<SceneLoad> LoadAsync(std::string_view nameOrPath, LoadMode mode = LoadMode::Single,
+                                                ScenePhysics physics = ScenePhysics::Shared);
     // Destroys the scene's objects (callbacks now). When it was active the first remaining
     // scene becomes active, or a fresh empty one.
     static bool Unload(Scene& scene);
@@ -73,6 +79,9 @@ public:
 
     // The object's whole hierarchy (from its root) survives single loads.
     static void KeepAcrossLoads(SceneObject& object);
+    // The scene that holds what is kept across loads. Its slots suit what a module keeps once
+    // for the whole run (the physics world scenes share): they go with Engine::Reset.
+    static Scene& KeptAcrossLoadsScene();
     // Moves a root object (a child is first made a root) into another loaded scene.
     static bool Move(SceneObject& object, Scene& scene);
 

@@ -42,8 +42,33 @@ void Transform::MarkPoseChanged(bool tellSelf) {
     stale_ = true;
     ++changeCount_;
     if (tellSelf) OnPoseChanged();
+    if (watchers_) [[unlikely]]
+        TellWatchers();
     if (!IsAttached()) return;
     for (const auto& child : sceneObject().Children()) child->transform().MarkPoseChanged();
+}
+
+int Transform::AddPoseWatcher(PoseWatcher heard) {
+    if (!heard) return -1;
+    for (int i = 0; i < kPoseWatchers; ++i)
+        if (!poseWatchers_[i]) {
+            poseWatchers_[i] = heard;
+            return i;
+        }
+    return -1;
+}
+
+void Transform::Watch(int watcher, bool on) {
+    if (watcher < 0 || watcher >= kPoseWatchers) return;
+    const auto bit = static_cast<uint8_t>(1u << watcher);
+    watchers_ = on ? static_cast<uint8_t>(watchers_ | bit) : static_cast<uint8_t>(watchers_ & ~bit);
+    World();  // fresh, so that the next change is heard
+}
+
+void Transform::TellWatchers() {
+    // A watcher may stop watching (or start watching others) while it hears this one.
+    for (int i = 0; i < kPoseWatchers; ++i)
+        if ((watchers_ >> i & 1u) && poseWatchers_[i]) poseWatchers_[i](*this);
 }
 
 void Transform::Refresh() const {

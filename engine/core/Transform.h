@@ -24,7 +24,8 @@ struct SceneObjectAccess;
 // (stopping at parts already stale), and the next read recomputes only the stale chain.
 // A subtype (a UI element's screen rectangle) hears pose and hierarchy changes through
 // OnPoseChanged, OnParentChanged and OnChildrenChanged; a scene object is made with one
-// through SceneObject::CreateWith<T>.
+// through SceneObject::CreateWith<T>. Other code that mirrors poses elsewhere (a physics
+// body, a 2D area) watches the transforms it mirrors instead (see AddPoseWatcher).
 class Transform : public Component {
 public:
     Transform() = default;
@@ -101,6 +102,19 @@ public:
         return changeCount_;
     }
 
+    // Pose watchers. A module that keeps a copy of some world poses (a physics world) registers
+    // one watcher and watches the transforms it copies: the watcher hears a watched transform
+    // whenever its world pose is about to read differently (its own values, an ancestor's or its
+    // parent changed), once until the pose is next read, as OnPoseChanged. So it reads the pose
+    // when it takes the change in (Watch reads it too) and hears the next one; nobody walks every
+    // copied transform to find what moved. Registrations outlive Engine::Reset; there are
+    // kPoseWatchers of them at most (AddPoseWatcher returns -1 past that).
+    using PoseWatcher = void (*)(Transform&);
+    static constexpr int kPoseWatchers = 8;
+    static int AddPoseWatcher(PoseWatcher heard);
+    void Watch(int watcher, bool on);
+    bool IsWatchedBy(int watcher) const { return watcher >= 0 && watcher < kPoseWatchers && (watchers_ >> watcher & 1u); }
+
     // Transforms are copied with their scene object, never on their own.
     std::unique_ptr<Component> Clone() const override;
     // The copy of this transform for a copied scene object: the same type, local values.
@@ -137,6 +151,7 @@ private:
         return world_;
     }
     void Refresh() const;
+    void TellWatchers();
 
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -144,7 +159,9 @@ private:
     mutable WorldPose world_;
     mutable uint64_t changeCount_ = 0;
     mutable bool stale_ = true;
+    uint8_t watchers_ = 0;  // bit n: watcher n watches this transform (not copied)
     static inline uint64_t hierarchyMoves_ = 0;
+    static inline PoseWatcher poseWatchers_[kPoseWatchers] = {};
 };
 
 }  // namespace engine

@@ -107,6 +107,7 @@ struct SceneAccess {
     static bool Building(const Scene& s) { return s.building_; }
     static void SetBuilding(Scene& s, bool b) { s.building_ = b; }
     static void SetLoaded(Scene& s, bool b) { s.loaded_ = b; }
+    static void SetLocalPhysics(Scene& s, bool b) { s.localPhysics_ = b; }
     static void ProcessPendingLoads();
     static Scene& CreationScene();
     static void Reset();

@@ -1,43 +1,104 @@
 #include "engine/physics2d/Area2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "engine/core/SceneObject.h"
-#include "engine/core/FrameClock.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/Transform.h"
 #include "engine/physics2d/World2D.h"
 
 namespace engine::physics2d {
 
 namespace detail {
 
-World2D& World2D::Get() {
-    static World2D* w = new World2D();
-    return *w;
+namespace {
+std::vector<World2D*> worlds;
+// Transforms of areas that code moved, heard through the pose watcher.
+std::vector<Ref<Transform>> heard;
+int watcher = -1;
+std::uint64_t nextOrder = 1;
+Ref<Scene> movedHandlerScene;
+
+void Heard(Transform& t) { heard.push_back(Ref<Transform>(t)); }
+
+void StepAll(float dt) {
+    World2D::PlaceMoved();
+    const std::vector<World2D*> all = worlds;  // a report may unload a scene
+    for (World2D* w : all)
+        if (std::find(worlds.begin(), worlds.end(), w) != worlds.end()) w->Step(dt);
+}
+
+// An object went to another scene: its areas go to that scene's world.
+void ObjectMoved(SceneObject& top, Scene&, Scene&) {
+    for (Area2D* a : top.FindAllBelow<Area2D>(true)) AreaAccess::Rejoin(*a);
+}
+}  // namespace
+
+void AreaAccess::Rejoin(Area2D& c) {
+    if (!c.body_ || c.world_ == World2D::Of(c.sceneObject())) return;
+    c.Release();
+    c.OnEnabled();
 }
 
 World2D::World2D() {
     world.SetContactListener(this);
     world.SetAllowSleeping(false);  // sleeping bodies would stop reporting overlaps
-    Engine::AddPhysicsStepper([this](float dt) { Step(dt); });
+    worlds.push_back(this);
+    EnsureRunning();
 }
 
-void World2D::Enlist(Area2D& c) { colliders.push_back(&c); }
+World2D::~World2D() { std::erase(worlds, this); }
 
-void World2D::Delist(Area2D& c) { std::erase(colliders, &c); }
-
-void World2D::SyncIfStale() {
-    if (syncedFrame_ != FrameClock::FrameNumber()) SyncAll();
+void World2D::EnsureRunning() {
+    static bool running = false;
+    if (!running) {
+        running = true;
+        watcher = Transform::AddPoseWatcher(&Heard);
+        Engine::AddPhysicsStepper(&StepAll);
+    }
+    // Engine::Reset drops every handler of the scene events, and the scene of kept objects with
+    // them: while that scene lives, the handler is there.
+    if (!movedHandlerScene) {
+        Scenes::Moved().Add(&ObjectMoved);
+        movedHandlerScene = Ref<Scene>(Scenes::KeptAcrossLoadsScene());
+    }
 }
 
-void World2D::SyncAll() {
-    syncedFrame_ = FrameClock::FrameNumber();
-    for (Area2D* c : colliders) AreaAccess::Place(*c, false);
+World2D* World2D::Of(const SceneObject& object) {
+    Scene* s = object.scene();
+    return s ? &s->Slot<World2D>() : nullptr;
+}
+
+const std::vector<World2D*>& World2D::All() { return worlds; }
+
+std::uint64_t World2D::NextOrder() { return nextOrder++; }
+
+void World2D::PlaceMoved() {
+    while (!heard.empty()) {
+        auto moved = std::move(heard);
+        heard.clear();
+        for (const Ref<Transform>& t : moved)
+            if (t)
+                for (Area2D* a : t->sceneObject().FindAll<Area2D>()) AreaAccess::Place(*a, false);
+    }
+}
+
+void World2D::Replace(Area2D& area) {
+    if (area.IsAttached()) heard.push_back(Ref<Transform>(area.transform()));
+}
+
+void World2D::Watch(Area2D& area, bool on) {
+    Transform& t = area.transform();
+    if (!on)
+        for (Area2D* other : area.sceneObject().FindAll<Area2D>())
+            if (other != &area && AreaAccess::Body(*other)) return;  // still needed
+    t.Watch(watcher, on);
 }
 
 void World2D::Step(float dt) {
-    if (colliders.empty()) return;
-    SyncAll();
+    if (areas == 0) return;
     world.Step(dt, 1, 1);
     // The bodies only carry shapes; where they are is the scene's business.
     for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
@@ -75,7 +136,7 @@ Area2D::Area2D(const Area2D& other)
     : Component(other), overlapBegan(other.overlapBegan), overlapEnded(other.overlapEnded), offset_(other.offset_),
       trigger_(other.trigger_) {}
 
-Area2D::~Area2D() { Release(); }
+Area2D::~Area2D() { Release(true); }
 
 void Area2D::SetTrigger(bool trigger) { trigger_ = trigger; }
 
@@ -84,32 +145,43 @@ void Area2D::SetOffset(const glm::vec2& offset) {
     Reshape();
 }
 
+void Area2D::Reshape() {
+    reshape_ = true;
+    if (body_) World2D::Replace(*this);
+}
+
 void Area2D::OnEnabled() {
-    auto& w = World2D::Get();
-    order_ = w.nextOrder++;
+    World2D* w = World2D::Of(sceneObject());
+    if (!w || body_) return;
+    world_ = w;
+    order_ = World2D::NextOrder();
     b2BodyDef def;
     def.type = b2_dynamicBody;  // only bodies that can move meet others
     def.fixedRotation = true;
     def.gravityScale = 0;
-    body_ = w.world.CreateBody(&def);
+    body_ = w->world.CreateBody(&def);
+    ++w->areas;
     reshape_ = true;
-    w.Enlist(*this);
+    World2D::Watch(*this, true);
     Place(true);
 }
 
 void Area2D::OnDisabled() { Release(); }
 
-void Area2D::Release() {
+void Area2D::Release(bool quietly) {
     if (!body_) return;
-    auto& w = World2D::Get();
-    w.Delist(*this);
+    World2D& w = *world_;
+    --w.areas;
     w.quiet = true;
     w.world.DestroyBody(body_);
     w.quiet = false;
     body_ = nullptr;
+    world_ = nullptr;
+    if (!quietly && IsAttached()) World2D::Watch(*this, false);
 }
 
 bool Area2D::Contains(const glm::vec2& p) const {
+    World2D::PlaceMoved();
     if (!body_) return false;
     for (const b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext())
         if (f->TestPoint(b2Vec2(p.x, p.y))) return true;

@@ -1,8 +1,8 @@
 #pragma once
 // A shape on a scene object, in the object's x-y plane, that point, area and ray queries find
-// and that reports overlaps with others. It follows its object: position, the turn about z
-// and the x-y scale are taken from the transform (see Stage2D for when). An inactive object
-// or a disabled collider takes no part.
+// and that reports overlaps with others of its scene. It follows its object: position, the
+// turn about z and the x-y scale are taken from the transform whenever code changes it. An
+// inactive object or a disabled collider takes no part.
 //
 // Overlaps: when a collider marked as a trigger overlaps another collider (either kind), both
 // raise overlapBegan with the other one, and overlapEnded when they part. They are raised in
@@ -23,6 +23,7 @@ namespace engine::physics2d {
 
 namespace detail {
 struct AreaAccess;
+class World2D;
 }
 
 class Area2D : public Component {
@@ -36,7 +37,7 @@ public:
     const glm::vec2& offset() const { return offset_; }
     void SetOffset(const glm::vec2& offset);
 
-    // Whether the world point lies inside the shape as it was last placed.
+    // Whether the world point lies inside the shape where its object is now.
     bool Contains(const glm::vec2& worldPoint) const;
     // The world z of the object when last placed; queries order nearer (smaller z) first.
     float depth() const { return depth_; }
@@ -49,15 +50,17 @@ protected:
     void OnDisabled() override;
     // Shapes in the object's own space (scale applied), for the body to carry.
     virtual void MakeShapes(const glm::vec2& scale, std::vector<std::unique_ptr<b2Shape>>& out) const = 0;
-    // The shape's settings changed: rebuilt at the next placing.
-    void Reshape() { reshape_ = true; }
+    // The shape's settings changed: rebuilt before the next step or query.
+    void Reshape();
 
 private:
     friend struct detail::AreaAccess;
     void Place(bool force);
-    void Release();
+    // With quietly, as the destructor does: the object's other components may be gone.
+    void Release(bool quietly = false);
 
     b2Body* body_ = nullptr;
+    detail::World2D* world_ = nullptr;
     glm::vec2 offset_{0, 0};
     glm::vec2 placedPosition_{0, 0};
     float placedAngle_ = 0;

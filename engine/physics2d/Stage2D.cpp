@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics2d/World2D.h"
 
@@ -33,10 +34,16 @@ void NearestFirst(std::vector<Area2D*>& found) {
 }
 
 // Gathers the colliders whose fixtures pass `test` among those whose boxes touch `box`.
+// The worlds a query asks: the filter's scene's, or every one.
+std::vector<World2D*> WorldsOf(const QueryFilter& filter) {
+    World2D::PlaceMoved();
+    if (!filter.scene) return World2D::All();
+    if (World2D* w = const_cast<Scene*>(filter.scene)->FindSlot<World2D>()) return {w};
+    return {};
+}
+
 template <class Test>
 std::vector<Area2D*> Gather(const b2AABB& box, const QueryFilter& filter, Test test) {
-    World2D& w = World2D::Get();
-    w.SyncIfStale();
     struct Callback final : b2QueryCallback {
         Test& test;
         const QueryFilter& filter;
@@ -48,7 +55,7 @@ std::vector<Area2D*> Gather(const b2AABB& box, const QueryFilter& filter, Test t
             return true;
         }
     } callback(test, filter);
-    w.world.QueryAABB(&callback, box);
+    for (World2D* w : WorldsOf(filter)) w->world.QueryAABB(&callback, box);
     NearestFirst(callback.found);
     return std::move(callback.found);
 }
@@ -105,8 +112,6 @@ std::vector<RayHit2D> Stage2D::CastRay(const glm::vec2& origin, const glm::vec2&
     if (len < 1e-6f) return {};
     const glm::vec2 dir = direction / len;
     const glm::vec2 end = origin + dir * distance;
-    World2D& w = World2D::Get();
-    w.SyncIfStale();
     struct Callback final : b2RayCastCallback {
         const QueryFilter& filter;
         float distance;
@@ -119,7 +124,7 @@ std::vector<RayHit2D> Stage2D::CastRay(const glm::vec2& origin, const glm::vec2&
             return 1;  // every hit along the whole ray
         }
     } callback(filter, distance);
-    w.world.RayCast(&callback, b2Vec2(origin.x, origin.y), b2Vec2(end.x, end.y));
+    for (World2D* w : WorldsOf(filter)) w->world.RayCast(&callback, b2Vec2(origin.x, origin.y), b2Vec2(end.x, end.y));
     auto& hits = callback.hits;
     std::sort(hits.begin(), hits.end(), [](const RayHit2D& a, const RayHit2D& b) { return a.distance < b.distance; });
     std::vector<RayHit2D> out;
@@ -136,8 +141,12 @@ std::optional<RayHit2D> Stage2D::CastRayFirst(const glm::vec2& origin, const glm
     return hits.front();
 }
 
-void Stage2D::PlaceNow() { World2D::Get().SyncAll(); }
+void Stage2D::PlaceNow() { World2D::PlaceMoved(); }
 
-std::size_t Stage2D::AreaCount() { return World2D::Get().colliders.size(); }
+std::size_t Stage2D::AreaCount() {
+    std::size_t n = 0;
+    for (const World2D* w : World2D::All()) n += w->areas;
+    return n;
+}
 
 }  // namespace engine::physics2d

@@ -1,9 +1,9 @@
 #pragma once
-// Queries against the 2D colliders of the loaded scenes, on Box2D.
+// Queries against the 2D colliders of the loaded scenes, on Box2D: of one scene, or of every
+// scene (and the objects kept across loads) when the filter names none.
 //
-// Colliders follow their objects: the world places every collider again before the first
-// query of each frame and before each fixed step. Code that moves objects and queries them
-// in the same frame calls PlaceNow() in between.
+// Colliders follow their objects: a query first places the colliders whose transforms code
+// changed since, so what was moved is found where it is now.
 
 #include <cstdint>
 #include <optional>
@@ -14,12 +14,17 @@
 
 #include "engine/physics2d/Area2D.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace engine::physics2d {
 
 struct QueryFilter {
     std::string tag;                    // only colliders whose object has this tag; empty: any
     std::uint32_t layers = 0xFFFFFFFFu;  // bit n: objects on layer n
     bool triggers = true;               // whether trigger colliders count
+    const Scene* scene = nullptr;       // only colliders of this scene; null: every scene
 };
 
 struct RayHit2D {
@@ -45,6 +50,7 @@ public:
     static std::optional<RayHit2D> CastRayFirst(const glm::vec2& origin, const glm::vec2& direction, float distance,
                                                 const QueryFilter& filter = {});
 
+    // Places what moved now (queries do it themselves).
     static void PlaceNow();
     static std::size_t AreaCount();
 };

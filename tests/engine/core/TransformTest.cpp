@@ -118,5 +118,43 @@ TEST_F(Transforms, ACopyKeepsTheTransformSubtypeAndItsState) {
     ExpectNear(box.Position(), {1, 2, 3});
 }
 
+// A module that mirrors poses watches the transforms it mirrors and hears each change made
+// by code once, until it reads the pose again.
+std::vector<std::string>* watchTrace = nullptr;
+void NoteWatched(Transform& t) {
+    if (watchTrace) watchTrace->push_back(t.sceneObject().name());
+}
+
+TEST_F(Transforms, WatchersHearChangesOfTheTransformsTheyWatchOnceUntilRead) {
+    static const int watcher = Transform::AddPoseWatcher(&NoteWatched);
+    ASSERT_GE(watcher, 0);
+    std::vector<std::string> heard;
+    watchTrace = &heard;
+    Ref<SceneObject> parent = SceneObject::Create("parent");
+    Ref<SceneObject> child = SceneObject::Create("child", &parent->transform());
+    Ref<SceneObject> other = SceneObject::Create("other");
+    child->transform().Watch(watcher, true);
+    EXPECT_TRUE(child->transform().IsWatchedBy(watcher));
+    EXPECT_FALSE(parent->transform().IsWatchedBy(watcher));
+
+    other->transform().SetPosition({1, 0, 0});
+    EXPECT_TRUE(heard.empty());  // not watched
+    child->transform().SetLocalPosition({1, 0, 0});
+    child->transform().SetLocalRotation(glm::angleAxis(1.0f, glm::vec3(0, 1, 0)));
+    EXPECT_THAT(heard, ElementsAre("child"));  // once until read
+    (void)child->transform().Position();
+    parent->transform().SetPosition({0, 5, 0});  // an ancestor moves it too
+    EXPECT_THAT(heard, ElementsAre("child", "child"));
+    (void)child->transform().Position();
+    Ref<SceneObject> newParent = SceneObject::Create("newParent");
+    child->transform().SetParent(&newParent->transform(), false);
+    EXPECT_THAT(heard, ElementsAre("child", "child", "child"));
+
+    child->transform().Watch(watcher, false);
+    child->transform().SetPosition({3, 3, 3});
+    EXPECT_EQ(heard.size(), 3u);
+    watchTrace = nullptr;
+}
+
 }  // namespace
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Scenes.h"
 #include "engine/physics2d/BoxArea2D.h"
 #include "engine/physics2d/CircleArea2D.h"
 #include "engine/physics2d/Stage2D.h"
@@ -113,6 +114,47 @@ TEST_F(Colliders, TriggersReportOverlapsBeginningAndEnding) {
     StepFrames(3);
     EXPECT_THAT(heard, ElementsAre("zone-mover"));
     (void)solid;
+}
+
+TEST_F(Colliders, AreasOfTwoScenesDoNotMeetUntilOneMovesOver) {
+    Scenes::Register("Scenes/Left", [](Scene&) {});
+    Scenes::Register("Scenes/Right", [](Scene&) {});
+    Scene* left = Scenes::Load("Left", LoadMode::Additive);
+    Scene* right = Scenes::Load("Right", LoadMode::Additive);
+    ASSERT_TRUE(left && right);
+    auto& zone = Make<BoxArea2D>("zone", {0, 0, 0});
+    zone.SetTrigger(true);
+    auto& visitor = Make<CircleArea2D>("visitor", {0, 0, 0});  // the same place
+    Scenes::Move(zone.sceneObject(), *left);
+    Scenes::Move(visitor.sceneObject(), *right);
+    std::vector<std::string> heard;
+    zone.overlapBegan.Add([&](Area2D& other) { heard.push_back("zone+" + other.sceneObject().name()); });
+    zone.overlapEnded.Add([&](Area2D& other) { heard.push_back("zone-" + other.sceneObject().name()); });
+    StepFrames(3);
+    EXPECT_THAT(heard, IsEmpty());
+    // Queries ask one scene, or all of them.
+    EXPECT_THAT(Names(Stage2D::PointTest({0, 0}, {.tag = "", .layers = 0xFFFFFFFFu, .triggers = true, .scene = left})),
+                ElementsAre("zone"));
+    EXPECT_THAT(Names(Stage2D::PointTest({0, 0})), ElementsAre("zone", "visitor"));
+    Scenes::Move(visitor.sceneObject(), *left);
+    StepFrames(2);
+    EXPECT_THAT(heard, ElementsAre("zone+visitor"));
+    Scenes::Move(visitor.sceneObject(), *right);
+    StepFrames(2);
+    EXPECT_THAT(heard, ElementsAre("zone+visitor"));  // taken away quietly
+    Scenes::Unload(*left);
+    EXPECT_THAT(Names(Stage2D::PointTest({0, 0})), ElementsAre("visitor"));
+    EXPECT_EQ(Stage2D::AreaCount(), 1u);
+}
+
+TEST_F(Colliders, OnlyMovedAreasArePlacedAgainAndChildrenFollowTheirParents) {
+    Ref<SceneObject> parent = SceneObject::Create("parent");
+    auto& child = Make<BoxArea2D>("child", {0, 0, 0});
+    child.transform().SetParent(&parent->transform(), true);
+    parent->transform().SetPosition({10, 0, 0});
+    EXPECT_THAT(Names(Stage2D::PointTest({10.2f, 0})), ElementsAre("child"));
+    child.SetSize({4, 1});  // reshaped without moving
+    EXPECT_THAT(Names(Stage2D::PointTest({11.8f, 0})), ElementsAre("child"));
 }
 
 TEST_F(Colliders, ShapesWithoutAreaAreRefusedWithoutHarm) {
