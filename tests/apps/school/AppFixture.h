@@ -21,6 +21,7 @@
 #include "engine/render/OffscreenTarget.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
+#include "progress/LeaderboardController.h"
 #include "service/LearningService.h"
 #include "tests/support/Harness.h"
 
@@ -32,9 +33,14 @@ protected:
     static constexpr const char* kPassword = "family password";
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    void SetUp() override { StartService(); }
+    // The leaderboard client is set up once per process; each case's app sets up its own.
+    void SetUp() override {
+        pellowen::LeaderboardController::Forget();
+        StartService();
+    }
     void TearDown() override {
         app.reset();
+        pellowen::LeaderboardController::Forget();
         engine::input::Input::UseDevice(nullptr);
         engine::web::Transport::CloseIdleConnections();
         if (service) service->Stop();
