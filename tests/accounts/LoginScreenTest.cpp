@@ -226,6 +226,48 @@ TEST_F(LoginScreenTest, PanelsCancelRecoverAndMessagesClear) {
     EXPECT_TRUE(Named("Login Panel/Password").Find<engine::ui::TextInput>()->editing());
 }
 
+// The country on show is registered although the parent never touched the drop-down, and a
+// registration the service refuses can be sent again from the same form.
+TEST_F(LoginScreenTest, TheCountryOnShowIsRegisteredAndARefusedFormCanBeSentAgain) {
+    const auto fillForm = [&] {
+        Press("Login Panel/Register");
+        ASSERT_EQ(AwaitMessage("Loading.."), "Please fill in the required fields.");
+        Fill("<b>Username *</b>:", "mona");
+        Fill("<b>Password *</b>:", "secret1");
+        Fill("<b>Confirm Password *</b>:", "secret1");
+        Fill("<b>Email *</b>:", "mona@example.org");
+        Fill("<b>Confirm Email *</b>:", "mona@example.org");
+    };
+    fillForm();
+    EXPECT_EQ(Named("Registration Panel/Country").Find<CountryDropdown>()->value(), 0);
+    Press("Registration Panel/Submit");
+    EXPECT_EQ(AwaitMessage("Attempting to Register.."), "New account registered successfully!");
+    EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*canvas->accountInfo, "country").value_or(""), "United Kingdom");
+    EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*canvas->accountInfo, "password").value_or(""), "secret1")
+        << "the form keeps what was typed";
+
+    // The same name again is refused by the service, as often as it is sent.
+    fillForm();
+    Press("Registration Panel/Submit");
+    const std::string refusal = AwaitMessage("Attempting to Register..");
+    EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(refusal) || refusal.find("taken") != std::string::npos) << refusal;
+    Press("Registration Panel/Submit");
+    EXPECT_EQ(Message(), "Attempting to Register..");
+    EXPECT_EQ(AwaitMessage("Attempting to Register.."), refusal);
+}
+
+// Without a service address the request answers at once, and its error stays on the panel.
+TEST_F(LoginScreenTest, WithoutAServiceAddressTheErrorIsNotCoveredByTheProgressText) {
+    canvas->hostUrl = std::string();
+    Press("Login Panel/Register");
+    EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(Message())) << Message();
+    canvas->OnRecoveryRequested();
+    Frames(1);
+    canvas->recoveryField->SetText("nobody@example.org");
+    canvas->OnRecoverySubmitted();
+    EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(Message())) << Message();
+}
+
 TEST_F(LoginScreenTest, AnUnreachableServiceIsSaidOnThePanel) {
     canvas->hostUrl = "http://127.0.0.1:1/";
     TypeInto(Named("Login Panel/Email"), "mona");
