@@ -150,6 +150,29 @@ TEST_F(AppLoginTest, TheServicesRefusalsReachTheParentInWords) {
     EXPECT_NE(mails.find("resetpassword.php?code="), std::string::npos);
 }
 
+// An address with a space or a second "@" is no e-mail address: the form says so and sends
+// nothing, also when the text did not come through the field's own typing filter (a device's
+// own keyboard, a paste).
+TEST_F(AppLoginTest, AnEmailWithASpaceOrTwoAtSignsIsRefusedOnTheForm) {
+    Click("sign in/register");
+    auto* field = engine::SceneObject::FindNamed("screen login/register/email");
+    ASSERT_NE(field, nullptr);
+    auto* input = field->FindBelow<engine::ui::TextInput>();
+    ASSERT_NE(input, nullptr);
+    input->SetKind(engine::ui::TextInput::TextKind::Any);
+    Click("register/back");
+    for (const char* email : {"a b@c.example", "a@@b.example", "a@b@c.example"}) {
+        SCOPED_TRACE(email);
+        RegisterFamily("Nora.Quill", "", "garden gate 7", "garden gate 7", "Mia");
+        input->SetText(email);
+        Click("register/go");
+        StepFrames(4);
+        EXPECT_EQ(Said("register"), "Invalid email..!");
+        EXPECT_EQ(SchoolApp::ShownScreen(), "login");
+        Click("register/back");
+    }
+}
+
 class AppLoginWithActivationTest : public AppLoginTest {
 protected:
     AppLoginWithActivationTest() { activation = true; }
