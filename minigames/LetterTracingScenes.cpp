@@ -12,6 +12,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/LineDrawing.h"
 #include "engine/camera/SpriteDrawing.h"
+#include "engine/camera/WorldText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scenes.h"
@@ -221,10 +222,13 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
         }
     }
     const auto& points = letter["points"];
-    // A dot stroke's one point is tapped, not passed.
-    std::vector<bool> single(points.size() + 1, false);
-    for (const auto& part : letter["parts"])
-        if (part.value("dot", false)) single[part["order"][0].get<std::size_t>()] = true;
+    // A dot stroke's one point is tapped, not passed; each stroke starts on its first point.
+    std::vector<bool> single(points.size() + 1, false), start(points.size() + 1, false);
+    for (const auto& part : letter["parts"]) {
+        const auto first = part["order"][0].get<std::size_t>();
+        if (first < start.size()) start[first] = true;
+        if (part.value("dot", false) && first < single.size()) single[first] = true;
+    }
     for (std::size_t i = 0; i < points.size(); ++i) {
         Ref<SceneObject> p = SceneObject::Create("Point " + std::to_string(i + 1), &o->transform());
         p->SetTag("TracingPoint");
@@ -234,12 +238,21 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
         tp.single_touch = single[i + 1];
         p->Add<engine::physics2d::CircleArea2D>().SetRadius(LetterTracingScenes::kPointRadius);
         // The look on a child of its own: a scale on the point would shrink its circle too.
+        // Where a stroke starts is green and larger; the others are blue.
         Ref<SceneObject> mark = SceneObject::Create("Mark", &p->transform());
-        mark->transform().SetLocalScale({0.3f, 0.3f, 1});
+        const float size = start[i + 1] ? 0.42f : 0.3f;
+        mark->transform().SetLocalScale({size, size, 1});
         auto& look = mark->Add<engine::camera::SpriteDrawing>();
         look.sprite = dot;
         look.order = 5;
-        look.SetColor({0.35f, 0.55f, 0.95f, 1});
+        look.SetColor(start[i + 1] ? LetterTracingScenes::kStartColour : LetterTracingScenes::kPointColour);
+        // The point's number, beside it, so the order to pass the points in can be read.
+        Ref<SceneObject> number = SceneObject::Create("Number", &p->transform());
+        number->transform().SetPosition({world(points[i]) + glm::vec2(0.32f, 0.32f), -0.3f});
+        auto& text = number->Add<engine::camera::WorldText>();
+        text.text = std::to_string(i + 1);
+        text.color = {0.15f, 0.2f, 0.35f, 1};
+        text.characterSize = 0.38f;
     }
     o->Activate(false);
     return o;

@@ -163,6 +163,19 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     EXPECT_TRUE(Shows("tracing-menu"));
 }
 
+// What the child drew goes with the stage: back at the menu, no stroke is left over it.
+TEST_F(AppGames, StrokesGoWithTheStageWhenTheChildGoesBack) {
+    Open("tracing");
+    WritingHandler* h = engine::SceneObject::FindNamed("Letters")->Find<WritingHandler>();
+    const auto strokes = tracing_test::StrokesOf(*h);
+    ASSERT_GT(strokes.size(), 1u);
+    tracing_test::Trace(*device, strokes[0], [this] { Step(kFrame); });
+    ASSERT_FALSE(engine::SceneObject::FindAllTagged("LineDrawing").empty());
+    Click("screen tracing/back");
+    ASSERT_TRUE(Shows("tracing-menu"));
+    EXPECT_TRUE(engine::SceneObject::FindAllTagged("LineDrawing").empty());
+}
+
 // On a desktop Escape is also the back key: the stage's own way back and the app's must
 // together go back one step, to the menu, not two.
 TEST_F(AppGames, EscapeOnTheStageGoesBackOneStepOnly) {
