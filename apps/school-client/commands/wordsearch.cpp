@@ -90,8 +90,7 @@ int Run(const WordSearchOptions& o) {
         const std::vector<WordSearch::Placement> hidden = board.placements;
         for (const auto& p : hidden) {
             std::vector<glm::vec2> path;
-            const int32_t length = static_cast<int32_t>(engine::data::Utf16Length(p.word));
-            for (int32_t k = 0; k < length; ++k)
+            for (int32_t k = 0; k < p.length; ++k)
                 path.push_back(WordSearchScreen::CellCentre(board, p.x + k * p.dx, p.y + k * p.dy));
             device->Now().TouchPath(1, path);
             for (size_t f = 0; f < path.size() + 2 && handle; ++f) engine::Engine::Step(kFrame);
