@@ -226,8 +226,13 @@ void WordSearch::PrepareWords() {
     for (int32_t i = 0; i < maxWordCount; ++i) {
         const std::string& entry = words[static_cast<size_t>(i)];
         Log::Info(std::to_string(i) + " " + entry, this);
-        // The length as stored, blanks and line breaks included.
-        if (text::Utf16Length(entry) > maxWordLetters) continue;
+        // The length as stored, blanks and line breaks included. A word that cannot fit is left
+        // out, and said so, like a word that finds no place.
+        if (text::Utf16Length(entry) > maxWordLetters) {
+            Log::Info("Too long for the grid, left out: " + entry, this);
+            droppedWords.push_back(std::string(text::Trim(entry)));
+            continue;
+        }
         if (text::Trim(entry).empty()) {
             // An empty word would be found by a tap on no tile at all.
             Log::Info("Empty entry left out", this);
