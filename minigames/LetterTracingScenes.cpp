@@ -12,7 +12,6 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/LineDrawing.h"
 #include "engine/camera/SpriteDrawing.h"
-#include "engine/camera/WorldText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scenes.h"
@@ -54,6 +53,33 @@ engine::graphics::SpritePtr Disc() {
         }
     auto sprite = engine::graphics::Sprite::Create(texture);
     sprite->name = "dot";
+    return sprite;
+}
+
+// A point's number as a picture, drawn here from a 3 x 5 digit pattern (the stage draws
+// sprites, not text): white on clear, tinted by its drawing.
+engine::graphics::SpritePtr NumberPicture(int number) {
+    static constexpr const char* kDigits[10][5] = {
+        {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
+        {"###", "..#", "###", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+        {"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."}, {"###", "#.#", "###", "#.#", "###"},
+        {"###", "#.#", "###", "..#", "###"}};
+    const std::string text = std::to_string(number);
+    constexpr int kCell = 6, kPad = 2;
+    const int width = int(text.size()) * 4 * kCell - kCell + 2 * kPad, height = 5 * kCell + 2 * kPad;
+    auto texture = std::make_shared<engine::graphics::Texture>(width, height);
+    for (std::size_t d = 0; d < text.size(); ++d) {
+        const auto& rows = kDigits[text[d] - '0'];
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col) {
+                if (rows[row][col] != '#') continue;
+                for (int y = 0; y < kCell; ++y)
+                    for (int x = 0; x < kCell; ++x)
+                        texture->SetPixel(kPad + (int(d) * 4 + col) * kCell + x, kPad + row * kCell + y, Color{1, 1, 1, 1});
+            }
+    }
+    auto sprite = engine::graphics::Sprite::Create(texture);
+    sprite->name = "number " + text;
     return sprite;
 }
 
@@ -248,11 +274,12 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
         look.SetColor(start[i + 1] ? LetterTracingScenes::kStartColour : LetterTracingScenes::kPointColour);
         // The point's number, beside it, so the order to pass the points in can be read.
         Ref<SceneObject> number = SceneObject::Create("Number", &p->transform());
-        number->transform().SetPosition({world(points[i]) + glm::vec2(0.32f, 0.32f), -0.3f});
-        auto& text = number->Add<engine::camera::WorldText>();
-        text.text = std::to_string(i + 1);
-        text.color = {0.15f, 0.2f, 0.35f, 1};
-        text.characterSize = 0.38f;
+        number->transform().SetPosition({world(points[i]) + glm::vec2(0.34f, 0.3f), -0.3f});
+        number->transform().SetLocalScale({0.9f, 0.9f, 1});
+        auto& figure = number->Add<engine::camera::SpriteDrawing>();
+        figure.sprite = NumberPicture(int(i + 1));
+        figure.order = 6;
+        figure.SetColor({0.15f, 0.2f, 0.4f, 1});
     }
     o->Activate(false);
     return o;

@@ -10,7 +10,6 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/LineDrawing.h"
 #include "engine/camera/SpriteDrawing.h"
-#include "engine/camera/WorldText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
 #include "engine/fsm/Graph.h"
@@ -261,10 +260,12 @@ TEST_F(LetterTracing, TracingPointsAreNumberedAndEachStrokesStartIsMarked) {
         if (!tp) continue;
         ++points;
         SCOPED_TRACE(p.name());
-        auto* number = p.FindBelow<engine::camera::WorldText>();
+        auto* number = p.transform().FindChild("Number");
         ASSERT_NE(number, nullptr) << "no number on the point";
-        EXPECT_EQ(number->text, std::to_string(tp->index));
-        auto* mark = p.FindBelow<engine::camera::SpriteDrawing>();
+        auto* figure = number->sceneObject().Find<engine::camera::SpriteDrawing>();
+        ASSERT_TRUE(figure && figure->sprite);
+        EXPECT_EQ(figure->sprite->name, "number " + std::to_string(tp->index));
+        auto* mark = p.transform().FindChild("Mark")->sceneObject().Find<engine::camera::SpriteDrawing>();
         ASSERT_NE(mark, nullptr);
         const bool first = std::find(firsts.begin(), firsts.end(), tp->index) != firsts.end();
         EXPECT_EQ(mark->color(), first ? LetterTracingScenes::kStartColour : LetterTracingScenes::kPointColour);
