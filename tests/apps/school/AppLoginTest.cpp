@@ -34,6 +34,7 @@ namespace {
 class AppLoginTest : public school::test::AppTest {
 protected:
     void SetUp() override {
+        ForgetProcessState();
         StartService(true, activation);
         ASSERT_TRUE(service);
         Open("login", {1280, 720}, false);
