@@ -1,6 +1,7 @@
 #include "accounts/Kelm_AccountManagementGUI.h"
 
 #include "accounts/Kelm_CanvasUI.h"
+#include "accounts/Kelm_CustomInfoMethods.h"
 #include "accounts/Kelm_ErrorHandling.h"
 #include "accounts/Kelm_Methods.h"
 #include "accounts/Kelm_MySQLFieldHelper.h"
@@ -76,9 +77,10 @@ void Kelm_AccountManagementGUI::OnPanel() {
     if (ui::Button(customInfoPage ? "Go to Account Management" : "Go to Custom Info", kButtonWidth))
         customInfoPage = !customInfoPage;
     if (customInfoPage) {
-        // The custom info is edited as its stored text.
-        if (auto* field = Kelm_MySQLFieldMethods::GetField(accountInfo->fields, "custominfo"))
-            ui::TextField("Custom info", field->stringValue);
+        // The record's custom info object is edited, not its stored text: the upload writes the
+        // object into "custominfo", over whatever the text held.
+        if (accountInfo->customInfo) Kelm_CustomInfoMethods::CustomInfoOnGUI(*accountInfo->customInfo);
+        else ui::Label("This account has no custom info.");
     } else {
         ui::Label("Account Id: " + std::to_string(accountId));
         if (auto status = Kelm_MySQLFieldMethods::GetFieldValue(*accountInfo, "isactive")) ui::Label("Status: " + *status);

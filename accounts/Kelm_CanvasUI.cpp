@@ -135,10 +135,12 @@ void Kelm_CanvasUI::OnLogoutRequested() { loginState(Kelm_LoginState::LoginPromp
 
 // Registration ----------------------------------------------------------------------------
 
+// The progress text goes first: a request that cannot start (no service address) answers at
+// once, and its error must not be covered by it.
 void Kelm_CanvasUI::OnRegistrationRequested() {
+    guiMessage("Loading..");
     Kelm_MySQLFieldMethods::TryToDownloadRegistrationForm(accountInfo, Reply(&Kelm_CanvasUI::RegistrationFormDownloaded),
                                                           hostUrl);
-    guiMessage("Loading..");
 }
 
 void Kelm_CanvasUI::RegistrationFormDownloaded(const std::string& m) {
@@ -211,7 +213,10 @@ void Kelm_CanvasUI::OnRegistrationSubmitted() {
         return;
     }
     guiMessage("Attempting to Register..");
-    Kelm_MySQLFieldMethods::TryToRegister(accountInfo, Reply(&Kelm_CanvasUI::RegistrationAttempted), hostUrl);
+    // The registration writes the password's digest into the record it sends; the form keeps
+    // what was typed, so that a refused registration can be put right and sent again.
+    Kelm_MySQLFieldMethods::TryToRegister(std::make_shared<Kelm_AccountInfo>(*accountInfo),
+                                          Reply(&Kelm_CanvasUI::RegistrationAttempted), hostUrl);
 }
 
 void Kelm_CanvasUI::ShowReply(const std::string& m, bool backToLogin) {
@@ -230,9 +235,9 @@ void Kelm_CanvasUI::OnRecoveryRequested() { loginState(Kelm_LoginState::RecoverP
 void Kelm_CanvasUI::OnRecoveryCancelled() { loginState(Kelm_LoginState::LoginPrompt); }
 
 void Kelm_CanvasUI::OnRecoverySubmitted() {
+    guiMessage("Processing your request..");
     Kelm_MySQLFieldMethods::TryToRecoverPassword(recoveryField ? recoveryField->text() : std::string(),
                                                  Reply(&Kelm_CanvasUI::PasswordRecoveryAttempted), hostUrl);
-    guiMessage("Processing your request..");
 }
 
 void Kelm_CanvasUI::PasswordRecoveryAttempted(const std::string& m) { ShowReply(m, true); }

@@ -235,8 +235,20 @@ Ref<SceneObject> LoginScreen::Build(std::optional<std::string> hostUrl) {
     grid.lineCount = 1;
     canvas.registrationFieldsContainer = &grid;
     canvas.inputFieldPrefab = RowTemplate(rt);
-    Countries(rt, 490, canvas);
-    Push("Submit", rt, 556, "Register", -120).clicked.Add([c = Ref<Kelm_CanvasUI>(&canvas)] { if (c) c->OnRegistrationSubmitted(); });
+    CountryDropdown& countries = Countries(rt, 490, canvas);
+    // The country on show is the one registered, also when the parent accepts the first one
+    // without changing it.
+    Push("Submit", rt, 556, "Register", -120).clicked.Add([c = Ref<Kelm_CanvasUI>(&canvas), m = Ref<CountryDropdown>(&countries)] {
+        if (!c) return;
+        if (m && c->accountInfo) {
+            const int index = m->value();
+            if (index >= 0 && index < int(CountryDropdown::CountryName.size()) &&
+                CountryDropdown::CountryName[std::size_t(index)] != CountryDropdown::Separator)
+                Kelm_MySQLFieldMethods::SetFieldValue(*c->accountInfo, "country",
+                                                      std::string(CountryDropdown::CountryName[std::size_t(index)]));
+        }
+        c->OnRegistrationSubmitted();
+    });
     Push("Cancel", rt, 556, "Cancel", 120, 200, kQuiet).clicked.Add([c = Ref<Kelm_CanvasUI>(&canvas)] {
         if (c) c->OnRegistrationCancelled();
     });

@@ -45,8 +45,11 @@ void LoadImage::Settle() {
 }
 
 // A loader that stops (hidden or destroyed) ends its download, which must not leave the
-// process-wide busy flag set for ever.
-void LoadImage::OnDisabled() { Settle(); }
+// process-wide busy flag set for ever. Disabling the component alone leaves its download
+// running, and the flag with it, so that no second download starts meanwhile.
+void LoadImage::OnDisabled() {
+    if (!sceneObject().IsActive()) Settle();
+}
 void LoadImage::OnDestroyed() {
     Settle();
     if (loadImageObject.Get() == this) loadImageObject.Reset();
@@ -56,7 +59,7 @@ engine::Routine LoadImage::Fetch(std::string address, engine::Ref<engine::SceneO
     if (const auto cached = PictureCache::Find(address)) {
         URL = PictureCache::FileAddress(*cached);
         engine::Log::Info("load progress from local path", this);
-        auto local = engine::web::Request::GetTexture(URL);
+        auto local = engine::web::Request::LoadTextureFile(URL);
         co_await local;
         if (local.Succeeded()) {
             engine::Log::Info("load succes from loacal path", this);

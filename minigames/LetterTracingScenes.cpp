@@ -56,6 +56,33 @@ engine::graphics::SpritePtr Disc() {
     return sprite;
 }
 
+// A point's number as a picture, drawn here from a 3 x 5 digit pattern (the stage draws
+// sprites, not text): white on clear, tinted by its drawing.
+engine::graphics::SpritePtr NumberPicture(int number) {
+    static constexpr const char* kDigits[10][5] = {
+        {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
+        {"###", "..#", "###", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+        {"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."}, {"###", "#.#", "###", "#.#", "###"},
+        {"###", "#.#", "###", "..#", "###"}};
+    const std::string text = std::to_string(number);
+    constexpr int kCell = 6, kPad = 2;
+    const int width = int(text.size()) * 4 * kCell - kCell + 2 * kPad, height = 5 * kCell + 2 * kPad;
+    auto texture = std::make_shared<engine::graphics::Texture>(width, height);
+    for (std::size_t d = 0; d < text.size(); ++d) {
+        const auto& rows = kDigits[text[d] - '0'];
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col) {
+                if (rows[row][col] != '#') continue;
+                for (int y = 0; y < kCell; ++y)
+                    for (int x = 0; x < kCell; ++x)
+                        texture->SetPixel(kPad + (int(d) * 4 + col) * kCell + x, kPad + row * kCell + y, Color{1, 1, 1, 1});
+            }
+    }
+    auto sprite = engine::graphics::Sprite::Create(texture);
+    sprite->name = "number " + text;
+    return sprite;
+}
+
 // Keeps the stage's whole width in view: on a screen narrower than 16:9 the camera sees
 // more height instead.
 class FitStageWidth : public engine::Component {
@@ -221,10 +248,13 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
         }
     }
     const auto& points = letter["points"];
-    // A dot stroke's one point is tapped, not passed.
-    std::vector<bool> single(points.size() + 1, false);
-    for (const auto& part : letter["parts"])
-        if (part.value("dot", false)) single[part["order"][0].get<std::size_t>()] = true;
+    // A dot stroke's one point is tapped, not passed; each stroke starts on its first point.
+    std::vector<bool> single(points.size() + 1, false), start(points.size() + 1, false);
+    for (const auto& part : letter["parts"]) {
+        const auto first = part["order"][0].get<std::size_t>();
+        if (first < start.size()) start[first] = true;
+        if (part.value("dot", false) && first < single.size()) single[first] = true;
+    }
     for (std::size_t i = 0; i < points.size(); ++i) {
         Ref<SceneObject> p = SceneObject::Create("Point " + std::to_string(i + 1), &o->transform());
         p->SetTag("TracingPoint");
@@ -234,12 +264,22 @@ Ref<SceneObject> BuildLetter(const nlohmann::json& letter, std::size_t index, en
         tp.single_touch = single[i + 1];
         p->Add<engine::physics2d::CircleArea2D>().SetRadius(LetterTracingScenes::kPointRadius);
         // The look on a child of its own: a scale on the point would shrink its circle too.
+        // Where a stroke starts is green and larger; the others are blue.
         Ref<SceneObject> mark = SceneObject::Create("Mark", &p->transform());
-        mark->transform().SetLocalScale({0.3f, 0.3f, 1});
+        const float size = start[i + 1] ? 0.42f : 0.3f;
+        mark->transform().SetLocalScale({size, size, 1});
         auto& look = mark->Add<engine::camera::SpriteDrawing>();
         look.sprite = dot;
         look.order = 5;
-        look.SetColor({0.35f, 0.55f, 0.95f, 1});
+        look.SetColor(start[i + 1] ? LetterTracingScenes::kStartColour : LetterTracingScenes::kPointColour);
+        // The point's number, beside it, so the order to pass the points in can be read.
+        Ref<SceneObject> number = SceneObject::Create("Number", &p->transform());
+        number->transform().SetPosition({world(points[i]) + glm::vec2(0.34f, 0.3f), -0.3f});
+        number->transform().SetLocalScale({0.9f, 0.9f, 1});
+        auto& figure = number->Add<engine::camera::SpriteDrawing>();
+        figure.sprite = NumberPicture(int(i + 1));
+        figure.order = 6;
+        figure.SetColor({0.15f, 0.2f, 0.4f, 1});
     }
     o->Activate(false);
     return o;

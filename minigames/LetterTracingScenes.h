@@ -11,6 +11,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/graphics/Color.h"
 
 class LetterTracingScenes {
 public:
@@ -38,4 +39,7 @@ public:
     // see more of it upwards and downwards instead of losing its sides.
     static constexpr float kStageHalfWidth = 8.9f;
     static constexpr float kPointRadius = 0.36f;
+    // The tracing points' colours: where a stroke starts, and the others.
+    static constexpr engine::graphics::Color kStartColour{0.2f, 0.72f, 0.35f, 1};
+    static constexpr engine::graphics::Color kPointColour{0.35f, 0.55f, 0.95f, 1};
 };

@@ -112,14 +112,16 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
     Element("Cards", panel.transform()).Fill();
 
     // The banner: a sunny strip with the line on it; the state machine's action finds the
-    // label by the name "Banner" and shows or hides the strip with it.
+    // label by the name "Banner" and shows or hides the strip with it. It lies across the title
+    // band, above the cards, so that the preview of a level is seen whole.
     ScreenRect& strip = Element("Banner Strip", root->transform());
-    strip.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    strip.SetExtraSize({720, 180});
+    strip.SetAnchors({0, 1}, {1, 1});
+    strip.SetPivot({0.5f, 1});
+    strip.SetExtraSize({0, 100});
     auto& stripImage = strip.sceneObject().Add<Image>();
     stripImage.SetColor(kBanner);
     stripImage.SetHitTarget(false);
-    Label& banner = Text("Banner", strip.transform(), "", 56);
+    Label& banner = Text("Banner", strip.transform(), "", 40);
     banner.sceneObject().Find<ScreenRect>()->Fill();
     strip.sceneObject().Activate(false);
 

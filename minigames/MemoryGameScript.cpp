@@ -21,11 +21,15 @@ namespace {
 // The score a found pair adds and a wrong guess takes (never below zero).
 constexpr int32_t kPairPoints = 10;
 constexpr int32_t kMissPoints = 2;
+// How far a mismatched card shakes, in the screen's reference pixels.
+constexpr float kShakePixels = 12.0f;
 
 engine::tween::ShakeSettings MismatchShake() {
     engine::tween::ShakeSettings s;
     s.duration = 1;
-    s.strength = {0.1f, 0.1f, 0.1f};
+    // In the screen's reference pixels: a tenth of a pixel (a world unit's share elsewhere)
+    // would not be seen.
+    s.strength = {kShakePixels, kShakePixels, 0.0f};
     s.vibrato = 25;
     s.randomness = 360;
     s.snapping = false;

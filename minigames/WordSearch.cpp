@@ -46,12 +46,18 @@ std::vector<std::string> Split(const std::string& pool) {
     }
 }
 
-// The characters of a word one by one, each as a text of its own (16-bit units, so that the
-// count agrees with the word's length).
+// The characters of a word one by one, each as a text of its own: one tile each. A character
+// outside the Basic Multilingual Plane is two 16-bit units and still one character; split, its
+// halves are no text at all and the word could never be spelt by the tiles.
 std::vector<std::string> Characters(const std::string& word) {
     std::vector<std::string> out;
     const std::u16string units = text::ToUtf16(word);
-    for (char16_t unit : units) out.push_back(text::ToUtf8(std::u16string_view(&unit, 1)));
+    for (size_t i = 0; i < units.size(); ++i) {
+        const bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                          units[i + 1] <= 0xDFFF;
+        out.push_back(text::ToUtf8(std::u16string_view(&units[i], pair ? 2 : 1)));
+        if (pair) ++i;
+    }
     return out;
 }
 
@@ -220,8 +226,13 @@ void WordSearch::PrepareWords() {
     for (int32_t i = 0; i < maxWordCount; ++i) {
         const std::string& entry = words[static_cast<size_t>(i)];
         Log::Info(std::to_string(i) + " " + entry, this);
-        // The length as stored, blanks and line breaks included.
-        if (text::Utf16Length(entry) > maxWordLetters) continue;
+        // The length as stored, blanks and line breaks included. A word that cannot fit is left
+        // out, and said so, like a word that finds no place.
+        if (text::Utf16Length(entry) > maxWordLetters) {
+            Log::Info("Too long for the grid, left out: " + entry, this);
+            droppedWords.push_back(std::string(text::Trim(entry)));
+            continue;
+        }
         if (text::Trim(entry).empty()) {
             // An empty word would be found by a tap on no tile at all.
             Log::Info("Empty entry left out", this);
@@ -266,7 +277,7 @@ void WordSearch::InsertWords() {
             if (InsertWord(lower, row, column, dx, dy)) {
                 placed = true;
                 ++totalWords;
-                placements.push_back({lower, row, column, dx, dy});
+                placements.push_back({lower, row, column, dx, dy, static_cast<int32_t>(Characters(lower).size())});
                 Log::Info("Inserted: " + s, this);
             }
         }
@@ -330,6 +341,8 @@ void WordSearch::ClearGrids() {
             if (Letters* t = spawnedTiles[i][j].Get()) {
                 t->utilized = false;
                 t->identified = false;
+                // The tile is the new puzzle's at once, not only after the next release.
+                t->SetTint(defaultTint);
             }
         }
     }

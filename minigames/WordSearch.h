@@ -110,6 +110,7 @@ public:
     struct Placement {
         std::string word;
         int32_t x = 0, y = 0, dx = 0, dy = 0;
+        int32_t length = 0;  // in tiles: characters, a pair of 16-bit units counting once
     };
     std::vector<Placement> placements;
     std::vector<std::string> droppedWords;

@@ -156,6 +156,17 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
     replayImage.SetColor(s.buttonColour);
     auto& button = replay->Add<ui::Button>();
     button.tinted = Ref<ui::UiGraphic>(&replayImage);
+    // The button's states paint its picture: each is the button's colour, darker when pressed,
+    // so that resting it shows that colour and not the tint's white.
+    const auto shade = [&](float k, float alpha = 1.0f) {
+        const Color c = s.buttonColour;
+        return Color{c.r * k, c.g * k, c.b * k, c.a * alpha};
+    };
+    button.restTint = s.buttonColour;
+    button.hoverTint = shade(0.92f);
+    button.focusTint = shade(0.92f);
+    button.pressTint = shade(0.75f);
+    button.offTint = shade(0.75f, 0.5f);
     auto& replayText = Text(*replay, "Label", s.parent ? s.hintSize : 22);
     replayText.SetText("Play again");
     replayText.SetColor(Color::White());

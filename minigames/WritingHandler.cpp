@@ -73,6 +73,9 @@ void WritingHandler::LoadLetter() {
     }
     letterDone = false;
     RefreshProcess();
+    // A letter opened again (Previous, Next) is written again from its first stroke: strokes
+    // still marked done would make any tap finish it, and count it again.
+    for (TracingPart* part : letter->FindAll<TracingPart>()) part->succeded = false;
     HideLetters();
     letter->Activate(true);
     setRandomColor = true;
@@ -151,7 +154,9 @@ void WritingHandler::TouchLetterHandle(SceneObject& hit, bool began, glm::vec3 p
             engine::Log::Error("WritingHandler: no stroke-line template", this);
             return;
         }
-        currentLineRender = engine::Copy(*lineRendererPrefab);
+        // The stroke belongs to the stage, so it goes when the stage goes (the points are in
+        // world units, and the stage object does not move).
+        currentLineRender = engine::Copy(*lineRendererPrefab, &sceneObject().transform());
         if (!currentLineRender) {
             engine::Log::Error("WritingHandler: the stroke-line template cannot be copied", this);
             return;

@@ -60,6 +60,8 @@ LeaderboardController& LeaderboardController::Setup(std::string secret, std::str
 
 LeaderboardController* LeaderboardController::Instance() { return _instance.get(); }
 
+void LeaderboardController::Forget() { _instance.reset(); }
+
 std::string LeaderboardController::ScoreHash(const std::string& leaderboard, const std::string& username,
                                              int32_t score) const {
     return engine::data::Md5Hex(leaderboard + username + std::to_string(score) + _secretKey);

@@ -32,6 +32,9 @@ public:
     static LeaderboardController& Setup(std::string secret, std::string url);
     // Null until Setup has run.
     static LeaderboardController* Instance();
+    // Ends the instance, so that the next Setup takes effect again: for a process that starts
+    // over without ending (the tests run many cases in one process).
+    static void Forget();
 
     static engine::Routine PostScore(std::string leaderboard, std::string username, std::string student,
                                      std::string student_name, std::string country, std::string avatar,

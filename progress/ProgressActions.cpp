@@ -5,6 +5,7 @@
 #include "progress/GetLeaderboardScoreAction.h"
 #include "progress/GetStudentScoreAction.h"
 #include "progress/ListSelectByIndexAction.h"
+#include "progress/RecoverProgress.h"
 #include "progress/RestoreCourse.h"
 #include "progress/RestoreProgress.h"
 #include "progress/SaveCourse.h"
@@ -25,6 +26,7 @@ void RegisterProgressActions() {
     ENGINE_FSM_ACTION(pellowen::Action::SaveCourse);
     ENGINE_FSM_ACTION(pellowen::Action::SaveProgress);
     ENGINE_FSM_ACTION(pellowen::Action::RestoreProgress);
+    ENGINE_FSM_ACTION(pellowen::Action::RecoverProgress);
 }
 
 }  // namespace pellowen::Action

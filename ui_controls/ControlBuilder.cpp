@@ -188,6 +188,8 @@ ProgressBar& ControlBuilder::BuildProgressBar(const std::string& name, ScreenRec
     const ListBoxLook look;
     ScreenRect& back = Place("Background", root, {0, 0}, size);
     back.sceneObject().Add<Image>().SetColor(Color{0.2f, 0.2f, 0.25f, 1});
+    // The value text's shadow: the value text's place, one pixel right and down.
+    Text("Value Shadow", back, {1, -1}, size, look, Label::Anchor::Centre);
     ScreenRect& container = Place("Bar Container", root, {2, 2}, size - glm::vec2(4, 4));
     ScreenRect& bar = Place("Bar", container, {0, 0}, size - glm::vec2(4, 4));
     bar.sceneObject().Add<Image>();

@@ -64,7 +64,9 @@ void DropDownListControl::StartUp() {
         _intIndexPosition = static_cast<int32_t>(holder->IndexInParent());
     if (!_blnIamAwake) RunCreationSteps();
     DdlListBox->Show();
-    changeHandler_ = DdlListBox->OnChange.Add([this](engine::SceneObject* list, int32_t index) { Chosen(list, index); });
+    // Bound to this control: the inner list lives beside the field and may outlive it.
+    changeHandler_ = DdlListBox->OnChange.Add(
+        *this, [](DropDownListControl& self, engine::SceneObject* list, int32_t index) { self.Chosen(list, index); });
     PlaceList();
 }
 

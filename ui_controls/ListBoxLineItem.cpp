@@ -156,8 +156,7 @@ void ListBoxLineItem::SetAvatar(std::string_view avatarCode) {
     // A row whose code chooses no picture (a student who never chose an avatar has all zeros)
     // or is not a code at all shows no icon, rather than five empty layers drawn as a blank
     // square.
-    const bool whole = avatarCode.find_first_of("123456") != std::string_view::npos &&
-                       Tovak::Quadrel::AvatarPictures::Problem(avatarCode).empty();
+    const bool whole = Tovak::Quadrel::AvatarPictures::ChoosesAPicture(avatarCode);
     if (avatar->sceneObject().IsSwitchedOn() != whole) avatar->sceneObject().Activate(whole);
     if (whole) avatar->SetAvatar(std::string(avatarCode));
 }

@@ -31,6 +31,10 @@ void ProgressBar::FindParts() {
         _goProgressBar = &_goProgressContainer->transform().Child(0)->sceneObject();
     _goProgressText = child(2);
     _goProgressCaption = child(3);
+    // The value text's shadow is drawn under it, so it lives in the part drawn first.
+    if (engine::SceneObject* back = child(0); back && back->transform().ChildCount() > 0)
+        if (engine::SceneObject* s = &back->transform().Child(0)->sceneObject(); s->Find<engine::ui::Label>())
+            _goProgressTextShadow = s;
 }
 
 void ProgressBar::OnCreated() {
@@ -104,12 +108,19 @@ void ProgressBar::Apply() {
         bar->SetExtraSize({share * full, bar->extraSize().y});
     }
     if (auto* label = LabelOf(_goProgressText)) label->SetText(ValueText());
+    if (auto* shadow = LabelOf(_goProgressTextShadow)) shadow->SetText(ValueText());
 }
 
 void ProgressBar::ApplyColours() {
     FindParts();
     if (auto* image = _goProgressBar ? _goProgressBar->Find<engine::ui::Image>() : nullptr) image->SetColor(_colBarColor);
     if (auto* label = LabelOf(_goProgressText)) label->SetColor(_colTextColor);
+    if (auto* shadow = LabelOf(_goProgressTextShadow)) shadow->SetColor(_colTextShadow);
+}
+
+void ProgressBar::TextShadow(const engine::graphics::Color& c) {
+    _colTextShadow = c;
+    ApplyColours();
 }
 
 void ProgressBar::TextColor(const engine::graphics::Color& c) {

@@ -10,7 +10,8 @@
 // A horizontal bar whose filled part follows a value between 0 and a maximum, with a value
 // text (a percentage, or "value / maximum") and a caption. Its parts are found by position:
 // child 1 is the bar's container with the bar as its first child, child 2 the value text,
-// child 3 the caption.
+// child 3 the caption. The value text's shadow, when there is one, is the first child of
+// child 0 (the part drawn first): a label that shows the value text in the shadow colour.
 class ProgressBar : public engine::Component {
 public:
     float Progress() const { return _fCurValue; }
@@ -31,9 +32,8 @@ public:
 
     const engine::graphics::Color& TextColor() const { return _colTextColor; }
     void TextColor(const engine::graphics::Color& c);
-    // Kept for the renderer's text shadow; labels draw no shadow of their own yet.
     const engine::graphics::Color& TextShadow() const { return _colTextShadow; }
-    void TextShadow(const engine::graphics::Color& c) { _colTextShadow = c; }
+    void TextShadow(const engine::graphics::Color& c);
     const engine::graphics::Color& ProgressBarColor() const { return _colBarColor; }
     void ProgressBarColor(const engine::graphics::Color& c);
 
@@ -51,6 +51,7 @@ private:
     void ApplyColours();
 
     engine::Ref<engine::SceneObject> _goProgressBar, _goProgressContainer, _goProgressText, _goProgressCaption;
+    engine::Ref<engine::SceneObject> _goProgressTextShadow;
     std::string _strCaption;
     float _fCurValue = 0.0f;
     float _fMaxValue = 100.0f;

@@ -39,10 +39,10 @@ void Avatar::SetAvatar(const std::string& value) {
         if (!name) continue;
         auto& sprite = Cached(layer);
         if (!sprite || cachedNames_[layer] != *name) {
-            auto loaded = AvatarPictures::Load(*name);
-            if (!loaded) continue;  // logged; the layer keeps what it shows
-            sprite = std::move(loaded);
-            cachedNames_[layer] = *name;
+            // A missing picture (logged) leaves the layer empty rather than showing what it
+            // showed for the code before, which was someone else's.
+            sprite = AvatarPictures::Load(*name);
+            cachedNames_[layer] = sprite ? *name : std::string();
         }
         engine::ui::Image* image = Icon(layer);
         if (!image) {

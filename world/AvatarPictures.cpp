@@ -51,6 +51,14 @@ std::optional<std::string> AvatarPictures::PictureName(int layer, std::string_vi
     return kPictures[layer][digit[0] - '1'];
 }
 
+bool AvatarPictures::ChoosesAPicture(std::string_view code) {
+    const auto fields = Fields(code);
+    if (fields.size() < kLayers) return false;
+    for (int i = 0; i < kLayers; ++i)
+        if (PictureName(i, fields[i])) return true;
+    return false;
+}
+
 std::string AvatarPictures::Problem(std::string_view code) {
     const auto fields = Fields(code);
     if (fields.size() != kLayers)

@@ -20,6 +20,10 @@ public:
     // digit from 1 to 6. Anything else chooses nothing (the layer stays as it is).
     static std::optional<std::string> PictureName(int layer, std::string_view field);
 
+    // Whether an icon shown this code changes any layer: at least five fields (later ones are
+    // ignored, so a trailing comma is fine), one of the first five choosing a picture.
+    static bool ChoosesAPicture(std::string_view code);
+
     // Why a text is not a well-formed avatar code (five fields, each a digit from 0 to 6,
     // 0 keeping the layer as it is); empty when it is one.
     static std::string Problem(std::string_view code);

@@ -1,8 +1,13 @@
 #include "engine/core/Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +27,9 @@ struct Store {
     bool dirty = false;
     std::string path;  // the file the values came from
     nlohmann::json values = nlohmann::json::object();
+    // Why the file at `path` must not be replaced: it is intact as far as anyone knows, but it
+    // could not be read (no permission, not a regular file). Empty when saving may replace it.
+    std::string keep;
 };
 
 Store& S() {
@@ -42,6 +50,35 @@ void KeepAside(const std::string& path) {
         Log::Error("The stored settings file was kept as '" + aside + "'; defaults are used instead");
 }
 
+// The whole file, or why it cannot be read. It is opened without waiting (a FIFO or a device
+// put in its place would otherwise block the app for ever) and read only when it is a regular
+// file.
+Result<std::string> ReadRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Fail(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Fail("it is not a regular file");
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            std::string why = std::strerror(errno);
+            ::close(fd);
+            return Fail(std::move(why));
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
 Store& Loaded() {
     Store& s = S();
     const std::string path = Settings::FilePath();
@@ -49,19 +86,29 @@ Store& Loaded() {
     s.loaded = true;
     s.dirty = false;
     s.path = path;
+    s.keep.clear();
     s.values = nlohmann::json::object();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return s;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
-    const bool usable = in.good() && !doc.is_discarded() && doc.is_object() && doc.contains("version") &&
-                        doc["version"].is_number_integer() && doc["version"] == kFormatVersion &&
-                        doc.contains("values") && doc["values"].is_object();
-    if (!usable) {
-        Log::Error("The stored settings file '" + path + "' cannot be read");
-        in.close();
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return s;
+    auto text = ReadRegularFile(path);
+    if (!text) {
+        // Nothing says the file is damaged: it stays as it is, and is not saved over.
+        s.keep = text.error();
+        Log::Error("The stored settings file '" + path + "' cannot be read (" + s.keep +
+                   "); defaults are used and the file is left as it is");
+        return s;
+    }
+    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    std::string damage;
+    if (doc.is_discarded()) damage = "it is not JSON";
+    else if (!doc.is_object() || !doc.contains("version") || !doc["version"].is_number_integer())
+        damage = "it has no version";
+    else if (doc["version"] != kFormatVersion)
+        damage = "its version is not " + std::to_string(kFormatVersion);
+    else if (!doc.contains("values") || !doc["values"].is_object())
+        damage = "it has no values";
+    if (!damage.empty()) {
+        Log::Error("The stored settings file '" + path + "' cannot be read: " + damage);
         KeepAside(path);
         return s;
     }
@@ -120,6 +167,12 @@ void Settings::DeleteAll() {
 
 Status Settings::Save() {
     Store& s = Loaded();
+    if (!s.keep.empty()) {
+        std::string why = "The stored settings are not saved: '" + s.path + "' could not be read (" + s.keep +
+                          ") and is not replaced";
+        Log::Error(why);
+        return Fail(std::move(why));
+    }
     nlohmann::json doc = {{"version", kFormatVersion}, {"values", s.values}};
     const std::string text = doc.dump(2) + '\n';
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());

@@ -8,8 +8,10 @@
 namespace engine {
 
 // Stored settings: values by key kept in a file in the persistent data folder. Changes are
-// written by Save() (and by Engine::Shutdown); they are read back after a restart. A file
-// that cannot be read is logged, kept aside under another name and replaced by defaults.
+// written by Save() (and by Engine::Shutdown); they are read back after a restart. A damaged
+// file is logged with what is wrong, kept aside under another name and replaced by defaults.
+// A file that cannot be read at all (no permission, or no regular file: a FIFO, a folder) is
+// not waited for: defaults are used, the reason is logged, and Save() refuses to replace it.
 class Settings {
 public:
     static int GetInt(std::string_view key, int defaultValue = 0);

@@ -10,18 +10,23 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <string>
 
 namespace engine::graphics {
 
 namespace {
 
-// Largest accepted picture, in pixels: a damaged header claiming more is refused instead of
-// making the decoder allocate gigabytes.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{8192} * 8192;
-
-bool SizeAccepted(std::uint64_t width, std::uint64_t height) {
+// A damaged header claiming a huge picture is refused instead of making the decoder allocate
+// gigabytes; callers may ask for less than the largest accepted picture.
+bool SizeAccepted(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels) {
     return width >= 1 && height >= 1 && width <= static_cast<std::uint64_t>(Texture::kMaxDimension) &&
-           height <= static_cast<std::uint64_t>(Texture::kMaxDimension) && width * height <= kMaxPixels;
+           height <= static_cast<std::uint64_t>(Texture::kMaxDimension) &&
+           width * height <= std::min(maxPixels, Texture::kMaxPixels);
+}
+
+std::string TooLarge(const char* format, std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels) {
+    return std::string(format) + " picture is too large (" + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, at most " + std::to_string(std::min(maxPixels, Texture::kMaxPixels)) + " are accepted)";
 }
 
 // --- JPEG ---------------------------------------------------------------------------------
@@ -64,7 +69,8 @@ struct JpegDecoder {
     std::uint32_t width = 0, height = 0;
     int components = 0;
     bool cmyk = false;
-    const char* refusal = nullptr;
+    std::uint64_t maxPixels = Texture::kMaxPixels;
+    std::string refusal;
 };
 
 bool DecodeJpeg(JpegDecoder& d, const std::uint8_t* bytes, std::size_t size) {
@@ -78,8 +84,8 @@ bool DecodeJpeg(JpegDecoder& d, const std::uint8_t* bytes, std::size_t size) {
     jpeg_create_decompress(&d.info);
     jpeg_mem_src(&d.info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&d.info, TRUE);
-    if (!SizeAccepted(d.info.image_width, d.info.image_height)) {
-        d.refusal = "JPEG picture is too large";
+    if (!SizeAccepted(d.info.image_width, d.info.image_height, d.maxPixels)) {
+        d.refusal = TooLarge("JPEG", d.info.image_width, d.info.image_height, d.maxPixels);
         jpeg_destroy_decompress(&d.info);
         return false;
     }
@@ -163,7 +169,7 @@ Texture::Texture(std::int32_t width, std::int32_t height)
     : width_(std::clamp(width, 1, kMaxDimension)), height_(std::clamp(height, 1, kMaxDimension)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {}
 
-Result<std::shared_ptr<Texture>> Texture::FromPng(std::span<const std::uint8_t> bytes) {
+Result<std::shared_ptr<Texture>> Texture::FromPng(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
     if (bytes.empty()) return Fail("PNG data is empty");
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -173,9 +179,9 @@ Result<std::shared_ptr<Texture>> Texture::FromPng(std::span<const std::uint8_t> 
         png_image_free(&image);
         return Fail(why);
     }
-    if (!SizeAccepted(image.width, image.height)) {
+    if (!SizeAccepted(image.width, image.height, maxPixels)) {
         png_image_free(&image);
-        return Fail("PNG picture is too large");
+        return Fail(TooLarge("PNG", image.width, image.height, maxPixels));
     }
     image.format = PNG_FORMAT_RGBA;
     std::shared_ptr<Texture> texture(new Texture());
@@ -192,11 +198,12 @@ Result<std::shared_ptr<Texture>> Texture::FromPng(std::span<const std::uint8_t> 
     return texture;
 }
 
-Result<std::shared_ptr<Texture>> Texture::FromJpeg(std::span<const std::uint8_t> bytes) {
+Result<std::shared_ptr<Texture>> Texture::FromJpeg(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
     if (bytes.empty()) return Fail("JPEG data is empty");
     auto decoder = std::make_unique<JpegDecoder>();
+    decoder->maxPixels = maxPixels;
     if (!DecodeJpeg(*decoder, bytes.data(), bytes.size())) {
-        if (decoder->refusal) return Fail(decoder->refusal);
+        if (!decoder->refusal.empty()) return Fail(decoder->refusal);
         return Fail(std::string("JPEG data is damaged: ") + decoder->errors.message);
     }
     std::shared_ptr<Texture> texture(new Texture());
@@ -218,10 +225,10 @@ Result<std::shared_ptr<Texture>> Texture::FromJpeg(std::span<const std::uint8_t>
     return texture;
 }
 
-Result<std::shared_ptr<Texture>> Texture::FromImage(std::span<const std::uint8_t> bytes) {
+Result<std::shared_ptr<Texture>> Texture::FromImage(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
     switch (DetectImageFormat(bytes)) {
-        case ImageFormat::Png: return FromPng(bytes);
-        case ImageFormat::Jpeg: return FromJpeg(bytes);
+        case ImageFormat::Png: return FromPng(bytes, maxPixels);
+        case ImageFormat::Jpeg: return FromJpeg(bytes, maxPixels);
         case ImageFormat::Unknown: break;
     }
     return Fail("not a PNG or JPEG picture");

@@ -22,14 +22,21 @@ public:
     // Largest accepted width or height of a decoded picture; a header claiming more is
     // treated as damaged rather than allocated.
     static constexpr std::int32_t kMaxDimension = 16384;
+    // Largest accepted picture, in pixels, unless a caller asks for less.
+    static constexpr std::uint64_t kMaxPixels = std::uint64_t{8192} * 8192;
 
     // A transparent black picture; sizes below 1 become 1, above kMaxDimension are clamped.
     Texture(std::int32_t width, std::int32_t height);
 
-    static Result<std::shared_ptr<Texture>> FromPng(std::span<const std::uint8_t> bytes);
-    static Result<std::shared_ptr<Texture>> FromJpeg(std::span<const std::uint8_t> bytes);
+    // A picture whose header claims more than `maxPixels` pixels is refused from the header,
+    // before anything is allocated or decoded: a small file can claim a huge picture.
+    static Result<std::shared_ptr<Texture>> FromPng(std::span<const std::uint8_t> bytes,
+                                                    std::uint64_t maxPixels = kMaxPixels);
+    static Result<std::shared_ptr<Texture>> FromJpeg(std::span<const std::uint8_t> bytes,
+                                                     std::uint64_t maxPixels = kMaxPixels);
     // PNG or JPEG, chosen by the signature of the bytes.
-    static Result<std::shared_ptr<Texture>> FromImage(std::span<const std::uint8_t> bytes);
+    static Result<std::shared_ptr<Texture>> FromImage(std::span<const std::uint8_t> bytes,
+                                                      std::uint64_t maxPixels = kMaxPixels);
 
     // Replaces size and pixels with the decoded picture; on failure the texture is unchanged.
     Status LoadImage(std::span<const std::uint8_t> bytes);

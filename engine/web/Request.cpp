@@ -40,6 +40,13 @@ Request Request::GetTexture(std::string url) {
     return Request(std::move(state));
 }
 
+Request Request::LoadTextureFile(std::string fileAddress) {
+    auto state = std::make_shared<RequestState>(RequestKind::Texture, std::move(fileAddress));
+    state->localFile = true;
+    Transport::Start(state);
+    return Request(std::move(state));
+}
+
 Request& Request::OnDone(Callback callback) {
     if (!state_) return *this;
     if (state_->phase == RequestPhase::Pending) {

@@ -44,8 +44,12 @@ public:
     // control characters, bytes above 0x7E) are percent-encoded.
     static Request Get(std::string url);
     static Request PostForm(std::string url, const Form& form);
-    // A GET whose body is decoded (PNG or JPEG) into Texture().
+    // A GET whose body is decoded (PNG or JPEG) into Texture(). Only http and https addresses
+    // are fetched, and PictureLimits bounds the body and the decoded picture.
     static Request GetTexture(std::string url);
+    // The same for a picture file the app keeps itself (its picture cache), by a "file://"
+    // address.
+    static Request LoadTextureFile(std::string fileAddress);
 
     Request() = default;  // an empty handle: no request
     explicit operator bool() const { return state_ != nullptr; }

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@ enum class RequestPhase { Pending, Succeeded, Failed, Cancelled };
 // a handle to mark it abandoned when it is cancelled or dropped meanwhile.
 struct PictureDecode {
     std::string bytes;  // handed back to the request with the outcome
+    std::uint64_t maxPixels = ~std::uint64_t{0};  // a picture claiming more is refused before it is decoded
     std::atomic<bool> abandoned = false;
     std::shared_ptr<graphics::Texture> texture;
     std::string error;  // set when the bytes are no picture we can read
@@ -36,6 +38,10 @@ public:
 
     RequestKind kind;
     std::string url;
+    // Pictures come over the web only, but for the files the app itself keeps (its picture
+    // cache), which are read through the same path with this set.
+    bool localFile = false;
+    bool tooLarge = false;  // a picture body that passed PictureLimits::maxBytes was cut off
     std::string postBody;
 
     RequestPhase phase = RequestPhase::Pending;

@@ -4,6 +4,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/core/Workers.h"
 #include "engine/web/PercentEncoding.h"
+#include "engine/web/PictureLimits.h"
 #include "engine/web/RequestState.h"
 
 #include <curl/curl.h>
@@ -40,7 +41,12 @@ Multi& TheMulti() {
 }
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<RequestState*>(user)->body.append(data, size * count);
+    auto& state = *static_cast<RequestState*>(user);
+    if (state.kind == RequestKind::Texture && state.body.size() + size * count > PictureLimits::Current().maxBytes) {
+        state.tooLarge = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    state.body.append(data, size * count);
     return size * count;
 }
 
@@ -66,7 +72,9 @@ void Finish(RequestState& state, CURLcode result) {
     long status = 0;
     curl_easy_getinfo(state.easy, CURLINFO_RESPONSE_CODE, &status);
     state.status = static_cast<int>(status);
-    if (result != CURLE_OK) {
+    if (state.tooLarge) {
+        Fail(state, "the picture is larger than " + std::to_string(PictureLimits::Current().maxBytes) + " bytes");
+    } else if (result != CURLE_OK) {
         Fail(state, state.errorBuffer[0] ? std::string(state.errorBuffer) : curl_easy_strerror(result));
     } else if (status >= 400) {
         Fail(state, state.statusLine.empty() ? "HTTP " + std::to_string(status) : state.statusLine);
@@ -113,9 +121,10 @@ bool Transport::Launch(RequestState& state) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
-    // Local files are read when asked for directly (cached pictures); a server can only redirect
-    // to the web.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // Local files are read when asked for directly (cached pictures); a picture address from
+    // outside is a web address; a server can only redirect to the web.
+    const bool web = state.kind == RequestKind::Texture && !state.localFile;
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, web ? "http,https" : "http,https,file");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (state.kind == RequestKind::PostForm) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.postBody.size()));
@@ -200,6 +209,7 @@ void Transport::Collect() {
 void Transport::StartDecode(const std::shared_ptr<RequestState>& state) {
     auto decode = std::make_shared<PictureDecode>();
     decode->bytes = std::move(state->body);
+    decode->maxPixels = PictureLimits::Current().maxPixels;
     state->decoding = decode;
     std::weak_ptr<RequestState> request = state;
     Workers::Run([decode, request = std::move(request)]() mutable {

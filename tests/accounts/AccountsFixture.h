@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "progress/LeaderboardController.h"
 #include "accounts/DownloadAccountInfoAction.h"
 #include "accounts/Kelm_CoroutineCaller.h"
 #include "accounts/Kelm_Credentials.h"
@@ -54,6 +55,7 @@ protected:
         pellowen::Action::DownloadAccountInfoAction::AccountInfo = nullptr;
         pellowen::Action::DownloadAccountInfoAction::AccountIdInt = 0;
         UpdateRefererCount::refererCount = 0;
+        pellowen::LeaderboardController::Forget();  // set up once per process, by each case here
         dataDir_ = std::filesystem::temp_directory_path() /
                    ("accounts-test-" + std::to_string(::getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -65,6 +67,7 @@ protected:
     }
     void TearDown() override {
         engine::Engine::Reset();
+        pellowen::LeaderboardController::Forget();
         engine::Random::SetSource(nullptr);
         engine::AppFolders::SetPersistentDataPath({});
         std::filesystem::remove_all(dataDir_);

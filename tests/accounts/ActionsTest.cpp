@@ -307,6 +307,7 @@ TEST_F(AccountActionsTest, UploadWritesTheEditsAndRefreshesTheLeaderboardCopies)
 
     // The refresh runs on after the action has finished.
     StepUntil([&] { return board.RequestCount() == 1; });
+    ASSERT_EQ(board.RequestCount(), 1u);
     EXPECT_EQ(board.Requests().at(0).target, "//update.php?user=" + std::to_string(id));
 }
 

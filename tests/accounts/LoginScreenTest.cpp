@@ -1,13 +1,17 @@
 // The login screen driven as a parent would, with scripted pointer and keys, against the
 // reference learning service over real HTTP.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "ServiceFixture.h"
 #include "accounts/CountryDropdown.h"
+#include "accounts/Kelm_AccountManagementGUI.h"
 #include "accounts/Kelm_CanvasUI.h"
 #include "accounts/Kelm_InputField.h"
 #include "accounts/LoginScreen.h"
@@ -224,6 +228,99 @@ TEST_F(LoginScreenTest, PanelsCancelRecoverAndMessagesClear) {
     Frames(2);
     EXPECT_EQ(engine::ui::UiEvents::Current()->selected(), &Named("Login Panel/Password"));
     EXPECT_TRUE(Named("Login Panel/Password").Find<engine::ui::TextInput>()->editing());
+}
+
+// The country on show is registered although the parent never touched the drop-down, and a
+// registration the service refuses can be sent again from the same form.
+TEST_F(LoginScreenTest, TheCountryOnShowIsRegisteredAndARefusedFormCanBeSentAgain) {
+    const auto fillForm = [&] {
+        Press("Login Panel/Register");
+        ASSERT_EQ(AwaitMessage("Loading.."), "Please fill in the required fields.");
+        Fill("<b>Username *</b>:", "mona");
+        Fill("<b>Password *</b>:", "secret1");
+        Fill("<b>Confirm Password *</b>:", "secret1");
+        Fill("<b>Email *</b>:", "mona@example.org");
+        Fill("<b>Confirm Email *</b>:", "mona@example.org");
+    };
+    fillForm();
+    EXPECT_EQ(Named("Registration Panel/Country").Find<CountryDropdown>()->value(), 0);
+    Press("Registration Panel/Submit");
+    EXPECT_EQ(AwaitMessage("Attempting to Register.."), "New account registered successfully!");
+    EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*canvas->accountInfo, "country").value_or(""), "United Kingdom");
+    EXPECT_EQ(Kelm_MySQLFieldMethods::GetFieldValue(*canvas->accountInfo, "password").value_or(""), "secret1")
+        << "the form keeps what was typed";
+
+    // The same name again is refused by the service, as often as it is sent.
+    fillForm();
+    Press("Registration Panel/Submit");
+    const std::string refusal = AwaitMessage("Attempting to Register..");
+    EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(refusal) || refusal.find("taken") != std::string::npos) << refusal;
+    Press("Registration Panel/Submit");
+    EXPECT_EQ(Message(), "Attempting to Register..");
+    EXPECT_EQ(AwaitMessage("Attempting to Register.."), refusal);
+}
+
+// The account panel's custom info page edits the record's custom info, which the upload
+// sends: an edit made there reaches the service.
+TEST_F(LoginScreenTest, TheCustomInfoPageEditsWhatTheUploadSends) {
+    Press("Login Panel/Register");
+    ASSERT_EQ(AwaitMessage("Loading.."), "Please fill in the required fields.");
+    Fill("<b>Username *</b>:", "mona");
+    Fill("<b>Password *</b>:", "secret1");
+    Fill("<b>Confirm Password *</b>:", "secret1");
+    Fill("<b>Email *</b>:", "mona@example.org");
+    Fill("<b>Confirm Email *</b>:", "mona@example.org");
+    Press("Registration Panel/Submit");
+    ASSERT_EQ(AwaitMessage("Attempting to Register.."), "New account registered successfully!");
+
+    auto& gui = SceneObject::Create("account panel")->Add<Kelm_AccountManagementGUI>();
+    gui.Begin(1, std::nullopt);
+    ASSERT_TRUE(StepUntil([&] { return gui.message == "Your info was successfully downloaded!"; })) << gui.message;
+    ASSERT_TRUE(gui.accountInfo->customInfo);
+    ASSERT_FALSE(gui.accountInfo->customInfo->levels.empty());
+    gui.customInfoPage = true;
+    Frames(2);
+    // The pointer finds the first level's name down the panel's left side, and clicks it.
+    ImGuiWindow* window = ImGui::FindWindowByName("Account");
+    ASSERT_NE(window, nullptr);
+    const ImGuiID name = window->GetID("Name##Levels0");
+    const float top = float(engine::input::Input::ScreenSize().y);
+    std::optional<glm::vec2> at;
+    for (float y = Kelm_AccountManagementGUI::kInset + 10; y < top && !at; y += 4) {
+        device->Now().MoveMouse({Kelm_AccountManagementGUI::kInset + 40, top - y});
+        Frames(1);
+        if (ImGui::GetCurrentContext()->HoveredId == name) at = glm::vec2(Kelm_AccountManagementGUI::kInset + 40, top - y);
+    }
+    ASSERT_TRUE(at) << "the custom info page shows no level names";
+    device->Now().Click(*at);
+    Frames(3);
+    device->Now().Type("Deep Woods");
+    Frames(3);
+    const std::string edited = gui.accountInfo->customInfo->levels[0].name;
+    EXPECT_NE(edited.find("Deep Woods"), std::string::npos) << edited;
+
+    gui.UploadAccountInfo();
+    ASSERT_TRUE(StepUntil([&] { return gui.message != "Uploading your info.."; }));
+    EXPECT_EQ(gui.message, "Your info was successfully uploaded!");
+    auto fresh = std::make_shared<Kelm_AccountInfo>();
+    Replies done;
+    Kelm_MySQLFieldMethods::TryToDownload(fresh, 1, done.Callback());
+    ASSERT_TRUE(StepUntil([&] { return !done.texts.empty(); }));
+    ASSERT_TRUE(fresh->customInfo);
+    ASSERT_FALSE(fresh->customInfo->levels.empty());
+    EXPECT_EQ(fresh->customInfo->levels[0].name, edited);
+}
+
+// Without a service address the request answers at once, and its error stays on the panel.
+TEST_F(LoginScreenTest, WithoutAServiceAddressTheErrorIsNotCoveredByTheProgressText) {
+    canvas->hostUrl = std::string();
+    Press("Login Panel/Register");
+    EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(Message())) << Message();
+    canvas->OnRecoveryRequested();
+    Frames(1);
+    canvas->recoveryField->SetText("nobody@example.org");
+    canvas->OnRecoverySubmitted();
+    EXPECT_TRUE(Kelm_ErrorHandling::IsAnError(Message())) << Message();
 }
 
 TEST_F(LoginScreenTest, AnUnreachableServiceIsSaidOnThePanel) {

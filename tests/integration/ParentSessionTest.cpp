@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/DownloadAccountInfoAction.h"
+#include "progress/LeaderboardController.h"
+#include "social/UpdateRefererCount.h"
 #include "apps/school-demo/FlowRunner.h"
 #include "apps/school-demo/Transcript.h"
 #include "engine/fsm/StateMachine.h"
@@ -36,6 +39,12 @@ struct SessionRun {
 class ParentSessionTest : public engine::test::EngineTest {
 public:
     void SetUp() override {
+        // The leaderboard client and the signed-in account are the process's; each case starts
+        // without those of the cases before, as a new process would.
+        pellowen::LeaderboardController::Forget();
+        pellowen::Action::DownloadAccountInfoAction::AccountInfo = nullptr;
+        pellowen::Action::DownloadAccountInfoAction::AccountIdInt = 0;
+        UpdateRefererCount::refererCount = 0;
         serviceDir_ = engine.dataDir() + "-service";
         std::filesystem::create_directories(serviceDir_);
         learning::ServiceOptions options;
@@ -52,6 +61,7 @@ public:
         settings_.timeoutSeconds = 60;
     }
     void TearDown() override {
+        pellowen::LeaderboardController::Forget();
         engine::web::Transport::CloseIdleConnections();
         if (service_) service_->Stop();
         std::error_code ignored;

@@ -45,8 +45,21 @@ using engine::sdk::EdgeSmoothing;
 using engine::sdk::SmoothingQuality;
 using nlohmann::json;
 
+// The platform stand-ins and the chosen quality are process-wide: every case starts from
+// them as a process starts, and leaves them so.
+void ResetPlatform() {
+    engine::sdk::Connectivity::Reset();
+    engine::sdk::MusicPlayer::Reset();
+    engine::sdk::RendererSetup::Reset();
+    engine::sdk::VideoService::Reset();
+    RenderProfileSwitch::currentQuality = QualityProfiles::Low;
+}
+
 class LessonMedia : public engine::test::EngineTest {
 protected:
+    LessonMedia() { ResetPlatform(); }
+    ~LessonMedia() override { ResetPlatform(); }
+
     // Videos decode and requests travel in real time: each frame gives them a moment.
     template <class Done>
     bool StepUntil(Done done, int limit = 6000) {

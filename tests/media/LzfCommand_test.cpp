@@ -84,6 +84,26 @@ TEST(LzfCommand, TexturePrintsWhatTheStateActionMakes) {
     }
 }
 
+// A stream cut between two of its elements is a whole, shorter stream to any reader: it
+// restores to the first part of the bytes, and the help says that the format cannot tell.
+TEST(LzfCommand, AStreamCutBetweenElementsRestoresItsStartAndTheHelpSaysSo) {
+    Bytes data;
+    for (int i = 0; i < 40; ++i) data.push_back(static_cast<uint8_t>(i * 37 + 11));
+    // Forty bytes without a repeat are literal runs of at most 32: the first element is its
+    // header byte and 32 bytes.
+    Bytes stream(data.size() * 2 + 16);
+    stream.resize(lzf_compress(data.data(), static_cast<unsigned>(data.size()), stream.data(),
+                               static_cast<unsigned>(stream.size())));
+    ASSERT_GT(stream.size(), 33u);
+    const std::string cut = WriteFile("cut.lzf", Bytes(stream.begin(), stream.begin() + 33));
+    const Ran r = Client("lzf decompress " + cut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(data.begin(), data.begin() + 32));
+    const Ran help = Client("lzf decompress --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("cut between two of its"), std::string::npos) << help.out;
+}
+
 TEST(LzfCommand, RefusesWrongUseAndUnreadableFiles) {
     const std::string text = WriteFile("text", {'h', 'i'});
     const std::string picture = WriteFile("picture.png", Picture().EncodeToPng().value());

@@ -205,6 +205,57 @@ TEST_F(Pictures, ADamagedCacheFileIsFetchedAgainAndAnUnwritableCacheStillShows) 
     EXPECT_TRUE(Logged(LogLevel::Warning, "could not be cached"));
 }
 
+// Pictures come from the web: a "file://" address reads no local file, and copies none into
+// the cache, whichever loader is given it.
+TEST_F(Pictures, AFileAddressIsNoPictureAddress) {
+    const fs::path local = fs::path(engine.dataDir()) / "elsewhere" / "private.png";
+    fs::create_directories(local.parent_path());
+    Write(local, pngBytes);
+    const std::string address = "file://" + local.string();
+    const auto old = engine::graphics::Sprite::Create(jpeg);
+    target->Find<SpriteDrawing>()->sprite = old;
+    ASSERT_TRUE(Load(address, target));
+    EXPECT_EQ(SpriteOf(target), old);
+    EXPECT_TRUE(Logged(LogLevel::Warning, "Download failed"));
+    EXPECT_FALSE(PictureCache::Find(address));
+    EXPECT_FALSE(fs::exists(PictureCache::PathFor(address)));
+
+    auto raw = SceneObject::Create("raw");
+    auto& image = raw->Add<engine::ui::TextureImage>();
+    auto& loader = raw->Add<ImageLoader>();
+    loader.rawImage = &image;
+    loader.url(address);
+    ASSERT_TRUE(StepUntil([&] { return image.texture != nullptr; }));
+    EXPECT_EQ(image.texture, ImageLoader::errorImage());
+}
+
+// Disabling the loader alone leaves its download running: the loader stays busy until it
+// ends, so that no second download starts meanwhile.
+TEST_F(Pictures, ADisabledLoaderStaysBusyWhileItsDownloadRuns) {
+    web.Serve("/slow.png", pngBytes, "image/png", 200, true);
+    web.Serve("/next.png", jpegBytes, "image/jpeg");
+    LoadImage::loadSpriteToObject(web.server.Url("/slow.png"), *target);
+    ASSERT_TRUE(StepUntil([&] { return web.CountFor("/slow.png") == 1; }));
+    LoadImage::loadImageObject->SetEnabled(false);
+    StepFrames(2);
+    EXPECT_FALSE(LoadImage::IsReady());
+    LoadImage::loadSpriteToObject(web.server.Url("/next.png"), *target);
+    StepFrames(5);
+    EXPECT_EQ(web.CountFor("/next.png"), 0u);
+    web.Open("/slow.png");
+    ASSERT_TRUE(StepUntil([] { return LoadImage::IsReady(); }));
+    ASSERT_TRUE(SpriteOf(target));
+    EXPECT_TRUE(SamePixels(*SpriteOf(target)->texture(), *png));
+
+    // Hiding it ends the download, and the loader is free again.
+    LoadImage::loadImageObject->SetEnabled(true);
+    web.Serve("/held.png", pngBytes, "image/png", 200, true);
+    LoadImage::loadSpriteToObject(web.server.Url("/held.png"), *target);
+    EXPECT_FALSE(LoadImage::IsReady());
+    LoadImage::loadImageObject->sceneObject().Activate(false);
+    EXPECT_TRUE(LoadImage::IsReady());
+}
+
 class RawImages : public media_test::PictureTest {
 protected:
     Ref<SceneObject> canvas = SceneObject::CreateWith<engine::ui::ScreenRect>("canvas");

@@ -81,7 +81,11 @@ protected:
     std::string pngBytes = AsText(png->EncodeToPng().value());
     std::string jpegBytes = AsText(jpeg->EncodeToJpg(90).value());
 
-    PictureTest() { engine::sdk::Connectivity::OverrideReach(engine::sdk::NetworkReach::LocalNetwork); }
+    PictureTest() {
+        engine::sdk::Connectivity::Reset();
+        engine::sdk::Connectivity::OverrideReach(engine::sdk::NetworkReach::LocalNetwork);
+    }
+    ~PictureTest() override { engine::sdk::Connectivity::Reset(); }
 
     // The network and the picture workers run in real time: a frame that finds them busy lets
     // them get on first.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "minigames/LineRendererAttributes.h"
 #include "minigames/SmoothCurve.h"
 #include "minigames/TracingPart.h"
+#include "minigames/TracingPoint.h"
 #include "minigames/WritingHandler.h"
 #include "tests/minigames/TracingInput.h"
 #include "tests/support/Harness.h"
@@ -243,6 +245,79 @@ TEST_F(LetterTracing, TheMenuButtonsOpenLettersAndTheMusicToggles) {
     press("Home");
     StepFrames(2);
     EXPECT_NE(SceneObject::FindNamed("Letter-0"), nullptr);
+}
+
+// Every tracing point shows its number, and the point each stroke starts on stands out.
+TEST_F(LetterTracing, TracingPointsAreNumberedAndEachStrokesStartIsMarked) {
+    WritingHandler& h = Stage(26);  // A
+    SceneObject& letter = *h.letters[26];
+    std::vector<int32_t> firsts;
+    for (const TracingPart* part : letter.FindAll<TracingPart>()) firsts.push_back(part->order.front());
+    int points = 0;
+    for (std::size_t i = 0; i < letter.transform().ChildCount(); ++i) {
+        SceneObject& p = letter.transform().Child(i)->sceneObject();
+        auto* tp = p.Find<TracingPoint>();
+        if (!tp) continue;
+        ++points;
+        SCOPED_TRACE(p.name());
+        auto* number = p.transform().FindChild("Number");
+        ASSERT_NE(number, nullptr) << "no number on the point";
+        auto* figure = number->sceneObject().Find<engine::camera::SpriteDrawing>();
+        ASSERT_TRUE(figure && figure->sprite);
+        EXPECT_EQ(figure->sprite->name, "number " + std::to_string(tp->index));
+        auto* mark = p.transform().FindChild("Mark")->sceneObject().Find<engine::camera::SpriteDrawing>();
+        ASSERT_NE(mark, nullptr);
+        const bool first = std::find(firsts.begin(), firsts.end(), tp->index) != firsts.end();
+        EXPECT_EQ(mark->color(), first ? LetterTracingScenes::kStartColour : LetterTracingScenes::kPointColour);
+    }
+    EXPECT_GT(points, 3);
+}
+
+// The dots of i and j are one point in the middle of the dot, tapped, not traced around.
+TEST_F(LetterTracing, TheDotsOfIAndJAreTappedInTheirMiddle) {
+    for (int index : {8, 9}) {
+        WritingHandler& h = Stage(index);
+        SceneObject& letter = *h.letters[std::size_t(index)];
+        SCOPED_TRACE(letter.name());
+        const auto parts = letter.FindAll<TracingPart>();
+        ASSERT_EQ(parts.size(), 2u);
+        ASSERT_EQ(parts[1]->order.size(), 1u);
+        const auto strokes = Strokes(h);
+        ASSERT_EQ(strokes.size(), 2u);
+        // The model of a dot is one point (drawn as a round dot).
+        EXPECT_LT(glm::length(strokes[1].back() - strokes[1].front()), 0.01f);
+        for (std::size_t i = 0; i < letter.transform().ChildCount(); ++i)
+            if (auto* tp = letter.transform().Child(i)->sceneObject().Find<TracingPoint>(); tp && tp->index == parts[1]->order[0]) {
+                EXPECT_TRUE(tp->single_touch);
+                EXPECT_LT(glm::length(glm::vec2(tp->transform().Position()) - strokes[1].front()), 0.01f);
+            }
+        Trace(strokes[0]);
+        Trace({strokes[1].front()});
+        EXPECT_TRUE(h.letterDone);
+    }
+}
+
+// A letter opened again is written again from its first stroke: a stray tap does not finish
+// it, and the strokes drawn belong to the stage.
+TEST_F(LetterTracing, ALetterOpenedAgainStartsAfreshAndStrokesBelongToTheStage) {
+    WritingHandler& h = Stage(26);
+    const auto strokes = Strokes(h);
+    Trace(strokes[0]);
+    const auto lines = SceneObject::FindAllTagged("LineDrawing");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0]->transform().IsWithin(h.transform())) << "the stroke is not the stage's";
+    for (const auto& s : {strokes[1], strokes[2]}) Trace(s);
+    ASSERT_TRUE(h.letterDone);
+    h.LoadNextLetter();
+    h.LoadPreviousLetter();
+    Step();
+    ASSERT_EQ(WritingHandler::currentLetterIndex, 26);
+    EXPECT_FALSE(h.letterDone);
+    for (const TracingPart* part : h.letters[26]->FindAll<TracingPart>()) EXPECT_FALSE(part->succeded);
+    Trace({strokes[0].front()});  // a tap on the first point
+    EXPECT_FALSE(h.letterDone);
+    for (const auto& s : strokes) Trace(s);
+    EXPECT_TRUE(h.letterDone);
 }
 
 TEST_F(LetterTracing, TheLastLetterLeadsBackToTheMenuAndTheFirstHasNoPrevious) {

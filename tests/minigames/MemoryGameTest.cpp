@@ -272,6 +272,61 @@ TEST_F(MemoryGameTest, SettingsThatCannotMakeAGameAreReportedAndPutRight) {
     }
 }
 
+// A mismatched pair shakes so that a child sees it: several pixels, not a fraction of one.
+TEST_F(MemoryGameTest, AMismatchedPairShakesVisibly) {
+    MemoryGameScript& game = Game(2, 3);
+    Step();
+    Deal();
+    auto pairs = Pairs(game);
+    CardScript* a = pairs.begin()->second[0];
+    CardScript* b = pairs.rbegin()->second[0];
+    const glm::vec2 rest = a->childImage->rect()->screenRect().centre();
+    Press(*a);
+    Press(*b);
+    float widest = 0;
+    for (int i = 0; i < 40; ++i) {
+        Step();
+        widest = std::max(widest, glm::length(a->childImage->rect()->screenRect().centre() - rest));
+    }
+    EXPECT_GT(widest, 4.0f);
+    StepSeconds(1.5f);
+    EXPECT_LT(glm::length(a->childImage->rect()->screenRect().centre() - rest), 0.5f) << "it comes back to rest";
+}
+
+// The level's banner covers no card while the cards of a three-row level are previewed.
+TEST_F(MemoryGameTest, TheLevelBannerLeavesThePreviewInView) {
+    Tovak::Quadrel::MemoryCardsScreenSettings settings;
+    settings.contentFolder = std::filesystem::path(SCHOOL_SOURCE_DIR) / "content";
+    settings.startSets = 6;
+    settings.finalSets = 6;
+    auto screen = Tovak::Quadrel::MemoryCardsScreen::Build(settings);
+    ASSERT_TRUE(screen) << screen.error();
+    Step();
+    auto* game = (*screen)->FindBelow<MemoryGameScript>();
+    ASSERT_NE(game, nullptr);
+    // Until every card has landed: the preview, with the banner up.
+    const auto centres = [&] {
+        std::vector<glm::vec2> out;
+        for (CardScript* c : Cards(*game)) out.push_back(c->childImage->rect()->screenRect().centre());
+        return out;
+    };
+    for (auto [before, i] = std::pair{centres(), 0}; i < 50; before = centres(), ++i) {
+        StepSeconds(0.1f);
+        if (centres() == before) break;
+    }
+    ASSERT_GE(game->cardRow, 3);
+    ASSERT_TRUE(game->disableMove) << "the preview is over already";
+    auto& strip = static_cast<ScreenRect&>((*screen)->transform().FindDescendant("Banner Strip")->sceneObject().transform());
+    ASSERT_TRUE(strip.sceneObject().IsActive());
+    const auto band = strip.screenRect();
+    for (CardScript* c : Cards(*game)) {
+        const auto card = c->childImage->rect()->screenRect();
+        const bool apart = card.max().x <= band.min.x || band.max().x <= card.min.x || card.max().y <= band.min.y ||
+                           band.max().y <= card.min.y;
+        EXPECT_TRUE(apart) << "a card under the banner at " << card.centre().x << ", " << card.centre().y;
+    }
+}
+
 TEST_F(MemoryGameTest, TheScreenFromContentPlaysToItsWin) {
     Tovak::Quadrel::MemoryCardsScreenSettings settings;
     settings.contentFolder = std::filesystem::path(SCHOOL_SOURCE_DIR) / "content";

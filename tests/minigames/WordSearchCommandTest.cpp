@@ -1,7 +1,10 @@
 // The school-client wordsearch command, run as the real executable.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -63,6 +66,41 @@ TEST(WordSearchCommand, BadArgumentsExitWithStatus2) {
         EXPECT_EQ(Client(args).status, 2);
     }
     EXPECT_EQ(Client("--pool /nonexistent/pool.txt").status, 1);
+}
+
+// Input that makes no board is refused with the reason, and nothing a board would hide quietly
+// goes missing: a folder, an empty pool or broken UTF-8 is no word list, an empty --words
+// argument takes no options for words, and a word too long for the grid is said to be left out.
+TEST(WordSearchCommand, InputThatMakesNoBoardIsRefusedAndNoWordGoesMissing) {
+    const std::string dir = ::testing::TempDir() + "wordsearch-pools";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/empty.txt") << " ; ;\n";
+    std::ofstream(dir + "/broken.txt") << "cat;d\xFFg";
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    };
+    for (const Case& c : std::vector<Case>{{"--pool " + dir, 1, "not a file"},
+                                           {"--pool " + dir + "/empty.txt", 1, "holds no word"},
+                                           {"--pool " + dir + "/broken.txt", 1, "not UTF-8"},
+                                           {"--words , --cols 4", 2, "no word"},
+                                           {"--words ab\xFF", 2, "not UTF-8"}}) {
+        SCOPED_TRACE(c.args);
+        const Ran r = Client(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const Ran r = Client("--words abcdefghijklmnop,cat --cols 5 --rows 5 --seed 2 --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["dropped"], nlohmann::json::array({"abcdefghijklmnop"}));
+    EXPECT_EQ(j["totalWords"], 1);
+    // A trailing comma leaves the options after it alone.
+    const Ran trailing = Client("--words ox, --cols 4 --rows 3 --seed 1");
+    ASSERT_EQ(trailing.status, 0) << trailing.err;
+    EXPECT_NE(trailing.out.find("found 0 of 1"), std::string::npos) << trailing.out;
 }
 
 }  // namespace

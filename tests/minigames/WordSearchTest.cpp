@@ -56,7 +56,7 @@ protected:
     }
     static std::vector<Cell> CellsOf(const WordSearch::Placement& p) {
         std::vector<Cell> cells;
-        for (int k = 0; k < static_cast<int>(p.word.size()); ++k) cells.push_back({p.x + k * p.dx, p.y + k * p.dy});
+        for (int k = 0; k < p.length; ++k) cells.push_back({p.x + k * p.dx, p.y + k * p.dy});
         return cells;
     }
     static bool ReplayShown(const WordSearch& b) { return b.replayButton->sceneObject().IsActive(); }
@@ -173,12 +173,34 @@ TEST_F(Board, SwipingAWordFindsItAndTheReplayButtonStartsANewPuzzle) {
 
     auto* rect = b.replayButton->Find<engine::ui::ScreenRect>();
     rect->canvas()->LayoutNow();  // it was hidden when the canvas last settled
+    // The button shows its colour (the state tints used to paint the picture white).
+    EXPECT_TRUE(Same(b.replayButton->tinted->color(), WordSearchScreen::Settings{}.buttonColour));
     device->Now().TouchPath(2, {rect->screenRect().centre()});
     StepFrames(3);
     EXPECT_FALSE(ReplayShown(b));
     EXPECT_EQ(b.identified, 0);
     EXPECT_EQ(b.totalWords, 2);
     EXPECT_FALSE(Struck(b, b.placements[0].word));
+    // The new puzzle's tiles are untinted at once, before any other release.
+    for (const auto& column : b.spawnedTiles)
+        for (const auto& tile : column)
+            if (tile) {
+                EXPECT_TRUE(Same(tile->Tint(), b.defaultTint));
+            }
+}
+
+// A character outside the Basic Multilingual Plane is one tile, and a word holding one is found
+// like any other.
+TEST_F(Board, AWordWithACharacterBeyondTheBasicPlaneCanBeFound) {
+    engine::Random::Seed(3);
+    WordSearch& b = Make(With(8, 8, {"cat\xF0\x9F\x90\xB1"}));  // cat and a cat's face
+    ASSERT_EQ(b.totalWords, 1);
+    ASSERT_EQ(b.placements[0].length, 4);
+    const auto cells = CellsOf(b.placements[0]);
+    EXPECT_EQ(b.matrix[static_cast<size_t>(cells[3].x)][static_cast<size_t>(cells[3].y)], "\xF0\x9F\x90\xB1");
+    Swipe(b, cells);
+    EXPECT_EQ(b.identified, 1);
+    EXPECT_TRUE(ReplayShown(b));
 }
 
 // The selection is the tiles entered in order, along any path: a bent swipe spelling a hidden

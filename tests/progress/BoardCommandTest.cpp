@@ -127,6 +127,42 @@ TEST_F(BoardCommandTest, EachCommandRunsItsOperationAndPrintsWhatCameBack) {
     EXPECT_EQ(progress["results"]["values"][0]["progress"]["values"][0]["values"][0], "x");
 }
 
+// An avatar code the avatar cannot show is refused before anything is sent; an empty one (no
+// avatar) is not.
+TEST_F(BoardCommandTest, PostRefusesAnAvatarCodeTheAvatarCannotShow) {
+    const std::string secret = Service().Secret();
+    for (const char* avatar : {"9,9,9", "1,2,3,4,9", "1,2,3,4,5,6", "a,b,c,d,e"}) {
+        SCOPED_TRACE(avatar);
+        EXPECT_EQ(Board({"--secret", secret, "post", "Archery", "42", "1", "Ann", "France", avatar, "30"}).code, 2);
+    }
+    EXPECT_EQ(Board({"get", "Archery", "42", "1", "--json"}).code, 1) << "something was posted";
+    EXPECT_EQ(Board({"--secret", secret, "post", "Archery", "42", "1", "Ann", "France", "0,1,2,3,6", "30"}).code, 0);
+    EXPECT_EQ(Board({"--secret", secret, "post", "Archery", "42", "2", "Bo", "France", "", "20"}).code, 0);
+}
+
+// Each help says what applies to it once: the board's own has every note, a subcommand only
+// its own, and the country is a country, not a code.
+TEST_F(BoardCommandTest, EachHelpCarriesTheNotesThatApplyToIt) {
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const ClientRun board = Board({"--help"});
+    EXPECT_EQ(board.code, 0);
+    EXPECT_EQ(count(board.out, "COURSE is the text"), 1u) << board.out;
+    EXPECT_EQ(count(board.out, "PROGRESS is the student's progress"), 1u);
+    const ClientRun post = Board({"post", "--help"});
+    EXPECT_EQ(post.code, 0);
+    EXPECT_EQ(count(post.out, "COURSE is the text"), 0u) << post.out;
+    EXPECT_EQ(count(post.out, "SCHOOL_LEADERBOARD_SECRET"), 1u);
+    EXPECT_EQ(count(post.out, "country code"), 0u) << post.out;
+    const ClientRun progress = Board({"progress", "--help"});
+    EXPECT_EQ(count(progress.out, "COURSE is the text"), 1u) << progress.out;
+    EXPECT_EQ(count(progress.out, "PROGRESS is the student's progress"), 1u);
+    EXPECT_EQ(count(progress.out, "SCHOOL_LEADERBOARD_SECRET"), 0u);
+}
+
 TEST_F(BoardCommandTest, WithoutJsonAPageIsATable) {
     const std::string secret = Service().Secret();
     ASSERT_EQ(Board({"--secret", secret, "post", "Word Search", "42", "1", "Ann", "FR", "", "30"}).code, 0);

@@ -190,6 +190,7 @@ TEST_F(CourseActionsTest, RestoreProgressWritesIntoExistingFilesCreatesMissingOn
                      "," + entry("3", "1", "") + "," + entry("/../../escaped", "1", "") + "]}}");
 
     RunUntilState(RestoreProgressMachine("42"), "Done");
+    ASSERT_GE(server.RequestCount(), 1u);
     EXPECT_EQ(server.Requests().at(0).target, "//getProgress.php?username=42");
 
     const std::vector<engine::fsm::SavedValue<std::string>> texts = {

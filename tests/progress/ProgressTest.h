@@ -16,6 +16,7 @@
 #include "engine/fsm/Graph.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/routine/Routine.h"
+#include "progress/LeaderboardController.h"
 #include "progress/ProgressActions.h"
 #include "service/LearningService.h"
 #include "tests/support/Harness.h"
@@ -24,7 +25,11 @@ namespace pellowen::test {
 
 class ProgressTest : public engine::test::EngineTest {
 protected:
-    ProgressTest() { Action::RegisterProgressActions(); }
+    // The leaderboard client is set up once per process; every case sets up its own.
+    ProgressTest() {
+        Action::RegisterProgressActions();
+        LeaderboardController::Forget();
+    }
 
     void Start(engine::Routine routine) { engine::StartDetachedRoutine(std::move(routine)); }
 
@@ -69,6 +74,7 @@ protected:
     }
 
     ~ProgressTest() override {
+        LeaderboardController::Forget();
         if (service_) service_->Stop();
         std::error_code ignored;
         if (!serviceDir_.empty()) std::filesystem::remove_all(serviceDir_, ignored);

@@ -4,12 +4,13 @@
 #include "tests/engine/ui/UiFixture.h"
 #include "ui_controls/ControlBuilder.h"
 #include "ui_controls/DropDownListControl.h"
+#include "tests/ui_controls/ListBoxFixture.h"
 
 namespace ui_controls::test {
 namespace {
 
 // A 200 x 30 field with a 150-high list; the rows are 30 high.
-class DropDownListTest : public engine::ui::test::UiTest {
+class DropDownListTest : public engine::ui::test::UiTest, private KeepsOffsetTop {
 protected:
     DropDownListTest() { ListBoxControl::OffsetTop = 0.0f; }
 
@@ -97,6 +98,25 @@ TEST_F(DropDownListTest, OperationsGoToTheInnerListAndTheFieldFollows) {
     ddl->Show();
     EXPECT_TRUE(ddl->SelectedTextObject->sceneObject().IsActive());
     EXPECT_FALSE(ddl->DroppedDown());
+}
+
+// The inner list lives beside the field, so it can outlive it: a row chosen after the field is
+// gone reaches no handler of the field.
+TEST_F(DropDownListTest, TheInnerListOutlivesTheFieldWithoutCallingIntoIt) {
+    Make({100, 400}, "green");
+    engine::Ref<ListBoxControl> list = ddl->DdlListBox;
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->OnChange.Count(), 1u);
+    chosen.clear();
+    engine::Destroy(ddl->sceneObject());
+    ddl = nullptr;
+    StepFrames(2);
+    ASSERT_TRUE(list) << "the list went with the field";
+    EXPECT_EQ(list->OnChange.Count(), 0u);
+    list->SelectByIndex(2);
+    StepFrames(2);
+    EXPECT_EQ(list->SelectedIndex(), 2);
+    EXPECT_TRUE(chosen.empty());
 }
 
 }  // namespace

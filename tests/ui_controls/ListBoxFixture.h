@@ -11,10 +11,24 @@
 
 namespace ui_controls::test {
 
+// The list boxes' top band is process-wide: every case starts from the value the process
+// started with and leaves it so, whatever it changes meanwhile.
+class KeepsOffsetTop {
+protected:
+    KeepsOffsetTop() { ListBoxControl::OffsetTop = Initial(); }
+    ~KeepsOffsetTop() { ListBoxControl::OffsetTop = Initial(); }
+
+private:
+    static float Initial() {
+        static const float initial = ListBoxControl::OffsetTop;
+        return initial;
+    }
+};
+
 // A 400 x 500 list box at (100, 50) on the 800 x 600 test screen: a 30-high title band, then
 // the scroll view (384 wide, its top edge at y = 520) and the scroll bar; rows are 36 high with
 // 4 of spacing. Events are recorded as (kind, index) pairs.
-class ListBoxTest : public engine::ui::test::UiTest {
+class ListBoxTest : public engine::ui::test::UiTest, private KeepsOffsetTop {
 protected:
     ListBoxControl& MakeList(bool multi = false) {
         list = &ControlBuilder::BuildListBox("Board", Root(), {100, 50}, {400, 500});

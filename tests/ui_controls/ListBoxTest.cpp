@@ -60,6 +60,13 @@ TEST_F(ListBoxTest, RowsAreKeyedByValueWithoutCaseAndLaidOutBelowTheTopBand) {
     list->AddItem("10", "Fay", "0,0,0,0,0");  // never chose one
     EXPECT_FALSE(list->Items()[5]->AvatarIcon()->sceneObject().IsActive());
     list->RemoveItemByValue("10");
+    // What the icon itself takes shows: fields past the fifth, a trailing comma, a field that
+    // chooses nothing beside ones that do.
+    for (const char* code : {"1,2,3,4,5,6", "1,2,3,4,5,", "9,2,3,4,5", " 4 , x,0,0,0"}) {
+        list->AddItem("11", "Gus", code);
+        EXPECT_TRUE(list->Items()[5]->AvatarIcon()->sceneObject().IsActive()) << code;
+        list->RemoveItemByValue("11");
+    }
     // Nor does the icon picture show before it has a picture, or once a refill dropped it.
     EXPECT_FALSE(list->Items()[3]->IconImage()->sceneObject().IsActive());
     list->Items()[3]->SetIcon(std::make_shared<engine::graphics::Sprite>());

@@ -10,6 +10,22 @@ namespace {
 
 using ProgressBarTest = engine::ui::test::UiTest;
 
+// The value text has a shadow under it, which shows the same text in the shadow colour.
+TEST_F(ProgressBarTest, TheValueTextsShadowTakesTheShadowColour) {
+    ProgressBar& bar = ControlBuilder::BuildProgressBar("Lessons", Root(), {100, 100}, {200, 24});
+    Step();
+    auto& back = bar.transform().Child(0)->sceneObject();
+    ASSERT_GT(back.transform().ChildCount(), 0u);
+    auto* shadow = back.transform().Child(0)->sceneObject().Find<engine::ui::Label>();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->color(), engine::graphics::Color::Black());
+    bar.TextShadow(engine::graphics::Color{1, 0, 0, 1});
+    EXPECT_EQ(shadow->color(), (engine::graphics::Color{1, 0, 0, 1}));
+    bar.SetProgress(3, 4);
+    EXPECT_EQ(shadow->text(), "75%");
+    EXPECT_EQ(bar.transform().Child(2)->sceneObject().Find<engine::ui::Label>()->text(), "75%");
+}
+
 TEST_F(ProgressBarTest, FollowsItsValueThroughTheRange) {
     // The bar's container is 196 wide.
     ProgressBar& bar = ControlBuilder::BuildProgressBar("Lessons", Root(), {100, 100}, {200, 24});

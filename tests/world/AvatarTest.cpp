@@ -124,10 +124,18 @@ TEST_F(AvatarTest, AnIconShortOfLayersAndAMissingPictureAreLoggedFailures) {
     AvatarPictures::RegisterBuiltIn();
     engine::Resources::Unregister("Avatar/Hat 2.png");
     Avatar& icon = Icon();
+    // A missing picture empties its layer: what the layer showed before is not what this code
+    // asks for (in a list row, it is the previous student's picture).
     icon.SetAvatar("1,1,1,1,6");
-    EXPECT_EQ(Shown(icon), (std::array<std::string, 5>{"BG 1", "Body 1", "Face 1", "Hair 1", "-"}));
+    EXPECT_EQ(Shown(icon)[3], "Hair 1");
+    EXPECT_EQ(icon.ExtraIcon()->sprite, nullptr);
     EXPECT_EQ(icon.extra_sprite, nullptr);
     EXPECT_TRUE(Logged(engine::LogLevel::Error, "no avatar picture Avatar/Hat 2"));
+    icon.SetAvatar("1,1,1,1,5");
+    EXPECT_EQ(Shown(icon)[4], "Hat 1");
+    icon.SetAvatar("1,1,1,1,6");
+    EXPECT_EQ(icon.ExtraIcon()->sprite, nullptr);
+    EXPECT_EQ(icon.extra_sprite, nullptr);
     for (const auto& p : BuiltInAvatarPictures())
         if (p.name == "Hat 2") engine::Resources::RegisterBytes("Avatar/Hat 2.png", {p.bytes.begin(), p.bytes.end()});
 }

@@ -66,6 +66,15 @@ double Length(const Stroke& s) {
     return total;
 }
 
+// The largest distance between two points of a stroke: how far it reaches, however long the
+// path that draws it (the font draws the dots of i and j as small diamonds).
+double Extent(const Stroke& s) {
+    double most = 0;
+    for (const Point a : s)
+        for (const Point b : s) most = std::max(most, Distance(a, b));
+    return most;
+}
+
 bool IsStraight(const Stroke& s) { return s.size() == 2 || Length(s) < Distance(s.front(), s.back()) * 1.02; }
 
 // Evenly spaced points along a stroke, both ends included.
@@ -238,12 +247,18 @@ int main(int argc, char** argv) {
         nlohmann::ordered_json parts = nlohmann::ordered_json::array(), paths = nlohmann::ordered_json::array();
         for (const Stroke& s : strokes) {
             const double length = Length(s);
-            const bool dot = length < 4;
+            // A dot is tapped at its centre, not traced around from a corner.
+            const bool dot = length < 4 || Extent(s) < 3;
             nlohmann::ordered_json order = nlohmann::ordered_json::array();
             nlohmann::ordered_json path = nlohmann::ordered_json::array();
             if (dot) {
-                Point centre{};
-                for (Point p : s) centre = {centre.x + p.x / double(s.size()), centre.y + p.y / double(s.size())};
+                // The middle of what it covers: a closed outline repeats its first point.
+                Point low = s.front(), high = s.front();
+                for (Point p : s) {
+                    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+                    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+                }
+                const Point centre{(low.x + high.x) / 2, (low.y + high.y) / 2};
                 order.push_back(indexOf(centre));
                 path.push_back({centre.x, -centre.y});
             } else {

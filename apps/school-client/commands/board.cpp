@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/data/Json.h"
 #include "engine/routine/Routine.h"
 #include "progress/LeaderboardController.h"
+#include "world/AvatarPictures.h"
 
 namespace {
 
@@ -30,16 +32,25 @@ using pellowen::LeaderboardController;
 
 constexpr const char* kSecretVariable = "SCHOOL_LEADERBOARD_SECRET";
 
-constexpr const char* kFormats =
+// The notes under the help, each where it applies (the board's own help has them all).
+constexpr const char* kCourseNote =
     "COURSE is the text of a student's course slots, \"|\" between them: e-mail, student name,\n"
     "country, avatar code, progress total, badges total, certificates total (for example\n"
-    "\"ann@example.com|Ann|FR|1,2,3,4,5|40|2|1\"); the devices' course files join their texts with\n"
-    "\"|^|\".\n"
+    "\"ann@example.com|Ann|France|1,2,3,4,5|40|2|1\"); the devices' course files join their texts\n"
+    "with \"|^|\".\n";
+constexpr const char* kProgressNote =
     "PROGRESS is the student's progress as compact JSON: {\"values\":[{\"type\":\"System.String\",\n"
-    "\"values\":[\"...\"]}, ...]}, one container of texts per progress array.\n"
-    "The secret (needed by post) may also come from SCHOOL_LEADERBOARD_SECRET, the service address\n"
-    "from SCHOOL_SERVICE_URL. Arguments after \"--\" are never read as options; a negative number\n"
-    "is an argument.\n";
+    "\"values\":[\"...\"]}, ...]}, one container of texts per progress array.\n";
+constexpr const char* kSecretNote = "The secret may also come from SCHOOL_LEADERBOARD_SECRET.\n";
+constexpr const char* kServiceNote = "The service address may also come from SCHOOL_SERVICE_URL.\n";
+constexpr const char* kArgumentsNote =
+    "Arguments after \"--\" are never read as options; a negative number is an argument.\n";
+
+std::string Notes(std::initializer_list<const char*> notes) {
+    std::string out;
+    for (const char* n : notes) out += n;
+    return out;
+}
 
 // What a callback brought: the JSON of the parsed record (or "ok") and a text for a person.
 struct Outcome {
@@ -134,6 +145,11 @@ int Run(const std::string& command, const BoardOptions& o) {
     if (url.empty()) return school::UsageError("no service address: give --service URL or set SCHOOL_SERVICE_URL");
     if (command == "post" && (!secret || secret->empty()))
         return school::UsageError("post needs the leaderboard secret: --secret S or SCHOOL_LEADERBOARD_SECRET");
+    // A code the avatar cannot show would reach every board and list that shows the entry; an
+    // empty one is a student without an avatar.
+    if (command == "post" && o.a.size() > 5 && !o.a[5].empty())
+        if (const std::string problem = Tovak::Quadrel::AvatarPictures::Problem(o.a[5]); !problem.empty())
+            return school::UsageError("post: AVATAR: " + problem);
 
     // The other operations never use the secret, so they run without one.
     LeaderboardController::Setup(secret.value_or(""), url);
@@ -181,14 +197,15 @@ int Run(const std::string& command, const BoardOptions& o) {
 void Define(CLI::App& app) {
     auto options = std::make_shared<BoardOptions>();
     app.require_subcommand(1);
-    app.footer(kFormats);
+    app.footer(Notes({kCourseNote, kProgressNote, kSecretNote, kServiceNote, kArgumentsNote}));
     app.add_option("--secret", options->secret, "the leaderboard secret that signs score posts");
     app.add_flag("--json", options->json, "print the result as one line of JSON");
 
     auto leaf = [&app, options](const std::string& name, const std::string& summary,
-                                const std::vector<std::pair<std::string, std::string>>& texts) {
+                                const std::vector<std::pair<std::string, std::string>>& texts,
+                                const std::string& notes) {
         CLI::App* sub = app.add_subcommand(name, summary);
-        sub->footer(kFormats);
+        sub->footer(notes);
         for (const auto& [label, help] : texts) {
             // Each argument is its own slot of the shared list, filled in command-line order.
             sub->add_option_function<std::string>(
@@ -204,21 +221,28 @@ void Define(CLI::App& app) {
                            {"USERNAME", "the account id"},
                            {"STUDENT", "the student's slot, 1 to 5"},
                            {"STUDENT_NAME", "the student's name"},
-                           {"COUNTRY", "the country code"},
-                           {"AVATAR", "the avatar code, five digits with commas between"}});
+                           {"COUNTRY", "the student's country, as the board shows it (the app sends the account's "
+                                       "country name, for example \"France\")"},
+                           {"AVATAR", "the avatar code: five digits from 0 to 6 with commas between, or empty for "
+                                      "none"}},
+                          Notes({kSecretNote, kServiceNote, kArgumentsNote}));
     post->add_option("SCORE", options->number1, "the score, a whole number")->required();
 
     leaf("get", "one student's entry", {{"LEADERBOARD", "the leaderboard's name"}, {"USERNAME", "the account id"},
-                                        {"STUDENT", "the student's slot"}});
+                                        {"STUDENT", "the student's slot"}},
+         kServiceNote);
 
-    CLI::App* page = leaf("page", "a page of a leaderboard, best first", {{"LEADERBOARD", "the leaderboard's name"}});
+    CLI::App* page = leaf("page", "a page of a leaderboard, best first", {{"LEADERBOARD", "the leaderboard's name"}},
+                          Notes({kServiceNote, kArgumentsNote}));
     page->add_option("START", options->number1, "the first entry, counted from 0")->required();
     page->add_option("LIMIT", options->number2, "how many entries")->required();
 
-    leaf("course", "upload a student's course text", {{"ACCOUNT_ID", "the account id"}, {"COURSE", "see COURSE below"}});
+    leaf("course", "upload a student's course text", {{"ACCOUNT_ID", "the account id"}, {"COURSE", "see COURSE below"}},
+         Notes({kCourseNote, kServiceNote}));
 
     CLI::App* progress = leaf("progress", "upload a student's points, course and progress",
-                              {{"ACCOUNT_ID", "the account id"}, {"STUDENT", "the student's slot"}});
+                              {{"ACCOUNT_ID", "the account id"}, {"STUDENT", "the student's slot"}},
+                              Notes({kCourseNote, kProgressNote, kServiceNote, kArgumentsNote}));
     progress->add_option("POINTS", options->number1, "the points, a whole number")->required();
     for (const auto& [label, help] : std::vector<std::pair<std::string, std::string>>{
              {"COURSE", "see COURSE below"}, {"PROGRESS", "see PROGRESS below"}}) {
@@ -227,9 +251,10 @@ void Define(CLI::App& app) {
             ->required();
     }
 
-    leaf("fetch-progress", "download the progress of every student of an account", {{"ACCOUNT_ID", "the account id"}});
+    leaf("fetch-progress", "download the progress of every student of an account", {{"ACCOUNT_ID", "the account id"}},
+         kServiceNote);
     leaf("refresh", "tell the service an account record changed, so its board entries follow",
-         {{"ACCOUNT_ID", "the account id"}});
+         {{"ACCOUNT_ID", "the account id"}}, kServiceNote);
 }
 
 const school::CommandRegistrar registrar{"board", "leaderboard, course and progress requests", Define};

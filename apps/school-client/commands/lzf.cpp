@@ -6,7 +6,8 @@
 // them (through liblzf, so that a round trip checks the compressor against another reader).
 // texture loads a PNG or JPEG picture and prints the Base64 text the LZFCompressTexture state
 // action makes of it. FILE "-" is standard input. Exit status: 0 on success, 1 when a file cannot
-// be read or written or the data not be used, 2 for wrong usage.
+// be read or written or the data not be used, 2 for wrong usage. The format cannot tell a stream
+// cut between two elements from a whole one, and decompress says so in its help.
 
 #include <lzf.h>
 #include <unistd.h>
@@ -187,6 +188,12 @@ void Define(CLI::App& app) {
         sub->add_flag("--base64", options->base64,
                       restoring ? "the input is Base64 text of the stream" : "write the stream as Base64 text");
         sub->add_option("-o,--output", options->output, "write to FILE instead of standard output");
+        if (restoring)
+            sub->footer(
+                "An LZF stream says neither its length nor where it ends: a stream cut between two of its\n"
+                "elements is a whole, shorter stream, and restores without an error to the first part of the\n"
+                "bytes. Only a cut inside an element is found. Compare the restored size with the original's\n"
+                "where it matters.");
     }
     auto [texture, options] =
         leaf("texture", "print the Base64 text the LZFCompressTexture action makes of a picture", TextureCommand);

@@ -6,10 +6,13 @@
 // with --json, one object with the cells (cells[x][y], y growing upwards), the hidden words
 // (first cell and direction), the words left out and what the board counts. With --solve a
 // scripted touch is dragged over each hidden word's tiles first, through the UI event system.
-// Exit status: 0, 1 when the pool cannot be read, 2 for wrong usage.
+// Words too long for the grid are left out like words that find no place. Exit status: 0, 1
+// when the pool cannot be read (not a file, not UTF-8 text, no word in it), 2 for wrong usage
+// (no word in --words, a word that is not UTF-8 text).
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -33,7 +36,7 @@ namespace {
 struct WordSearchOptions {
     int32_t cols = 10;
     int32_t rows = 10;
-    std::vector<std::string> words;
+    std::string wordList;
     std::string pool;
     std::optional<int32_t> maxWords;
     std::optional<int32_t> maxLetters;
@@ -46,13 +49,34 @@ struct WordSearchOptions {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-std::optional<std::string> ReadText(const std::string& path) {
+// The pool file's text, or why there is none: a folder or a device is no pool.
+std::optional<std::string> ReadText(const std::string& path, std::string& why) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        why = std::filesystem::exists(path, error) ? "it is not a file" : "there is no such file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
     std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+        why = "it cannot be read";
+        return std::nullopt;
+    }
     return text.str();
+}
+
+bool HasAWord(const std::string& text, char separator) {
+    std::string entry;
+    for (const char c : text + separator) {
+        if (c != separator) {
+            entry += c;
+            continue;
+        }
+        if (!engine::data::Trim(entry).empty()) return true;
+        entry.clear();
+    }
+    return false;
 }
 
 int Run(const WordSearchOptions& o) {
@@ -60,8 +84,12 @@ int Run(const WordSearchOptions& o) {
     s.cols = o.cols;
     s.rows = o.rows;
     if (!o.pool.empty()) {
-        auto text = ReadText(o.pool);
-        if (!text) return school::Fail("cannot read the pool " + o.pool);
+        std::string why;
+        auto text = ReadText(o.pool, why);
+        if (!text) return school::Fail("cannot read the pool " + o.pool + ": " + why);
+        // Broken bytes would become tiles of the replacement character.
+        if (!engine::data::IsValidUtf8(*text)) return school::Fail("the pool " + o.pool + " is not UTF-8 text");
+        if (!HasAWord(*text, ';')) return school::Fail("the pool " + o.pool + " holds no word");
         s.usePool = true;
         s.pool = *text;
         // Without --max-words every entry of the pool is considered.
@@ -69,7 +97,16 @@ int Run(const WordSearchOptions& o) {
         for (char c : *text) entries += c == ';';
         s.maxWords = o.maxWords.value_or(static_cast<int32_t>(entries));
     } else {
-        s.words = o.words;
+        std::vector<std::string> words{std::string()};
+        for (const char c : o.wordList) {
+            if (c == ',') words.emplace_back();
+            else words.back() += c;
+        }
+        for (const std::string& w : words) {
+            if (!engine::data::IsValidUtf8(w)) return school::UsageError("--words: a word is not UTF-8 text");
+            if (!engine::data::Trim(w).empty()) s.words.push_back(w);
+        }
+        if (s.words.empty()) return school::UsageError("--words: no word is given");
     }
     s.maxLetters = o.maxLetters.value_or(std::max(o.cols, o.rows));
     s.reverse = o.reverse;
@@ -90,8 +127,7 @@ int Run(const WordSearchOptions& o) {
         const std::vector<WordSearch::Placement> hidden = board.placements;
         for (const auto& p : hidden) {
             std::vector<glm::vec2> path;
-            const int32_t length = static_cast<int32_t>(engine::data::Utf16Length(p.word));
-            for (int32_t k = 0; k < length; ++k)
+            for (int32_t k = 0; k < p.length; ++k)
                 path.push_back(WordSearchScreen::CellCentre(board, p.x + k * p.dx, p.y + k * p.dy));
             device->Now().TouchPath(1, path);
             for (size_t f = 0; f < path.size() + 2 && handle; ++f) engine::Engine::Step(kFrame);
@@ -139,7 +175,9 @@ void Define(CLI::App& app) {
     auto o = std::make_shared<WordSearchOptions>();
     app.add_option("--cols", o->cols, "columns of the grid, 0 to 100")->capture_default_str()->check(CLI::Range(0, 100));
     app.add_option("--rows", o->rows, "rows of the grid, 0 to 100")->capture_default_str()->check(CLI::Range(0, 100));
-    auto* words = app.add_option("--words", o->words, "the words to hide, separated by commas")->delimiter(',');
+    // One argument, split at its commas here: as a list, an argument that split into nothing
+    // took the options after it as words.
+    auto* words = app.add_option("--words", o->wordList, "the words to hide, separated by commas");
     auto* pool = app.add_option("--pool", o->pool, "a word pool file: entries separated by \";\"");
     words->excludes(pool);
     app.add_option("--max-words", o->maxWords, "how many pool entries are considered (default: all)")

@@ -144,10 +144,11 @@ void SaveGameResult(const Game& game, int32_t score) {
     }
     const std::string slot = std::to_string(s.studentSlot);
     const std::string file = "Student" + slot + ".dat";
-    // The student's first finished game on this device starts from nothing.
+    // The student's first finished game on this device starts from the service's copy of their
+    // progress (they may have played elsewhere), or from nothing when the service has none.
     std::error_code ignored;
     if (auto path = engine::fsm::VariablesFile::InDataFolder(file); !path || !std::filesystem::exists(*path, ignored))
-        graph->start = "Count";
+        graph->start = "Recover progress";
     engine::Ref<engine::SceneObject> runner = engine::SceneObject::Create(kResultName);
     auto& machine = runner->Add<engine::fsm::StateMachine>();
     if (auto used = machine.Use(*graph); !used) {

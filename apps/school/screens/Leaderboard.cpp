@@ -144,6 +144,8 @@ void RegisterLeaderboardScreen() {
     // The list boxes' shared band above the first row is for screens that put a header over the
     // rows inside the list; the app's lists start at their top, from the first screen on.
     ListBoxControl::OffsetTop = 0;
+    // The board shown last is kept while the app runs; an app that starts opens the first.
+    shownBoard = 0;
     ScreenRegistry::Register("leaderboard", [](ScreenContext& screen) {
         Session::ChooseFirstStudent();
         ScreenRect& root = screen.root();

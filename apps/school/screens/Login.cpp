@@ -230,6 +230,16 @@ public:
         requests->SendEvent("SIGN IN");
     }
 
+    // One "@" with something on each side, and no white space or control characters anywhere.
+    static bool PlainEmail(std::string_view email) {
+        const auto at = email.find('@');
+        if (at == std::string_view::npos || at == 0 || at + 1 == email.size()) return false;
+        if (email.find('@', at + 1) != std::string_view::npos) return false;
+        for (const char c : email)
+            if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+        return true;
+    }
+
     void Register() {
         if (Busy() || signedIn) return;
         const std::string name = Trimmed(newUser->text()), email = Trimmed(newEmail->text());
@@ -240,7 +250,7 @@ public:
         }
         // Only the plain shape: the form's own pattern would refuse addresses whose last part is
         // longer than four letters, which are common now; the service keeps e-mails unique.
-        if (const auto at = email.find('@'); at == std::string::npos || at == 0 || at + 1 == email.size()) {
+        if (!PlainEmail(email)) {
             Say("Invalid email..!", true);
             return;
         }

@@ -13,14 +13,18 @@
 #include <gtest/gtest.h>
 
 #include "apps/school/SchoolApp.h"
+#include "engine/audio/Mixer.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedDevice.h"
 #include "engine/render/OffscreenTarget.h"
+#include "engine/sdk/MusicPlayer.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
+#include "media/General.h"
+#include "progress/LeaderboardController.h"
 #include "service/LearningService.h"
 #include "tests/support/Harness.h"
 
@@ -32,9 +36,21 @@ protected:
     static constexpr const char* kPassword = "family password";
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    void SetUp() override { StartService(); }
+    // The leaderboard client is set up once per process; each case's app sets up its own. The
+    // sounds heard and the music's state are the process's too: each case starts without them.
+    void SetUp() override {
+        ForgetProcessState();
+        StartService();
+    }
+    static void ForgetProcessState() {
+        pellowen::LeaderboardController::Forget();
+        engine::audio::Mixer::ClearHistory();
+        engine::sdk::MusicPlayer::Reset();
+        General::MusicFlag = 0;
+    }
     void TearDown() override {
         app.reset();
+        ForgetProcessState();
         engine::input::Input::UseDevice(nullptr);
         engine::web::Transport::CloseIdleConnections();
         if (service) service->Stop();

@@ -34,6 +34,7 @@ namespace {
 class AppLoginTest : public school::test::AppTest {
 protected:
     void SetUp() override {
+        ForgetProcessState();
         StartService(true, activation);
         ASSERT_TRUE(service);
         Open("login", {1280, 720}, false);
@@ -148,6 +149,29 @@ TEST_F(AppLoginTest, TheServicesRefusalsReachTheParentInWords) {
     const std::string mails((std::istreambuf_iterator<char>(outbox)), std::istreambuf_iterator<char>());
     EXPECT_NE(mails.find("nora@family.example"), std::string::npos);
     EXPECT_NE(mails.find("resetpassword.php?code="), std::string::npos);
+}
+
+// An address with a space or a second "@" is no e-mail address: the form says so and sends
+// nothing, also when the text did not come through the field's own typing filter (a device's
+// own keyboard, a paste).
+TEST_F(AppLoginTest, AnEmailWithASpaceOrTwoAtSignsIsRefusedOnTheForm) {
+    Click("sign in/register");
+    auto* field = engine::SceneObject::FindNamed("screen login/register/email");
+    ASSERT_NE(field, nullptr);
+    auto* input = field->FindBelow<engine::ui::TextInput>();
+    ASSERT_NE(input, nullptr);
+    input->SetKind(engine::ui::TextInput::TextKind::Any);
+    Click("register/back");
+    for (const char* email : {"a b@c.example", "a@@b.example", "a@b@c.example"}) {
+        SCOPED_TRACE(email);
+        RegisterFamily("Nora.Quill", "", "garden gate 7", "garden gate 7", "Mia");
+        input->SetText(email);
+        Click("register/go");
+        StepFrames(4);
+        EXPECT_EQ(Said("register"), "Invalid email..!");
+        EXPECT_EQ(SchoolApp::ShownScreen(), "login");
+        Click("register/back");
+    }
 }
 
 class AppLoginWithActivationTest : public AppLoginTest {

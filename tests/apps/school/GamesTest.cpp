@@ -2,6 +2,8 @@
 // service: a finished game lands the student's score on the game's leaderboard and their
 // progress on the service.
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/ui/ScreenRect.h"
 #include "engine/fsm/StateMachine.h"
+#include "engine/fsm/VariablesFile.h"
 #include "minigames/MemoryGameScript.h"
 #include "minigames/WordSearch.h"
 #include "minigames/WordSearchScreen.h"
@@ -160,6 +163,19 @@ TEST_F(AppGames, LettersTracedFromTheMenuAddUpInTheStudentsProgress) {
     EXPECT_TRUE(Shows("tracing-menu"));
 }
 
+// What the child drew goes with the stage: back at the menu, no stroke is left over it.
+TEST_F(AppGames, StrokesGoWithTheStageWhenTheChildGoesBack) {
+    Open("tracing");
+    WritingHandler* h = engine::SceneObject::FindNamed("Letters")->Find<WritingHandler>();
+    const auto strokes = tracing_test::StrokesOf(*h);
+    ASSERT_GT(strokes.size(), 1u);
+    tracing_test::Trace(*device, strokes[0], [this] { Step(kFrame); });
+    ASSERT_FALSE(engine::SceneObject::FindAllTagged("LineDrawing").empty());
+    Click("screen tracing/back");
+    ASSERT_TRUE(Shows("tracing-menu"));
+    EXPECT_TRUE(engine::SceneObject::FindAllTagged("LineDrawing").empty());
+}
+
 // On a desktop Escape is also the back key: the stage's own way back and the app's must
 // together go back one step, to the menu, not two.
 TEST_F(AppGames, EscapeOnTheStageGoesBackOneStepOnly) {
@@ -198,6 +214,91 @@ TEST_F(AppGames, TheMemoryCardsWinSavesTheGamesScore) {
     const auto progress = SavedProgress();
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->points, "42");
+}
+
+
+// A progress file the app cannot read must never be written over with an empty record that is
+// then uploaded over the service's copy: the file is kept aside and the service's copy is taken,
+// also when the file is gone or is no file at all.
+TEST_F(AppGames, AProgressFileThatCannotBeReadIsKeptAsideAndTheServicesCopyIsTaken) {
+    Open("home");
+    const auto play = [this] {
+        SaveGameResult(kWordSearchGame, 60);
+        WaitForTheResult();
+    };
+    play();
+    play();
+    auto progress = SavedProgress();
+    ASSERT_TRUE(progress);
+    ASSERT_EQ(progress->points, "120");
+    const std::filesystem::path folder = engine::AppFolders::PersistentDataPath();
+    const std::filesystem::path file = folder / ("Student" + std::to_string(Session::Current().studentSlot) + ".dat");
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* kept;  // the name the spoilt file is kept under; null when there was none
+    };
+    const std::vector<Case> cases = {
+        {"one byte damaged",
+         [&] {
+             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(20);
+             f.put('\x7f');
+         },
+         ".damaged"},
+        {"no file", [&] { std::filesystem::remove(file); }, nullptr},
+        {"a folder in its place",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directory(file);
+         },
+         ".damaged-2"},
+    };
+    int points = 120, games = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        log().Clear();
+        play();
+        points += 60;
+        ++games;
+        progress = SavedProgress();
+        ASSERT_TRUE(progress);
+        EXPECT_EQ(progress->points, std::to_string(points));
+        EXPECT_EQ(GamesFinished(*progress), (std::vector<std::string>{std::to_string(games), "0", "0", "0"}));
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
+        EXPECT_TRUE(Logged(engine::LogLevel::Warning, "the service's copy"));
+        if (c.kept) {
+            EXPECT_TRUE(std::filesystem::exists(file.string() + c.kept));
+            EXPECT_TRUE(Logged(engine::LogLevel::Warning, std::string("kept as ") + file.filename().string() + c.kept));
+        }
+    }
+}
+
+// With the service out of reach, a file that cannot be read stays as it is and nothing is
+// written or sent in its place.
+TEST_F(AppGames, AnUnreadableProgressFileIsLeftAloneWhileTheServiceCannotBeReached) {
+    Open("home");
+    SaveGameResult(kWordSearchGame, 60);
+    WaitForTheResult();
+    const std::filesystem::path folder = engine::AppFolders::PersistentDataPath();
+    const std::filesystem::path file = folder / ("Student" + std::to_string(Session::Current().studentSlot) + ".dat");
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(20);
+        f.put('\x7f');
+    }
+    const auto before = std::filesystem::file_size(file);
+    service->Stop();
+    SaveGameResult(kWordSearchGame, 60);
+    WaitForTheResult();
+    EXPECT_EQ(std::filesystem::file_size(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged"));
+    EXPECT_TRUE(Logged(engine::LogLevel::Warning, "progress is not saved"));
+    auto read = engine::fsm::VariablesFile::Read(file);
+    EXPECT_FALSE(read) << "the damaged file was replaced";
 }
 
 }  // namespace

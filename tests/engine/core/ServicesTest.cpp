@@ -1,4 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +80,40 @@ TEST_F(StoredSettings, AnUnreadableFileIsKeptAsideAndDefaultsAreUsed) {
     ASSERT_TRUE(Settings::Save().ok());
     engine.Restart();
     EXPECT_EQ(Settings::GetInt("a"), 9);
+}
+
+// A file that is there but cannot be read is not damaged: it is neither waited for (a FIFO
+// would block the app for ever) nor moved aside nor saved over, and the log says why.
+TEST_F(StoredSettings, AFileThatIsNoRegularFileIsNotWaitedForNorMovedNorReplaced) {
+    const std::string path = Settings::FilePath();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // Should the load block on the FIFO, a writer comes along and lets it go on, so that the
+    // case fails instead of hanging.
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const int value = Settings::GetInt("a", 3);
+    done = true;
+    writer.join();
+    EXPECT_EQ(value, 3);
+    EXPECT_TRUE(Logged(LogLevel::Error, "not a regular file"));
+    EXPECT_TRUE(fs::is_fifo(path));
+    EXPECT_FALSE(fs::exists(path + ".unreadable"));
+    Settings::SetInt("a", 9);
+    EXPECT_FALSE(Settings::Save().ok());
+    EXPECT_TRUE(fs::is_fifo(path));
+
+    fs::remove(path);
+    fs::create_directory(path);
+    engine.Restart();
+    EXPECT_EQ(Settings::GetInt("a", 4), 4);
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_FALSE(fs::exists(path + ".unreadable"));
 }
 
 TEST(AppFoldersTest, DataFolderIsChosenByOverrideThenEnvironmentAndCreatedOnDemand) {

@@ -6,6 +6,7 @@
 #include "engine/core/Workers.h"
 #include "engine/core/SceneObject.h"
 #include "engine/graphics/Texture.h"
+#include "engine/web/PictureLimits.h"
 #include "engine/web/Transport.h"
 #include "tests/support/Harness.h"
 #include "tests/support/LoopbackServer.h"
@@ -229,6 +230,59 @@ std::shared_ptr<graphics::Texture> SamplePicture() {
     return texture;
 }
 
+// A PNG whose header claims `width` x `height` pixels, with the one pixel of a 1 x 1 picture
+// as its data: a few dozen bytes that ask a decoder for any amount of memory.
+std::string ClaimingPng(std::uint32_t width, std::uint32_t height) {
+    const auto one = graphics::Texture(1, 1).EncodeToPng();
+    std::string bytes(one->begin(), one->end());
+    // Signature (8), IHDR length (4), "IHDR" (4), width and height (4 + 4) ..., its CRC at 29.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        bytes[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= static_cast<std::uint8_t>(bytes[i]);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+// Restores the process-wide picture limits when a case that changed them ends.
+struct LimitsKept {
+    ~LimitsKept() { PictureLimits::Set({}); }
+};
+
+TEST_F(WebRequest, PicturesPastTheLimitsAreRefusedBeforeDecodingAndLongBodiesAreCutOff) {
+    LimitsKept kept;
+    server.Reply("GET", "/bomb.png", 200, ClaimingPng(8192, 8192), "image/png");
+    auto bomb = Request::GetTexture(server.Url("/bomb.png"));
+    ASSERT_TRUE(StepUntil([&] { return bomb.Done(); }));
+    EXPECT_TRUE(bomb.Failed());
+    EXPECT_NE(bomb.Error().find("too large"), std::string::npos) << bomb.Error();
+
+    PictureLimits::Set({.maxBytes = 4096, .maxPixels = 64 * 64});
+    const auto big = graphics::Texture(65, 64).EncodeToPng();
+    const auto fits = graphics::Texture(64, 64).EncodeToPng();
+    server.Reply("GET", "/big.png", 200, std::string(big->begin(), big->end()), "image/png");
+    server.Reply("GET", "/fits.png", 200, std::string(fits->begin(), fits->end()), "image/png");
+    server.Reply("GET", "/long.png", 200, std::string(fits->begin(), fits->end()) + std::string(5000, '\0'),
+                 "image/png");
+    auto tooMany = Request::GetTexture(server.Url("/big.png"));
+    auto fitting = Request::GetTexture(server.Url("/fits.png"));
+    auto tooLong = Request::GetTexture(server.Url("/long.png"));
+    ASSERT_TRUE(StepUntil([&] { return tooMany.Done() && fitting.Done() && tooLong.Done(); }));
+    EXPECT_TRUE(tooMany.Failed());
+    EXPECT_NE(tooMany.Error().find("too large"), std::string::npos) << tooMany.Error();
+    ASSERT_TRUE(fitting.Succeeded()) << fitting.Error();
+    EXPECT_EQ(fitting.Texture()->width(), 64);
+    EXPECT_TRUE(tooLong.Failed());
+    EXPECT_NE(tooLong.Error().find("larger than 4096 bytes"), std::string::npos) << tooLong.Error();
+    EXPECT_LE(tooLong.Bytes().size(), 4096u);
+}
+
 TEST_F(WebRequest, PictureDownloadDecodesIntoATexture) {
     const auto picture = SamplePicture();
     const auto png = picture->EncodeToPng();
@@ -243,16 +297,21 @@ TEST_F(WebRequest, PictureDownloadDecodesIntoATexture) {
     auto fromJpeg = Request::GetTexture(server.Url("/pic.jpg"));
     auto damaged = Request::GetTexture(server.Url("/not-a-picture"));
     auto missing = Request::GetTexture(server.Url("/missing.png"));
-    // A picture kept on disk is read through the same door.
+    // A picture the app keeps on disk is read through a door of its own; a picture address from
+    // outside cannot reach the disk.
     const std::string cached = engine.dataDir() + "/cached picture.png";
     {
         std::ofstream file(cached, std::ios::binary);
         file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
-    auto fromFile = Request::GetTexture("file://" + cached);
+    auto fromFile = Request::LoadTextureFile("file://" + cached);
+    auto fileAsAddress = Request::GetTexture("file://" + cached);
     ASSERT_TRUE(StepUntil([&] {
-        return fromPng.Done() && fromJpeg.Done() && damaged.Done() && missing.Done() && fromFile.Done();
+        return fromPng.Done() && fromJpeg.Done() && damaged.Done() && missing.Done() && fromFile.Done() &&
+               fileAsAddress.Done();
     }));
+    EXPECT_TRUE(fileAsAddress.Failed());
+    EXPECT_FALSE(fileAsAddress.Texture());
 
     ASSERT_TRUE(fromPng.Succeeded()) << fromPng.Error();
     ASSERT_TRUE(fromPng.Texture());
