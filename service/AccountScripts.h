@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "service/Reply.h"
@@ -38,7 +39,8 @@ public:
     Reply RequestPasswordReset(const Params& form);
     Reply GetAccountInfo(const Params& form);
     Reply SetAccountInfo(const Params& form);
-    Reply GetSimilarAccounts(const Params& form);
+    // `asker`: the account whose session sent the request, if any.
+    Reply GetSimilarAccounts(const Params& form, std::optional<std::int64_t> asker);
 
     // Pages opened from mailed links.
     Reply Activate(const Params& query);

@@ -12,6 +12,7 @@
 
 #include "service/AccountFields.h"
 #include "service/RedisRankings.h"
+#include "service/WireText.h"
 
 namespace learning {
 namespace {
@@ -107,6 +108,15 @@ CREATE TABLE progress (
   last_update text NOT NULL,
   PRIMARY KEY (account, student)
 );
+)sql",
+    R"sql(
+CREATE TABLE sessions (
+  digest text PRIMARY KEY,
+  account bigint NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  expires bigint NOT NULL
+);
+CREATE INDEX sessions_account ON sessions(account);
+ALTER TABLE leaderboards ADD COLUMN stamp text NOT NULL DEFAULT '';
 )sql",
 };
 
@@ -356,8 +366,9 @@ struct PostgresStorage::Impl {
             insertFields.push_back(i);
         }
         selectAccount = "SELECT " + columns + " FROM accounts WHERE id = $1";
-        insertAccount = "INSERT INTO accounts (" + insertColumns + "password, isactive) VALUES (" + placeholders + "$" +
-                        std::to_string(slot) + ", $" + std::to_string(slot + 1) + ") RETURNING id";
+        insertAccount = "INSERT INTO accounts (" + insertColumns + "password, isactive, id) VALUES (" + placeholders +
+                        "$" + std::to_string(slot) + ", $" + std::to_string(slot + 1) + ", $" +
+                        std::to_string(slot + 2) + ") ON CONFLICT (id) DO NOTHING RETURNING id";
     }
 
     // A unique index refused a value that another process wrote since the check.
@@ -402,10 +413,20 @@ struct PostgresStorage::Impl {
         }
         values.push_back(*changes.passwordHash);
         values.push_back(active ? "1" : "0");
-        auto r = c.Run(insertAccount, values);
-        if (auto field = DuplicateField(r)) return Stored<std::int64_t>::Fail(StoreError::Duplicate, *field);
-        if (!r.Ok() || r.Rows() != 1) return Failure<std::int64_t>(c);
-        return r.Int(0, 0);
+        values.emplace_back();
+        // An id another account holds inserts nothing; another draw is tried.
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            values.back() = Number(NewAccountId());
+            auto r = c.Run(insertAccount, values);
+            if (auto field = DuplicateField(r)) return Stored<std::int64_t>::Fail(StoreError::Duplicate, *field);
+            if (!r.Ok()) return Failure<std::int64_t>(c);
+            if (r.Rows() != 1) continue;
+            const std::int64_t id = r.Int(0, 0);
+            for (const char* sql : {"DELETE FROM progress WHERE account = $1", "DELETE FROM courses WHERE account = $1"})
+                if (!c.Run(sql, {Number(id)}).Ok()) return Failure<std::int64_t>(c);
+            return id;
+        }
+        return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "no free account id found");
     }
 
     Stored<std::int64_t> QueueMail(Connection& c, std::int64_t account, const Mail& mail) {
@@ -993,6 +1014,31 @@ Stored<Nothing> PostgresStorage::SubmitScores(const std::vector<ScoreSubmission>
         auto rebuilt = impl_->Rebuild(c, board, true);
         if (!rebuilt) return rebuilt;
     }
+    return {};
+}
+
+Stored<Nothing> PostgresStorage::StoreSession(const std::string& digest, std::int64_t account,
+                                              std::int64_t expiresAt) {
+    LEASE_OR_FAIL(Nothing);
+    if (!c.Run("DELETE FROM sessions WHERE expires <= $1", {Number(NowSeconds())}).Ok() ||
+        !c.Run("INSERT INTO sessions (digest, account, expires) VALUES ($1, $2, $3)",
+               {digest, Number(account), Number(expiresAt)})
+             .Ok())
+        return Failure<Nothing>(c);
+    return {};
+}
+
+Stored<std::optional<std::int64_t>> PostgresStorage::SessionAccount(const std::string& digest, std::int64_t now) {
+    LEASE_OR_FAIL(std::optional<std::int64_t>);
+    auto r = c.Run("SELECT account FROM sessions WHERE digest = $1 AND expires > $2", {digest, Number(now)});
+    if (!r.Ok()) return Failure<std::optional<std::int64_t>>(c);
+    if (r.Rows() == 0) return {};
+    return std::optional<std::int64_t>(r.Int(0, 0));
+}
+
+Stored<Nothing> PostgresStorage::EndSessions(std::int64_t account) {
+    LEASE_OR_FAIL(Nothing);
+    if (!c.Run("DELETE FROM sessions WHERE account = $1", {Number(account)}).Ok()) return Failure<Nothing>(c);
     return {};
 }
 

@@ -91,7 +91,9 @@ TEST_F(ServiceHttp, RangesAreNotServed) {
     const std::string whole = Get("/getProgress.php?username=" + id)->body;
     std::string ranges = "bytes=0-0";
     for (int i = 1; i < 600; ++i) ranges += ",0-" + std::to_string(i % 50);  // within the header limit
-    auto res = client_->Get(("//getProgress.php?username=" + id).c_str(), {{"Range", ranges}});
+    auto headers = SessionOf(id);
+    headers.emplace("Range", ranges);
+    auto res = client_->Get(("//getProgress.php?username=" + id).c_str(), headers);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, whole);
@@ -145,16 +147,25 @@ TEST_F(ServiceHttp, LogLinesArriveWhole) {
     EXPECT_EQ(count, 160);
 }
 
-TEST_F(ServiceHttp, LoginsPerAddressMayBeLimited) {
-    options_.loginAttemptsPerMinute = 3;
+TEST_F(ServiceHttp, FailedLoginsPerAddressMayBeLimitedWithoutLockingTheOwnerOut) {
+    options_.loginAttemptsPerMinute = 2;
     Start();
-    RegisterParent("Mona", "m@x.org", "pw");  // one login
-    EXPECT_EQ(Login("Mona", "pw"), "1");
-    EXPECT_EQ(Login("Mona", "wrong"), "-2");
-    auto refused = PostScript("checklogin.php", {{"username", "Mona"}, {"password", Digest("pw")}});
+    const std::string id = RegisterParent("Mona", "m@x.org", "pw");  // a login that worked counts nothing
+    EXPECT_EQ(Login("Mona", "pw"), id);
+    // Someone guessing from the same address uses the minute up...
+    auto guesser = Stranger();
+    auto guess = [&](const std::string& password) {
+        return guesser->Post("//checklogin.php?&requiredForMobile=1",
+                             httplib::Params{{"username", "Mona"}, {"password", Digest(password)}});
+    };
+    EXPECT_EQ(guess("a")->body, "-2");
+    EXPECT_EQ(guess("b")->body, "-2");
+    auto refused = guess("pw");  // refused before the password is even looked at
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 429);
     EXPECT_NE(refused->body.find("error"), std::string::npos);
+    // ...while the owner's device, signed in, still signs in.
+    EXPECT_EQ(Login("Mona", "pw"), id);
     EXPECT_EQ(client_->Get(kPage.c_str())->status, 200);  // other scripts are not limited
 }
 

@@ -32,7 +32,7 @@ TEST_F(ServiceLifecycle, DataSurvivesARestartOnTheSameFile) {
     EXPECT_EQ(ValueOf(Download(id), "student2"), "Ben");
     EXPECT_EQ(Get("/all2.php?leaderboard=words&start=0&limit=20")->body, page);
     EXPECT_EQ(Get("/getProgress.php?username=" + id)->body, progress);
-    EXPECT_EQ(RegisterParent("Ole", "o@x.org", "pw"), "2");  // ids carry on
+    EXPECT_NE(RegisterParent("Ole", "o@x.org", "pw"), id);
 }
 
 TEST_F(ServiceLifecycle, ScriptsAnswerUnderTheBasePathWithOneOrTwoSlashes) {
@@ -121,7 +121,7 @@ TEST_F(ServiceLifecycle, StartRefusesSettingsItCannotServe) {
 
 TEST_F(ServiceLifecycle, ADatabaseItCannotWriteIsRefusedAtStart) {
     Start();
-    ASSERT_EQ(RegisterParent("Mona", "m@x.org", "pw"), "1");
+    ASSERT_GT(std::stoll(RegisterParent("Mona", "m@x.org", "pw")), 0);
     service_.reset();
     // Permissions do not hold the superuser back, so the check runs as an ordinary user.
     std::filesystem::permissions(folder_, std::filesystem::perms::all);
@@ -208,6 +208,7 @@ TEST_F(ServiceLifecycle, LogsNameRequestsButHoldNoPasswordDigestHashOrSecret) {
 }
 
 TEST_F(ServiceLifecycle, ConcurrentClientsAllGetTheirAnswers) {
+    options_.registrationsPerMinute = 0;  // eighty registrations from one address
     Start();
     const int port = service_->Port();
     std::vector<std::thread> threads;
