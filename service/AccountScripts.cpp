@@ -265,7 +265,7 @@ Reply AccountScripts::SetAccountInfo(const Params& form) {
     return Reply::Text("success: account info saved");
 }
 
-Reply AccountScripts::GetSimilarAccounts(const Params& form, std::optional<std::int64_t> asker) {
+Reply AccountScripts::GetSimilarAccounts(const Params& form, const std::vector<std::int64_t>& askers) {
     const std::string checkName = UnescapeOnce(Param(form, "fieldNameToCheck"));
     const std::string value = UnescapeOnce(Param(form, "fieldValueToMatch"));
     const std::string returnName = UnescapeOnce(Param(form, "fieldNameToReturn"));
@@ -286,14 +286,18 @@ Reply AccountScripts::GetSimilarAccounts(const Params& form, std::optional<std::
     // custom info, the id) is answered for the asking account only; every other match is
     // counted but stays anonymous.
     if (IdentifiesAPerson(fields[*give])) {
-        auto mine = similar.value.end();
-        if (asker) {
-            auto self = storage_.GetAccount(*asker);
-            if (self && self.value.values[*check] == value)
-                mine = std::find(similar.value.begin(), similar.value.end(), self.value.values[*give]);
+        std::vector<bool> shown(similar.value.size(), false);
+        for (std::int64_t asker : askers) {
+            auto self = storage_.GetAccount(asker);
+            if (!self || self.value.values[*check] != value) continue;
+            for (std::size_t i = 0; i < similar.value.size(); ++i) {
+                if (shown[i] || similar.value[i] != self.value.values[*give]) continue;
+                shown[i] = true;
+                break;
+            }
         }
-        for (auto it = similar.value.begin(); it != similar.value.end(); ++it)
-            if (it != mine) *it = std::string(kAnotherAccount);
+        for (std::size_t i = 0; i < similar.value.size(); ++i)
+            if (!shown[i]) similar.value[i] = std::string(kAnotherAccount);
     }
     return Reply::Text(RecordTextWriter::JoinValues(similar.value));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "service/Reply.h"
@@ -39,8 +40,8 @@ public:
     Reply RequestPasswordReset(const Params& form);
     Reply GetAccountInfo(const Params& form);
     Reply SetAccountInfo(const Params& form);
-    // `asker`: the account whose session sent the request, if any.
-    Reply GetSimilarAccounts(const Params& form, std::optional<std::int64_t> asker);
+    // `askers`: the accounts whose sessions sent the request.
+    Reply GetSimilarAccounts(const Params& form, const std::vector<std::int64_t>& askers);
 
     // Pages opened from mailed links.
     Reply Activate(const Params& query);

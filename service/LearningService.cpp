@@ -59,7 +59,10 @@ constexpr std::size_t kMaxQueuedPasswordWork = 256;
 constexpr std::size_t kMaxQueuedPasswordWorkPerClient = 32;
 constexpr std::size_t kMaxQueuedWork = 4096;
 constexpr std::size_t kMaxQueuedWorkPerClient = 256;
-constexpr const char* kSessionCookie = "school_session";
+// One cookie per account signed in on a device ("school_session_<id>"), so that a family
+// device may keep two parents signed in; more than a few are not looked at.
+constexpr std::string_view kSessionCookie = "school_session_";
+constexpr std::size_t kMaxSessionsPerRequest = 8;
 constexpr const char* kSecretVariable = "SCHOOL_LEADERBOARD_SECRET";
 
 using Clock = std::chrono::steady_clock;
@@ -137,7 +140,7 @@ int Listen(const std::string& address, int port, int& boundPort, bool& ipv6, std
 // trusted) and the token of its session cookie, if it sent one.
 struct Caller {
     std::string client;
-    std::string sessionToken;
+    std::vector<std::pair<std::int64_t, std::string>> sessions;  // account, token of its cookie
 };
 
 // A value the databases cannot keep as sent: a NUL byte, or bytes that are no UTF-8 text.
@@ -186,7 +189,7 @@ enum class Work { Quick, Password };
 
 struct LearningService::Impl {
     // A script gets the account whose session sent the request when its route asks for it.
-    using Script = std::function<Reply(const Params&, std::optional<std::int64_t> session)>;
+    using Script = std::function<Reply(const Params&, const std::vector<std::int64_t>& sessions)>;
     // Scripts that read or change one account's record, progress or course name it in one
     // value; they answer only that account's session. An id that names no account is nobody's
     // (`strict` false: progress kept under it answers anyone, as it identifies nobody).
@@ -280,7 +283,7 @@ struct LearningService::Impl {
         AccountScripts& a = *accounts;
         LeaderboardScripts& l = *leaderboards;
         auto plain = [](auto object, Reply (std::remove_pointer_t<decltype(object)>::*method)(const Params&)) {
-            return [object, method](const Params& p, std::optional<std::int64_t>) { return (object->*method)(p); };
+            return [object, method](const Params& p, const std::vector<std::int64_t>&) { return (object->*method)(p); };
         };
         AddRoute("checklogin.php", "POST", plain(&a, &AccountScripts::CheckLogin), Work::Password);
         AddRoute("getregistrationform.php", "GET", plain(&a, &AccountScripts::GetRegistrationForm));
@@ -290,7 +293,7 @@ struct LearningService::Impl {
         AddRoute("setaccountinfo.php", "POST", plain(&a, &AccountScripts::SetAccountInfo), Work::Password).owner =
             Owner{"id", true, true};
         AddRoute("getsimilaraccounts.php", "POST",
-                 [&a](const Params& p, std::optional<std::int64_t> session) { return a.GetSimilarAccounts(p, session); })
+                 [&a](const Params& p, const std::vector<std::int64_t>& sessions) { return a.GetSimilarAccounts(p, sessions); })
             .wantsSession = true;
         AddRoute("activate.php", "GET", plain(&a, &AccountScripts::Activate));
         AddRoute("resetpassword.php", "GET", plain(&a, &AccountScripts::ResetPasswordForm));
@@ -314,14 +317,15 @@ struct LearningService::Impl {
         return route.accountReply && status != 429 ? Reply::Text(std::move(text)) : Reply::Text(std::move(text), status);
     }
 
-    std::optional<std::int64_t> SessionOf(const std::string& token) {
-        if (!LooksLikeCode(token)) return std::nullopt;
-        auto found = storage->SessionAccount(CodeDigest(token), std::time(nullptr));
-        if (!found) {
-            Log("storage failure: " + found.detail);
-            return std::nullopt;
+    // Whether the caller holds a live session of the account.
+    bool SignedIn(const Caller& caller, std::int64_t account) {
+        for (const auto& [id, token] : caller.sessions) {
+            if (id != account || !LooksLikeCode(token)) continue;
+            auto found = storage->SessionAccount(CodeDigest(token), std::time(nullptr));
+            if (!found) Log("storage failure: " + found.detail);
+            return found && found.value == account;
         }
-        return found.value;
+        return false;
     }
 
     void StartSession(Reply& reply) {
@@ -333,7 +337,7 @@ struct LearningService::Impl {
             Log("storage failure: " + stored.detail);
             return;
         }
-        reply.setCookie = std::string(kSessionCookie) + "=" + token + "; Path=" + basePrefix + "/; Max-Age=" +
+        reply.setCookie = std::string(kSessionCookie) + std::to_string(reply.signedIn) + "=" + token + "; Path=" + basePrefix + "/; Max-Age=" +
                           std::to_string(seconds) + "; HttpOnly; SameSite=Strict" + (secureCookie ? "; Secure" : "");
     }
 
@@ -344,17 +348,12 @@ struct LearningService::Impl {
             if (!ReadableText(key) || !ReadableText(value))
                 return Refuse(route, "error: a value holds a NUL byte or is not UTF-8 text", 400);
         }
-        std::optional<std::optional<std::int64_t>> known;
-        auto session = [&]() -> std::optional<std::int64_t> {
-            if (!known) known = SessionOf(caller.sessionToken);
-            return *known;
-        };
         std::optional<std::int64_t> owner;
         if (route.owner) {
             std::string text = Param(params, route.owner->param);
             if (route.owner->escaped) text = UnescapeOnce(text);
             owner = ParseDecimal(text);
-            if (owner && session() != owner) {
+            if (owner && !SignedIn(caller, *owner)) {
                 bool nobodys = false;
                 if (!route.owner->strict) {
                     auto account = storage->GetAccount(*owner);
@@ -376,9 +375,9 @@ struct LearningService::Impl {
         if (name == "checklogin.php" && limits.Spent("login:" + client, o.loginAttemptsPerMinute)) {
             // The owner's own device, still signed in, is let through whoever guesses.
             bool owners = false;
-            if (auto own = session()) {
+            if (!caller.sessions.empty()) {
                 auto candidates = storage->FindLogin(Param(params, "username"));
-                for (const auto& candidate : candidates.value) owners = owners || candidate.id == *own;
+                for (const auto& candidate : candidates.value) owners = owners || SignedIn(caller, candidate.id);
             }
             if (!owners) return tooMany("failed logins from this address");
         }
@@ -398,7 +397,12 @@ struct LearningService::Impl {
         if (name == "getsimilaraccounts.php" && !limits.Take("similar:" + client, o.similarLookupsPerMinute))
             return tooMany("lookups of similar accounts");
 
-        Reply reply = route.script(params, route.wantsSession ? session() : std::nullopt);
+        std::vector<std::int64_t> sessions;
+        if (route.wantsSession) {
+            for (const auto& [id, token] : caller.sessions)
+                if (SignedIn(caller, id)) sessions.push_back(id);
+        }
+        Reply reply = route.script(params, sessions);
         if (name == "checklogin.php" && reply.body == "-2" && o.loginAttemptsPerMinute > 0)
             limits.Count("login:" + client);
         if (reply.signedIn != 0) StartSession(reply);
@@ -531,8 +535,17 @@ struct LearningService::Impl {
         }
         Caller caller;
         caller.client = ClientOf(connection);
-        if (const char* token = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kSessionCookie))
-            caller.sessionToken = token;
+        MHD_get_connection_values(
+            connection, MHD_COOKIE_KIND,
+            [](void* cls, MHD_ValueKind, const char* key, const char* value) {
+                auto& sessions = *static_cast<std::vector<std::pair<std::int64_t, std::string>>*>(cls);
+                const std::string_view name(key);
+                if (!value || name.substr(0, kSessionCookie.size()) != kSessionCookie) return MHD_YES;
+                auto id = ParseDecimal(name.substr(kSessionCookie.size()));
+                if (id && sessions.size() < kMaxSessionsPerRequest) sessions.emplace_back(*id, value);
+                return MHD_YES;
+            },
+            &caller.sessions);
         {
             std::lock_guard lock(suspendMutex);
             if (stopping)

@@ -763,7 +763,7 @@ Stored<std::vector<std::string>> SqliteStorage::FindSimilar(std::size_t checkFie
         fields[checkField].kind == FieldKind::Password || fields[returnField].kind == FieldKind::Password)
         return Stored<std::vector<std::string>>::Fail(StoreError::Failed, {}, "field cannot be compared");
     Query q(c, "SELECT " + Quoted(fields[returnField].name) + " FROM accounts WHERE " +
-                   Quoted(fields[checkField].name) + " = ? ORDER BY id");
+                   Quoted(fields[checkField].name) + " = ? ORDER BY username, id");
     q.Bind(1, value);
     std::vector<std::string> values;
     while (q.Next()) values.push_back(q.Text(0));
@@ -815,17 +815,32 @@ Stored<ScoreEntry> SqliteStorage::SubmitScore(const ScoreSubmission& submission)
     if (!moved) return Stored<ScoreEntry>::Fail(moved.error, {}, moved.detail);
     auto entry = impl_->EntryRow(c, moved.value.to.id);
     if (!entry || !entry.value) return Failure<ScoreEntry>(c);
+    // A leaderboard not loaded yet (or found out of step) is loaded now, inside this write,
+    // rather than counting the entries ahead of each post: its order then gives every later
+    // post its place at once.
+    auto order = [&]() -> std::optional<std::vector<RankKey>> {
+        Query q(c, "SELECT score, reached, id FROM scores WHERE leaderboard = ? ORDER BY score DESC, reached, id");
+        q.Bind(1, submission.leaderboard);
+        std::vector<RankKey> keys;
+        while (q.Next()) keys.push_back({q.Int(0), q.Int(1), q.Int(2)});
+        if (!q.Done()) return std::nullopt;
+        return keys;
+    };
+    std::optional<std::vector<RankKey>> loaded;
+    if (!impl_->rankings.Loaded(submission.leaderboard) && !(loaded = order())) return Failure<ScoreEntry>(c);
     // The order moves and the rows become visible in one step for every reader.
     std::unique_lock visible(impl_->visible);
-    impl_->rankings.Move(submission.leaderboard, moved.value.from, moved.value.to);
+    if (loaded) impl_->rankings.Install(submission.leaderboard, std::move(*loaded));
+    else impl_->rankings.Move(submission.leaderboard, moved.value.from, moved.value.to);
     auto position = impl_->rankings.Position(submission.leaderboard, moved.value.to);
     if (!position) {
-        auto counted = impl_->CountedPosition(c, moved.value.to.id);
-        if (!counted) {
-            impl_->rankings.Drop(submission.leaderboard);
-            return Stored<ScoreEntry>::Fail(counted.error, {}, counted.detail);
-        }
-        position = counted.value;
+        loaded = order();
+        if (loaded) impl_->rankings.Install(submission.leaderboard, std::move(*loaded));
+        position = impl_->rankings.Position(submission.leaderboard, moved.value.to);
+    }
+    if (!position) {
+        impl_->rankings.Drop(submission.leaderboard);
+        return Stored<ScoreEntry>::Fail(StoreError::Failed, {}, "the leaderboard's order lost the entry");
     }
     if (!tx.Commit()) {
         impl_->rankings.Drop(submission.leaderboard);
@@ -838,6 +853,11 @@ Stored<ScoreEntry> SqliteStorage::SubmitScore(const ScoreSubmission& submission)
 Stored<std::optional<ScoreEntry>> SqliteStorage::GetScore(const std::string& leaderboard,
                                                           const std::string& username, const std::string& student) {
     LEASE_OR_FAIL(std::optional<ScoreEntry>);
+    // Positions come from the order; loading it takes the write lock, so outside the shared side.
+    if (!impl_->rankings.Loaded(leaderboard)) {
+        auto exists = impl_->LoadRanking(c, leaderboard);
+        if (!exists) return Stored<std::optional<ScoreEntry>>::Fail(exists.error, {}, exists.detail);
+    }
     std::shared_lock visible(impl_->visible);
     Transaction tx(c, false);
     if (!tx.Open()) return Failure<std::optional<ScoreEntry>>(c);

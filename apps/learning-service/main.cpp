@@ -4,6 +4,9 @@
 #include <malloc.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -139,6 +142,17 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // For crash tests: "STEP:N" ends the process at once, as a kill would, the N-th time a
+    // write reaches the named step (see Storage::FaultPoint).
+    if (const char* fault = std::getenv("SCHOOL_SERVICE_FAULT"); fault && *fault) {
+        const std::string text = fault;
+        const std::string step = text.substr(0, text.find(':'));
+        const long nth = text.find(':') == std::string::npos ? 1 : std::atol(text.c_str() + text.find(':') + 1);
+        auto reached = std::make_shared<std::atomic<long>>(0);
+        options.faultPoint = [step, nth, reached](const char* at) {
+            if (step == at && ++*reached == nth) raise(SIGKILL);
+        };
+    }
     auto started = learning::LearningService::Start(std::move(options));
     if (!started) {
         std::cerr << "learning-service: " << started.error << "\n";

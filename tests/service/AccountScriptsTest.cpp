@@ -234,18 +234,20 @@ TEST_F(ServiceAccounts, SimilarAccountsListTheAskedFieldOfEveryMatch) {
     const std::string device = "Tablet & Co: 50% \"blue\"/x";
     RegisterParent("Mona", "mona@example.org", "pw", {{"device", device}});
     RegisterParent("Ole", "ole@example.org", "pw", {{"device", "other"}});
-    RegisterParent("Per Ås", "per@example.org", "pw", {{"device", device}});
+    const std::string per = RegisterParent("Per Ås", "per@example.org", "pw", {{"device", device}});
 
     auto similar = [&](const std::string& check, const std::string& value, const std::string& give) {
-        // The client escapes all three before the form encoding adds its own.
-        return Post("getsimilaraccounts.php", {{"fieldNameToCheck", ClientEscape(check)},
-                                              {"fieldValueToMatch", ClientEscape(value)},
-                                              {"fieldNameToReturn", ClientEscape(give)}});
+        // The client escapes all three before the form encoding adds its own; Per Ås asks.
+        auto res = client_->Post("//getsimilaraccounts.php?&requiredForMobile=1", SessionOf(per),
+                                 httplib::Params{{"fieldNameToCheck", ClientEscape(check)},
+                                                 {"fieldValueToMatch", ClientEscape(value)},
+                                                 {"fieldNameToReturn", ClientEscape(give)}});
+        return res ? res->body : std::string("(no response)");
     };
-    // The asking account (signed in last: Per Ås) sees its own value; the others are counted
+    // The asking account sees its own value; the others are counted
     // and stay anonymous.
     const std::string other = "(another account)";
-    // Matches come in id order, and ids are random: compared as sets.
+    // Matches come in user name order; compared as sets, since the anonymous ones sort anywhere.
     auto sorted = [](const std::string& text) {
         std::vector<std::string> pieces;
         for (std::size_t start = 0; start <= text.size();) {

@@ -180,8 +180,10 @@ protected:
     httplib::Headers SessionOf(const std::string& account) const {
         auto it = cookies_.find(account);
         if (it != cookies_.end()) return {{"Cookie", it->second}};
-        if (account.empty() && !lastCookie_.empty()) return {{"Cookie", lastCookie_}};
-        return {};
+        if (!account.empty() || cookies_.empty()) return {};
+        std::string all;
+        for (const auto& [id, cookie] : cookies_) all += (all.empty() ? "" : "; ") + cookie;
+        return {{"Cookie", all}};
     }
     // A client of its own that has never signed in.
     std::unique_ptr<httplib::Client> Stranger() const {
@@ -193,8 +195,10 @@ protected:
     void Keep(const httplib::Result& res, const std::string& account) {
         if (!res || !res->has_header("Set-Cookie")) return;
         const std::string cookie = res->get_header_value("Set-Cookie");
-        lastCookie_ = cookie.substr(0, cookie.find(';'));
-        if (!account.empty()) cookies_[account] = lastCookie_;
+        const std::string pair = cookie.substr(0, cookie.find(';'));
+        // "school_session_<id>=token": the name says whose it is.
+        const std::string id = pair.substr(pair.rfind('_', pair.find('=')) + 1, pair.find('=') - pair.rfind('_', pair.find('=')) - 1);
+        cookies_[account.empty() ? id : account] = pair;
     }
 
     // An account script, addressed as the client does: two slashes and a random value. Sent
@@ -293,8 +297,7 @@ protected:
     learning::ServiceOptions options_;
     std::unique_ptr<learning::LearningService> service_;
     std::unique_ptr<httplib::Client> client_;
-    std::map<std::string, std::string> cookies_;  // account id -> "school_session=…"
-    std::string lastCookie_;
+    std::map<std::string, std::string> cookies_;  // account id -> "school_session_<id>=…"
 };
 
 }  // namespace service_test

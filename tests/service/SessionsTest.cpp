@@ -29,7 +29,7 @@ TEST_F(ServiceSessions, AStrangerCanNeitherReadNorChangeAnAccountItsProgressOrCo
     ASSERT_NE(progress.find("Ann"), std::string::npos);
 
     // No cookie at all, a made-up one, and Mallory's own session aimed at Alice's id.
-    const std::string forged = "school_session=" + std::string(64, 'a');
+    const std::string forged = "school_session_" + alice + "=" + std::string(64, 'a');
     for (const httplib::Headers& headers :
          {httplib::Headers{}, httplib::Headers{{"Cookie", forged}}, SessionOf(mallory)}) {
         auto read = StrangerPost("getaccountinfo.php", {{"id", alice}}, headers);
@@ -69,7 +69,7 @@ TEST_F(ServiceSessions, SignInsStartASessionTheOwnerIsServedThrough) {
     ASSERT_EQ(login->body, alice);
     const std::string cookie = login->get_header_value("Set-Cookie");
     // Kept by the client only, for the service's own path, for a limited time.
-    EXPECT_EQ(cookie.rfind("school_session=", 0), 0u) << cookie;
+    EXPECT_EQ(cookie.rfind("school_session_" + alice + "=", 0), 0u) << cookie;
     for (const char* attribute : {"; HttpOnly", "; SameSite=Strict", "; Path=/", "; Max-Age="})
         EXPECT_NE(cookie.find(attribute), std::string::npos) << attribute << " in " << cookie;
     EXPECT_EQ(cookie.find("Secure"), std::string::npos) << "served without TLS";
