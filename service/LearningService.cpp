@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -757,7 +758,7 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
         // Each service keeps leaderboard orders in memory in step with its own writes only, so
         // a second one on the same file would serve stale pages.
         const std::string lockPath = o.db + ".lock";
-        impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (impl->lockFd < 0) {
             started.error = "cannot open the database " + o.db + ": " + std::strerror(errno);
             return started;
@@ -767,6 +768,15 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
                                                  : "cannot lock the database " + o.db + ": " + std::strerror(errno);
             return started;
         }
+        // Accounts, password hashes, sessions and mailed codes: the database and the files
+        // beside it are the owner's alone, also when they were made before with other modes.
+        // SQLite gives its -wal and -shm files the database's mode.
+        (void)fchmod(impl->lockFd, 0600);
+        if (int fd = open(o.db.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+            (void)fchmod(fd, 0600);
+            close(fd);
+        }
+        for (const char* suffix : {"-wal", "-shm"}) (void)chmod((o.db + suffix).c_str(), 0600);
         auto sqlite = SqliteStorage::Open(o.db, error);
         if (!sqlite) {
             started.error = "cannot open the database " + o.db + ": " + error;
@@ -780,6 +790,8 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
 
     auto log = [raw = impl.get()](const std::string& line) { raw->Log(line); };
     impl->hasher = std::make_unique<PasswordHasher>(o.fastPasswordHashing);
+    // An outbox made before (by hand, or with another mode) holds reset links: the owner's only.
+    if (!o.outbox.empty()) (void)chmod(o.outbox.c_str(), 0600);
     impl->outbox = std::make_unique<Outbox>(o.outbox);
     impl->mails = std::make_unique<MailQueue>(*impl->storage, *impl->outbox, log, o.faultPoint);
     // Mails a stopped service had committed but not written yet.

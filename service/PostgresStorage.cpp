@@ -251,13 +251,18 @@ Stored<T> Failure(Connection& c) {
 }
 
 std::unique_ptr<Connection> OpenConnection(const std::string& url, std::string& error) {
-    auto c = std::make_unique<Connection>(PQconnectdb(url.c_str()));
+    // A server that does not answer, or a statement stuck behind a lock, fails the request
+    // that waits on it within seconds instead of holding its thread for good.
+    const char* keys[] = {"dbname", "connect_timeout", nullptr};
+    const char* values[] = {url.c_str(), "3", nullptr};
+    auto c = std::make_unique<Connection>(PQconnectdbParams(keys, values, 1));
     if (c->Broken()) {
         // The message may quote the address, password and all.
         error = "cannot connect to " + PostgresStorage::Redacted(url);
         return nullptr;
     }
-    if (!c->Exec("SET client_min_messages = warning")) {
+    if (!c->Exec("SET client_min_messages = warning") || !c->Exec("SET statement_timeout = '10s'") ||
+        !c->Exec("SET lock_timeout = '5s'")) {
         error = c->Error();
         return nullptr;
     }

@@ -195,5 +195,52 @@ TEST_F(ServiceHttp, ALoginFloodQueuesForItsOwnThreadsOnly) {
     for (auto& thread : flood) thread.join();
 }
 
+// Registrations, reset mails, account changes and similar-account lookups are limited per
+// address and per account, and what a stranger is refused never counts against the owner.
+TEST_F(ServiceHttp, RegistrationsResetMailsChangesAndLookupsAreLimited) {
+    options_.registrationsPerMinute = 3;
+    options_.accountChangesPerMinute = 2;
+    options_.similarLookupsPerMinute = 2;
+    Start();
+    const std::string id = RegisterParent("Mona", "m@x.org", "pw");
+    RegisterParent("Ole", "o@x.org", "pw");
+    RegisterParent("Per", "p@x.org", "pw");
+    auto fourth = PostScript("register.php", {{"newAccountInfo", ClientRecord({{"username", "Kai"}, {"password", Digest("pw")},
+                                                                             {"email", "k@x.org"}})}});
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->status, 429);
+
+    // Two hundred reset requests for one address mail it twice.
+    int mailed = 0, refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto res = PostScript("requestpasswordreset.php", {{"email", ClientEscape("m@x.org")}});
+        ASSERT_TRUE(res);
+        mailed += res->body.find("success") != std::string::npos;
+        refused += res->status == 429;
+    }
+    EXPECT_EQ(mailed, 2);
+    EXPECT_EQ(refused, 198);
+    EXPECT_EQ(OutboxMails().size(), 2u);
+
+    // A stranger's refused uploads use up nothing of the owner's.
+    auto stranger = Stranger();
+    for (int i = 0; i < 5; ++i) {
+        auto res = stranger->Post("//setaccountinfo.php?&requiredForMobile=1",
+                                  httplib::Params{{"id", id}, {"info", ClientRecord({{"country", "x"}})}});
+        EXPECT_EQ(res->body, "error: sign in to this account first");
+    }
+    EXPECT_EQ(Upload(id, {{"country", "Peru"}}), "success: account info saved");
+    EXPECT_EQ(Upload(id, {{"country", "Chad"}}), "success: account info saved");
+    auto third = PostScript("setaccountinfo.php", {{"id", id}, {"info", ClientRecord({{"country", "Mali"}})}});
+    EXPECT_EQ(third->status, 429);
+    EXPECT_EQ(ValueOf(Download(id), "country"), "Chad");
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(PostScript("getsimilaraccounts.php", {{"fieldNameToCheck", "country"}, {"fieldValueToMatch", "Norway"},
+                                                        {"fieldNameToReturn", "country"}})->status, 200);
+    EXPECT_EQ(PostScript("getsimilaraccounts.php", {{"fieldNameToCheck", "country"}, {"fieldValueToMatch", "Norway"},
+                                                    {"fieldNameToReturn", "country"}})->status, 429);
+}
+
 }  // namespace
 }  // namespace service_test

@@ -218,5 +218,42 @@ TEST_F(ServiceLeaderboards, UpdateRefreshesWhatEntriesCopyFromTheAccount) {
     EXPECT_EQ(Get("/update.php?user=1%20OR%201")->status, 400);
 }
 
+TEST_F(ServiceLeaderboards, PostsForAStudentOutsideTheFiveSlotsAndOverlongPagesAreRefusedOrCut) {
+    Start();
+    for (const char* student : {"0", "6", "", "11", "1 ", "-1"}) {
+        auto res = PostScore("words", "u", student, "S", 5);
+        ASSERT_TRUE(res) << student;
+        EXPECT_EQ(res->status, 400) << "student '" << student << "'";
+    }
+    for (int i = 0; i < 130; ++i) ASSERT_EQ(PostScore("words", "u" + std::to_string(i), "1", "S", i)->status, 200);
+    auto page = Json(Get("/all2.php?leaderboard=words&start=0&limit=100000"));
+    EXPECT_EQ(page["count"], 130);
+    EXPECT_EQ(Unpack(page).size(), 100u) << "a page holds 100 entries at most";
+    EXPECT_EQ(Unpack(Json(Get("/all2.php?leaderboard=words&start=120&limit=100000"))).size(), 10u);
+}
+
+// The databases keep texts as UTF-8 without NUL bytes; anything else is the client's error,
+// answered as such on either database, never as the service's failure.
+TEST_F(ServiceLeaderboards, NulBytesAndTextThatIsNoUtf8AreTheClientsError) {
+    Start();
+    const std::string id = RegisterParent("Mona", "m@x.org", "pw");
+    for (const std::string& name : {std::string("a%00b"), std::string("broken%FFutf"), std::string("%C0%80"),
+                                    std::string("%ED%A0%80")}) {
+        auto add = Get("/add.php?leaderboard=words&username=" + id + "&student=1&student_name=" + name +
+                       "&country=x&avatar=x&score=5&hash=" +
+                       learning::LeaderboardScripts::ScoreHash("words", id, "5", kSecret));
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->status, 400) << name;
+        EXPECT_NE(add->body.find("error"), std::string::npos);
+        auto progress = Get("/updateProgress.php?username=" + id + "&student=1&points=1&course=" + name + "&progress=");
+        EXPECT_EQ(progress->status, 400) << name;
+    }
+    // In an account form the answer is a text the client maps, as every account answer is.
+    EXPECT_EQ(Upload(id, {{"country", std::string("No\0rway", 7)}}), "error: a value holds a NUL byte or is not UTF-8 text");
+    EXPECT_EQ(Upload(id, {{"country", "\xFF"}}), "error: a value holds a NUL byte or is not UTF-8 text");
+    EXPECT_EQ(ValueOf(Download(id), "country"), "Norway");
+    EXPECT_EQ(Json(Get("/all2.php?leaderboard=words&start=0&limit=5"))["count"], 0);
+}
+
 }  // namespace
 }  // namespace service_test

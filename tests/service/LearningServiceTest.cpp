@@ -12,6 +12,8 @@
 #include "service/SqliteStorage.h"
 #include "tests/service/ServiceFixture.h"
 
+#include <fstream>
+
 namespace service_test {
 namespace {
 
@@ -239,6 +241,30 @@ TEST_F(ServiceLifecycle, ConcurrentClientsAllGetTheirAnswers) {
     auto page = Json(Get("/all2.php?leaderboard=race&start=0&limit=1"));
     EXPECT_EQ(page["count"], 80);
     EXPECT_NE(page["results"].get<std::string>().find("\"score\":709"), std::string::npos);
+}
+
+// Accounts, password hashes, sessions and mailed links: the database, the files beside it and
+// the outbox are readable by their owner only, also an outbox that was there before.
+TEST_F(ServiceLifecycle, TheDatabaseItsFilesAndTheOutboxAreTheOwnersOnly) {
+    {
+        std::ofstream existing(options_.outbox);
+        existing << "";
+    }
+    std::filesystem::permissions(options_.outbox, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    Start();
+    RegisterParent("Mona", "m@x.org", "pw");
+    ASSERT_EQ(Post("requestpasswordreset.php", {{"email", ClientEscape("m@x.org")}}),
+              "success: a password reset link was mailed");
+    const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    int checked = 0;
+    for (const std::string& file : {options_.db, options_.db + "-wal", options_.db + "-shm", options_.db + ".lock",
+                                    options_.outbox}) {
+        if (!std::filesystem::exists(file)) continue;
+        ++checked;
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, ownerOnly) << file;
+    }
+    EXPECT_EQ(checked, 5);
 }
 
 }  // namespace

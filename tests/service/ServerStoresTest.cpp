@@ -3,7 +3,10 @@
 // when Redis is down, behind or emptied.
 #include <hiredis/hiredis.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,6 +267,43 @@ TEST_F(ServiceStores, ARedisAheadOfTheDatabaseOrHoldingAnotherOrderIsNoticedAndR
     ASSERT_EQ(PostScore("words", "u0", "1", "S", 1000)->status, 200);
     EXPECT_EQ(Served(service_->Port(), "words").front(), "u0");
     EXPECT_EQ(Served(service_->Port(), "words"), Truth("words"));
+}
+
+// A Redis that takes connections and never answers (stopped, not closed): requests wait on it
+// a quarter of a second once, then it is left alone for a while, and the database answers.
+TEST_F(ServiceStores, AHungRedisCostsAMomentNotEveryRequest) {
+    Start();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(PostScore("words", "u" + std::to_string(i), "1", "S", i)->status, 200);
+    auto results = [&](int port) {
+        return nlohmann::json::parse(Body(port, "//all2.php?leaderboard=words&start=5&limit=5"))["results"];
+    };
+    const auto page = results(service_->Port());
+
+    const int hung = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(hung, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(hung, 128), 0);  // connections complete in the backlog; nothing reads them
+    socklen_t length = sizeof address;
+    ::getsockname(hung, reinterpret_cast<sockaddr*>(&address), &length);
+    learning::ServiceOptions stalled = options_;
+    stalled.redis = "redis://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    auto service = Another(stalled);
+    ASSERT_TRUE(service);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(results(service->Port()), page);
+        EXPECT_NE(Body(service->Port(), "//get.php?leaderboard=words&username=u3&student=1").find("\"position\":17"),
+                  std::string::npos);
+        httplib::Client client("127.0.0.1", service->Port());
+        EXPECT_EQ(client.Get(AddPath("words", "v" + std::to_string(i), 1).c_str())->status, 200);
+    }
+    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(spent, std::chrono::milliseconds(1500)) << "60 requests behind a hung Redis";
+    service->Stop();
+    ::close(hung);
 }
 
 #ifdef LEARNING_SERVICE_BINARY
