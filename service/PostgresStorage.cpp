@@ -121,6 +121,7 @@ CREATE TABLE sessions (
 );
 CREATE INDEX sessions_account ON sessions(account);
 ALTER TABLE leaderboards ADD COLUMN stamp text NOT NULL DEFAULT '';
+UPDATE leaderboards SET stamp = version::text || ':' || md5(random()::text);
 )sql",
 };
 
@@ -593,7 +594,15 @@ struct PostgresStorage::Impl {
             auto database = c.Run("SELECT stamp FROM leaderboards WHERE name = $1", {leaderboard});
             if (!database.Ok()) return Failure<Nothing>(c);
             if (database.Rows() == 0) return {};
-            const std::string stamp = database.Text(0, 0);
+            std::string stamp = database.Text(0, 0);
+            if (stamp.empty()) {
+                // A leaderboard written without the service (seeded by hand) is given one.
+                auto given = c.Run("UPDATE leaderboards SET stamp = version::text || ':' || md5(random()::text)"
+                                   " WHERE name = $1 AND stamp = '' RETURNING stamp",
+                                   {leaderboard});
+                if (!given.Ok()) return Failure<Nothing>(c);
+                continue;
+            }
             auto held = redis->Version(leaderboard);
             if (!held) return {};  // Redis is down; the database answers meanwhile
             if (*held == stamp) return {};
