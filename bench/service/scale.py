@@ -2,7 +2,7 @@
 """The learning service past one process: 1, 2 and 4 service processes on one PostgreSQL
 database and one Redis server, 32 clients spread over them asking for `all2` pages at random
 places of a 100,000-score leaderboard; and rank lookups (`get`) on 10,000 and 1,000,000 scores,
-through Redis and through the database alone.
+through Redis and through the database alone; and posts to the 100,000-score leaderboard.
 
 Every configuration is started once and warmed up (its order in Redis rebuilt, its connections
 open) before anything is measured; then the process counts take turns, ROUNDS times over, so
@@ -77,7 +77,7 @@ def seeded(binary, server, redis, name, scores):
 
 def load(tool, kind, scores, ports, seconds=SECONDS):
     out = subprocess.run([tool, str(seconds), str(CLIENTS), kind, str(scores)] + [str(p) for p in ports],
-                         capture_output=True, text=True)
+                         capture_output=True, text=True, env=dict(os.environ, SCHOOL_LEADERBOARD_SECRET="scale secret"))
     return out.stdout.strip() or out.stderr.strip()
 
 
@@ -136,6 +136,14 @@ def main():
         print(f"  load average (1 min) during the rounds: {min(loads)} - {max(loads)} on {os.cpu_count()} cores")
         for services in groups.values():
             stop([s for s, _ in services])
+
+        print(f"add (a post for a random entry of 100,000), 1 process, {CLIENTS} clients, {ROUNDS} rounds:")
+        for label, r in (("Redis", redis), ("database alone", None)):
+            s, port = start_service(binary, db, r, "scale100k:")
+            warm(tool, "page", 100_000, [port], r is not None)
+            runs = [rate(load(tool, "post", 100_000, [port])) for _ in range(ROUNDS)]
+            print(f"  {label}: {summary(runs)}, load average {loadavg()}")
+            stop([s])
 
         print(f"get (rank of a random entry), 1 process, {CLIENTS} clients, {ROUNDS} rounds:")
         for scores, name in ((10_000, "scale10k"), (1_000_000, "scale1m")):

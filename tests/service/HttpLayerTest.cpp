@@ -3,6 +3,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "tests/service/RawConnection.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -240,6 +242,37 @@ TEST_F(ServiceHttp, RegistrationsResetMailsChangesAndLookupsAreLimited) {
                                                         {"fieldNameToReturn", "country"}})->status, 200);
     EXPECT_EQ(PostScript("getsimilaraccounts.php", {{"fieldNameToCheck", "country"}, {"fieldValueToMatch", "Norway"},
                                                     {"fieldNameToReturn", "country"}})->status, 429);
+}
+
+// Scripts wait on the database off the event threads: a write stuck behind a lock for a second
+// holds up neither the one event thread nor the other clients it serves.
+TEST_F(ServiceHttp, AStuckDatabaseWriteHoldsUpNoOtherClient) {
+    options_.threads = 1;
+    Start();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(options_.db.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread post([&] {
+        httplib::Client poster("127.0.0.1", service_->Port());
+        const std::string points = "5";
+        auto res = poster.Get(("//add.php?leaderboard=words&username=u&student=1&score=5&hash=" +
+                               learning::LeaderboardScripts::ScoreHash("words", "u", points, kSecret))
+                                  .c_str());
+        EXPECT_TRUE(res && res->status == 200);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the post waits on the lock
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        httplib::Client other("127.0.0.1", service_->Port());
+        auto res = other.Get("//getregistrationform.php");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    post.join();
 }
 
 }  // namespace

@@ -81,6 +81,24 @@ TEST_F(CookieJar, ACookieTheServiceSetsIsSentBackAndKeptForTheOwnerOnly) {
     EXPECT_EQ(otherSaw, "");
 }
 
+// The next run of the app starts with the cookies the last one kept: a parent stays signed in.
+TEST_F(CookieJar, CookiesKeptByAnEarlierRunAreSentBack) {
+    LoopbackServer server;
+    {
+        std::ofstream jar(JarPath());
+        jar << "# Netscape HTTP Cookie File\n"
+            << "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tsession\tearlier\n"
+            << "127.0.0.1\tFALSE\t/\tFALSE\t1000\texpired\tlong-ago\n";
+    }
+    std::string seen = "unset";
+    server.On("GET", "/mine.php", [&](const httplib::Request& request, httplib::Response& response) {
+        seen = request.get_header_value("Cookie");
+        response.set_content("ok", "text/plain");
+    });
+    EXPECT_TRUE(Finished(Request::Get(server.Url("/mine.php"))).Succeeded());
+    EXPECT_EQ(seen, "session=earlier");
+}
+
 // The school client's own requests, unchanged, are served through the session its sign-in
 // started: the account scripts send only an id, and the cookie travels with them.
 TEST_F(CookieJar, TheLearningServiceServesTheSignedInAccountThroughTheCookie) {
