@@ -41,7 +41,7 @@ public:
     Reply GetAccountInfo(const Params& form);
     Reply SetAccountInfo(const Params& form);
     // `askers`: the accounts whose sessions sent the request.
-    Reply GetSimilarAccounts(const Params& form, const std::vector<std::int64_t>& askers);
+    Reply GetSimilarAccounts(const Params& form, const std::vector<std::int64_t>& askers = {});
 
     // Pages opened from mailed links.
     Reply Activate(const Params& query);
