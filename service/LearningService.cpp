@@ -227,6 +227,7 @@ struct LearningService::Impl {
     std::unique_ptr<TaskPool> workPool;
     RateLimiter limits;
     bool secureCookie = false;
+    std::string cookiePath;  // where the client sees the scripts: the public address's path
     // Script name -> the methods it answers.
     std::unordered_map<std::string, std::vector<Route>> routes;
 
@@ -338,7 +339,7 @@ struct LearningService::Impl {
             Log("storage failure: " + stored.detail);
             return;
         }
-        reply.setCookie = std::string(kSessionCookie) + std::to_string(reply.signedIn) + "=" + token + "; Path=" + basePrefix + "/; Max-Age=" +
+        reply.setCookie = std::string(kSessionCookie) + std::to_string(reply.signedIn) + "=" + token + "; Path=" + cookiePath + "; Max-Age=" +
                           std::to_string(seconds) + "; HttpOnly; SameSite=Strict" + (secureCookie ? "; Secure" : "");
     }
 
@@ -805,6 +806,13 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
         if (settings.baseUrl.back() != '/') settings.baseUrl += '/';
     }
     impl->secureCookie = o.publicUrl.rfind("https://", 0) == 0;
+    // Behind a proxy the client's path to the scripts may differ from the one served here.
+    impl->cookiePath = impl->basePrefix + "/";
+    if (const auto scheme = o.publicUrl.find("://"); scheme != std::string::npos) {
+        const auto path = o.publicUrl.find('/', scheme + 3);
+        impl->cookiePath = path == std::string::npos ? "/" : o.publicUrl.substr(path);
+        if (impl->cookiePath.back() != '/') impl->cookiePath += '/';
+    }
     settings.requireActivation = o.requireActivation;
     settings.fault = o.faultPoint;
     impl->accounts = std::make_unique<AccountScripts>(*impl->storage, *impl->outbox, *impl->mails, *impl->hasher,

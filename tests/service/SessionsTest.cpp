@@ -124,6 +124,8 @@ TEST_F(ServiceSessions, TheSessionCookieIsSecureWhenThePublicAddressIsHttps) {
     auto login = PostScript("checklogin.php", {{"username", "Alice"}, {"password", Digest("secret")}});
     ASSERT_TRUE(login);
     EXPECT_NE(login->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
+    // For the path the client reaches the scripts at.
+    EXPECT_NE(login->get_header_value("Set-Cookie").find("; Path=/learn/;"), std::string::npos);
     // Mailed links begin with the public address, not the one the service listens on.
     ASSERT_EQ(Post("requestpasswordreset.php", {{"email", ClientEscape("alice@x.org")}}),
               "success: a password reset link was mailed");
