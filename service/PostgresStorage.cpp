@@ -617,6 +617,7 @@ struct PostgresStorage::Impl {
         auto whole = Read(c, leaderboard, std::numeric_limits<std::int64_t>::min());
         if (!whole) return Stored<Nothing>::Fail(whole.error, {}, whole.detail);
         if (!whole.value.exists) return {};
+        Fault("ranking-read");
         if (!redis->Rebuild(leaderboard, whole.value.keys, whole.value.stamp)) return {};
         Fault("ranking-rebuilt");
         // Posts committed while the order was written moved the old one, which is gone: their

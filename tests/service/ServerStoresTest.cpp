@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "tests/service/ServiceFixture.h"
@@ -304,6 +305,34 @@ TEST_F(ServiceStores, AHungRedisCostsAMomentNotEveryRequest) {
     EXPECT_LT(spent, std::chrono::milliseconds(1500)) << "60 requests behind a hung Redis";
     service->Stop();
     ::close(hung);
+}
+
+// Rebuilding a leaderboard's order in Redis runs in the background, however long it takes:
+// meanwhile pages, ranks and posts are answered from the database at once.
+TEST_F(ServiceStores, ARebuildOfTheOrderInRedisHoldsUpNoRequest) {
+    std::atomic<bool> slow{false};
+    options_.faultPoint = [&slow](const char* step) {
+        if (slow && std::string_view(step) == "ranking-read") std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    };
+    Start();
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(PostScore("words", "u" + std::to_string(i), "1", "S", i)->status, 200);
+    const std::vector<std::string> truth = Truth("words");
+    slow = true;
+    // Redis lost its data: the next read hands the leaderboard to the (slow) rebuild.
+    freeReplyObject(Redis({"DEL", options_.redisPrefix + "order:words", options_.redisPrefix + "members:words",
+                           options_.redisPrefix + "version:words"}));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Served(service_->Port(), "words"), truth);
+        EXPECT_EQ(Json(Get("/get.php?leaderboard=words&username=u29&student=1"))["position"], 1);
+    }
+    ASSERT_EQ(PostScore("words", "late", "1", "S", 100)->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << "waited on the rebuild";
+    EXPECT_EQ(ZCard("words"), 0) << "the rebuild was still under way";
+    // Then it lands, with the post made meanwhile.
+    EXPECT_TRUE(Eventually([&] { return ZCard("words") == 31; }));
+    EXPECT_EQ(Served(service_->Port(), "words"), Truth("words"));
+    EXPECT_EQ(Served(service_->Port(), "words").front(), "late");
 }
 
 #ifdef LEARNING_SERVICE_BINARY
