@@ -362,7 +362,7 @@ struct LearningService::Impl {
                     if (account.error == StoreError::NotFound) nobodys = true;
                     else if (!account) {
                         Log("storage failure: " + account.detail);
-                        return Refuse(route, "MySQL error 1030: Got an error from the storage engine", 500);
+                        return Refuse(route, "error: the leaderboard database failed", 500);
                     }
                 }
                 if (!nobodys) return Refuse(route, "error: sign in to this account first", 403);
