@@ -66,7 +66,11 @@ struct ServiceOptions {
     // any other address are taken from the address they come from.
     std::string trustedProxy;
     int sessionDays = 30;  // how long a sign-in lasts
-    // Named steps of a registration call it before the next step; tests end the process there.
+    // Named steps of multi-step writes call it before the next step ("account-written",
+    // "code-written", "mail-queued", "registration-committed", and on PostgreSQL a post's
+    // "score-written" before its commit and "score-committed" before Redis moves, and a
+    // rebuild's "ranking-read"); tests end the process there or hold it up. The program takes
+    // it from SCHOOL_SERVICE_FAULT=STEP:N (ends the process the N-th time STEP is reached).
     std::function<void(const char* step)> faultPoint;
     std::function<void(const std::string&)> log;  // one line per request and per failure; null: quiet
 };
