@@ -138,13 +138,13 @@ int Listen(const std::string& address, int port, int& boundPort, bool& ipv6, std
 }
 
 // Who sent a request: the client's address (the proxy's word for it only when the proxy is
-// trusted) and the token of its session cookie, if it sent one.
+// trusted) and the tokens of the session cookies it sent, one per account.
 struct Caller {
     std::string client;
     std::vector<std::pair<std::int64_t, std::string>> sessions;  // account, token of its cookie
 };
 
-// A value the databases cannot keep as sent: a NUL byte, or bytes that are no UTF-8 text.
+// Whether both databases keep a value as sent: UTF-8 text without a NUL byte.
 bool ReadableText(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
