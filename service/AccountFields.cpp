@@ -74,7 +74,8 @@ std::optional<std::int64_t> ParseInteger(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty() || text.size() > 18) return std::nullopt;
+    // One sign at most: "--5" and "+-5" are no integers.
+    if (text.empty() || text.size() > 18 || text.front() < '0' || text.front() > '9') return std::nullopt;
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "service/AccountScripts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -32,6 +33,14 @@ constexpr std::string_view kMailNotConfigured = "PHP error: mail is not configur
 constexpr std::string_view kNoSuchEmail = "MySQL error: Could not find the specified email";
 constexpr std::string_view kUnreadableRecord = "error: the account record could not be read";
 constexpr std::string_view kBadId = "error: the account id is not a number";
+constexpr std::string_view kAnotherAccount = "(another account)";
+
+bool IdentifiesAPerson(const AccountField& field) {
+    const std::string_view name = field.name;
+    return field.kind == FieldKind::Id || field.kind == FieldKind::LongText || field.unique ||
+           name == "device" || (name.size() == 8 && name.substr(0, 7) == "student" && name[7] >= '1' && name[7] <= '5');
+}
+
 std::string NoAccount(std::int64_t id) { return "error: there is no account with id " + std::to_string(id); }
 
 std::int64_t Now() {
@@ -141,7 +150,9 @@ Reply AccountScripts::CheckLogin(const Params& form) {
     for (const auto& candidate : candidates.value) {
         if (!hasher_.Verify(candidate.passwordHash, digest)) continue;
         if (!candidate.active) return Reply::Text("-1");
-        return Reply::Text(std::to_string(candidate.id));
+        Reply reply = Reply::Text(std::to_string(candidate.id));
+        reply.signedIn = candidate.id;
+        return reply;
     }
     return Reply::Text("-2");
 }
@@ -168,7 +179,9 @@ Reply AccountScripts::Register(const Params& form) {
         if (created.error == StoreError::Duplicate)
             return Reply::Text(DuplicateEntry(SentValue(collected.changes, created.field), created.field));
         if (!created) return StorageFailure(created.detail);
-        return Reply::Text("success: new account registered");
+        Reply reply = Reply::Text("success: new account registered");
+        reply.signedIn = created.value;
+        return reply;
     }
     if (!outbox_.CanSend()) return Reply::Text(std::string(kMailNotConfigured));
 
@@ -252,7 +265,7 @@ Reply AccountScripts::SetAccountInfo(const Params& form) {
     return Reply::Text("success: account info saved");
 }
 
-Reply AccountScripts::GetSimilarAccounts(const Params& form) {
+Reply AccountScripts::GetSimilarAccounts(const Params& form, const std::vector<std::int64_t>& askers) {
     const std::string checkName = UnescapeOnce(Param(form, "fieldNameToCheck"));
     const std::string value = UnescapeOnce(Param(form, "fieldValueToMatch"));
     const std::string returnName = UnescapeOnce(Param(form, "fieldNameToReturn"));
@@ -263,8 +276,29 @@ Reply AccountScripts::GetSimilarAccounts(const Params& form) {
     const auto fields = AccountFields();
     if (fields[*check].kind == FieldKind::Password || fields[*give].kind == FieldKind::Password)
         return Reply::Text("error: passwords are neither compared nor returned");
+    // A unique field matches one account at most: asking would only tell whether some
+    // e-mail address or user name has an account here.
+    if (fields[*check].unique || fields[*check].kind == FieldKind::Id)
+        return Reply::Text("error: accounts are not compared by " + std::string(fields[*check].name));
     auto similar = storage_.FindSimilar(*check, value, *give);
     if (!similar) return StorageFailure(similar.detail);
+    // What names a person (user names, e-mails, the children's names, the device, the
+    // custom info, the id) is answered for the asking account only; every other match is
+    // counted but stays anonymous.
+    if (IdentifiesAPerson(fields[*give])) {
+        std::vector<bool> shown(similar.value.size(), false);
+        for (std::int64_t asker : askers) {
+            auto self = storage_.GetAccount(asker);
+            if (!self || self.value.values[*check] != value) continue;
+            for (std::size_t i = 0; i < similar.value.size(); ++i) {
+                if (shown[i] || similar.value[i] != self.value.values[*give]) continue;
+                shown[i] = true;
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < similar.value.size(); ++i)
+            if (!shown[i]) similar.value[i] = std::string(kAnotherAccount);
+    }
     return Reply::Text(RecordTextWriter::JoinValues(similar.value));
 }
 
@@ -276,7 +310,9 @@ Reply AccountScripts::Activate(const Params& query) {
     if (!account.value) return Reply::Text("error: this activation link is not valid or was used already", 404);
     auto activated = storage_.SetAccountActive(*account.value, true);
     if (!activated) return StorageFailure(activated.detail);
-    return Reply::Text("success: your account is active, you can log in now");
+    Reply reply = Reply::Text("success: your account is active, you can log in now");
+    reply.signedIn = *account.value;
+    return reply;
 }
 
 Reply AccountScripts::ResetPasswordForm(const Params& query) {
@@ -308,6 +344,8 @@ Reply AccountScripts::ResetPassword(const Params& form) {
     if (!changes.passwordHash) return Reply::Text("error: the password could not be stored", 500);
     auto updated = storage_.UpdateAccount(*account.value, changes);
     if (!updated) return StorageFailure(updated.detail);
+    // Whoever was signed in with the old password is signed out.
+    if (auto ended = storage_.EndSessions(*account.value); !ended) return StorageFailure(ended.detail);
     return Reply::Text("success: your password was changed");
 }
 

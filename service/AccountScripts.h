@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "service/Reply.h"
@@ -38,7 +40,8 @@ public:
     Reply RequestPasswordReset(const Params& form);
     Reply GetAccountInfo(const Params& form);
     Reply SetAccountInfo(const Params& form);
-    Reply GetSimilarAccounts(const Params& form);
+    // `askers`: the accounts whose sessions sent the request.
+    Reply GetSimilarAccounts(const Params& form, const std::vector<std::int64_t>& askers = {});
 
     // Pages opened from mailed links.
     Reply Activate(const Params& query);

@@ -17,6 +17,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr std::int64_t kMaxPage = 100;
+
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Reply Error(int status, std::string text) { return Reply::Text("error: " + text, status); }
@@ -139,6 +141,8 @@ Reply LeaderboardScripts::Add(const Params& query) {
     s.avatar = Param(query, "avatar");
     const std::string scoreText = Param(query, "score");
     if (s.leaderboard.empty() || s.username.empty()) return Error(400, "a leaderboard and a username are needed");
+    // A parent account has five student slots; an entry for any other would be nobody's.
+    if (!StudentSlot(s.student)) return Error(400, "the student is not one of the slots 1 to 5");
     auto score = ParseDecimal32(scoreText);
     if (!score) return Error(400, "the score is not a whole number");
     // The hash joins its parts without separators; only the plain form the client writes is
@@ -172,7 +176,10 @@ Reply LeaderboardScripts::All2(const Params& query) {
     std::int64_t start = 0, limit = 0;
     if (!ReadNumber(query, "start", 0, start) || !ReadNumber(query, "limit", 20, limit))
         return Error(400, "start and limit must be whole numbers");
-    auto page = storage_.GetPage(leaderboard, std::max<std::int64_t>(start, 0), std::max<std::int64_t>(limit, 0));
+    // A page is what one screen shows; a whole leaderboard in one answer would cost every
+    // other client its turn.
+    limit = std::clamp<std::int64_t>(limit, 0, kMaxPage);
+    auto page = storage_.GetPage(leaderboard, std::max<std::int64_t>(start, 0), limit);
     if (!page) return StorageFailure(page.detail);
     std::string results;
     for (const auto& entry : page.value.entries) {

@@ -7,15 +7,18 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -31,8 +34,10 @@
 #include "service/Outbox.h"
 #include "service/PasswordHasher.h"
 #include "service/PostgresStorage.h"
+#include "service/RateLimiter.h"
 #include "service/SqliteStorage.h"
 #include "service/TaskPool.h"
+#include "service/WireText.h"
 
 namespace learning {
 namespace {
@@ -52,6 +57,13 @@ constexpr std::size_t kMaxHeaderBlock = 6 * 1024;
 static_assert(kMaxRequestLine + kMaxHeaderBlock + 2 * 1024 <= kConnectionMemory);
 constexpr std::size_t kDiscardedBody = 8 * kMaxBody;
 constexpr std::size_t kMaxQueuedPasswordWork = 256;
+constexpr std::size_t kMaxQueuedPasswordWorkPerClient = 32;
+constexpr std::size_t kMaxQueuedWork = 4096;
+constexpr std::size_t kMaxQueuedWorkPerClient = 256;
+// One cookie per account signed in on a device ("school_session_<id>"), so that a family
+// device may keep two parents signed in; more than a few are not looked at.
+constexpr std::string_view kSessionCookie = "school_session_";
+constexpr std::size_t kMaxSessionsPerRequest = 8;
 constexpr const char* kSecretVariable = "SCHOOL_LEADERBOARD_SECRET";
 
 using Clock = std::chrono::steady_clock;
@@ -125,6 +137,35 @@ int Listen(const std::string& address, int port, int& boundPort, bool& ipv6, std
     return fd;
 }
 
+// Who sent a request: the client's address (the proxy's word for it only when the proxy is
+// trusted) and the tokens of the session cookies it sent, one per account.
+struct Caller {
+    std::string client;
+    std::vector<std::pair<std::int64_t, std::string>> sessions;  // account, token of its cookie
+};
+
+// Whether both databases keep a value as sent: UTF-8 text without a NUL byte.
+bool ReadableText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0) return false;
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        std::uint32_t point = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and points past U+10FFFF are not UTF-8.
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 // One request as it comes in; lives from its request line to the end of its reply.
 struct Exchange {
     std::string rawPath;  // as sent, before any decoding; without the query string
@@ -148,11 +189,24 @@ enum class Work { Quick, Password };
 }  // namespace
 
 struct LearningService::Impl {
-    using Script = std::function<Reply(const Params&)>;
+    // A script gets the account whose session sent the request when its route asks for it.
+    using Script = std::function<Reply(const Params&, const std::vector<std::int64_t>& sessions)>;
+    // Scripts that read or change one account's record, progress or course name it in one
+    // value; they answer only that account's session. An id that names no account is nobody's
+    // (`strict` false: progress kept under it answers anyone, as it identifies nobody).
+    struct Owner {
+        std::string param;
+        bool escaped = false;  // the client escapes it once more (account forms)
+        bool strict = true;
+    };
     struct Route {
+        std::string name;
         std::string method;
         Script script;
         Work work;
+        std::optional<Owner> owner;
+        bool wantsSession = false;
+        bool accountReply = true;  // answers 200 with an error text; leaderboard scripts use statuses
     };
 
     ServiceOptions options;
@@ -170,6 +224,10 @@ struct LearningService::Impl {
     std::unique_ptr<AccountScripts> accounts;
     std::unique_ptr<LeaderboardScripts> leaderboards;
     std::unique_ptr<TaskPool> passwordPool;
+    std::unique_ptr<TaskPool> workPool;
+    RateLimiter limits;
+    bool secureCookie = false;
+    std::string cookiePath;  // where the client sees the scripts: the public address's path
     // Script name -> the methods it answers.
     std::unordered_map<std::string, std::vector<Route>> routes;
 
@@ -192,9 +250,6 @@ struct LearningService::Impl {
     std::mutex reaperMutex;
     std::condition_variable reaperWake;
     bool reaperStop = false;
-
-    std::mutex loginMutex;
-    std::unordered_map<std::string, std::pair<std::int64_t, int>> loginWindows;  // address -> minute, count
 
     std::mutex logMutex;
 
@@ -220,31 +275,161 @@ struct LearningService::Impl {
         options.log(line);
     }
 
-    void AddRoute(const std::string& name, const std::string& method, Script script, Work work = Work::Quick) {
-        routes[name].push_back({method, std::move(script), work});
+    Route& AddRoute(const std::string& name, const std::string& method, Script script, Work work = Work::Quick) {
+        auto& list = routes[name];
+        list.push_back({name, method, std::move(script), work, std::nullopt, false, true});
+        return list.back();
     }
 
     void BuildRoutes() {
-        using std::placeholders::_1;
         AccountScripts& a = *accounts;
         LeaderboardScripts& l = *leaderboards;
-        AddRoute("checklogin.php", "POST", std::bind(&AccountScripts::CheckLogin, &a, _1), Work::Password);
-        AddRoute("getregistrationform.php", "GET", std::bind(&AccountScripts::GetRegistrationForm, &a, _1));
-        AddRoute("register.php", "POST", std::bind(&AccountScripts::Register, &a, _1), Work::Password);
-        AddRoute("requestpasswordreset.php", "POST", std::bind(&AccountScripts::RequestPasswordReset, &a, _1));
-        AddRoute("getaccountinfo.php", "POST", std::bind(&AccountScripts::GetAccountInfo, &a, _1));
-        AddRoute("setaccountinfo.php", "POST", std::bind(&AccountScripts::SetAccountInfo, &a, _1), Work::Password);
-        AddRoute("getsimilaraccounts.php", "POST", std::bind(&AccountScripts::GetSimilarAccounts, &a, _1));
-        AddRoute("activate.php", "GET", std::bind(&AccountScripts::Activate, &a, _1));
-        AddRoute("resetpassword.php", "GET", std::bind(&AccountScripts::ResetPasswordForm, &a, _1));
-        AddRoute("resetpassword.php", "POST", std::bind(&AccountScripts::ResetPassword, &a, _1), Work::Password);
-        AddRoute("add.php", "GET", std::bind(&LeaderboardScripts::Add, &l, _1));
-        AddRoute("get.php", "GET", std::bind(&LeaderboardScripts::Get, &l, _1));
-        AddRoute("all2.php", "GET", std::bind(&LeaderboardScripts::All2, &l, _1));
-        AddRoute("update.php", "GET", std::bind(&LeaderboardScripts::Update, &l, _1));
-        AddRoute("updateCourse.php", "GET", std::bind(&LeaderboardScripts::UpdateCourse, &l, _1));
-        AddRoute("updateProgress.php", "GET", std::bind(&LeaderboardScripts::UpdateProgress, &l, _1));
-        AddRoute("getProgress.php", "GET", std::bind(&LeaderboardScripts::GetProgress, &l, _1));
+        auto plain = [](auto object, Reply (std::remove_pointer_t<decltype(object)>::*method)(const Params&)) {
+            return [object, method](const Params& p, const std::vector<std::int64_t>&) { return (object->*method)(p); };
+        };
+        AddRoute("checklogin.php", "POST", plain(&a, &AccountScripts::CheckLogin), Work::Password);
+        AddRoute("getregistrationform.php", "GET", plain(&a, &AccountScripts::GetRegistrationForm));
+        AddRoute("register.php", "POST", plain(&a, &AccountScripts::Register), Work::Password);
+        AddRoute("requestpasswordreset.php", "POST", plain(&a, &AccountScripts::RequestPasswordReset));
+        AddRoute("getaccountinfo.php", "POST", plain(&a, &AccountScripts::GetAccountInfo)).owner = Owner{"id", true, true};
+        AddRoute("setaccountinfo.php", "POST", plain(&a, &AccountScripts::SetAccountInfo), Work::Password).owner =
+            Owner{"id", true, true};
+        AddRoute("getsimilaraccounts.php", "POST",
+                 [&a](const Params& p, const std::vector<std::int64_t>& sessions) { return a.GetSimilarAccounts(p, sessions); })
+            .wantsSession = true;
+        AddRoute("activate.php", "GET", plain(&a, &AccountScripts::Activate));
+        AddRoute("resetpassword.php", "GET", plain(&a, &AccountScripts::ResetPasswordForm));
+        AddRoute("resetpassword.php", "POST", plain(&a, &AccountScripts::ResetPassword), Work::Password);
+        auto board = [&](const std::string& name, Reply (LeaderboardScripts::*method)(const Params&),
+                         std::optional<Owner> owner = std::nullopt) {
+            Route& route = AddRoute(name, "GET", plain(&l, method));
+            route.accountReply = false;
+            route.owner = std::move(owner);
+        };
+        board("add.php", &LeaderboardScripts::Add);
+        board("get.php", &LeaderboardScripts::Get);
+        board("all2.php", &LeaderboardScripts::All2);
+        board("update.php", &LeaderboardScripts::Update, Owner{"user", false, false});
+        board("updateCourse.php", &LeaderboardScripts::UpdateCourse, Owner{"username", false, false});
+        board("updateProgress.php", &LeaderboardScripts::UpdateProgress, Owner{"username", false, false});
+        board("getProgress.php", &LeaderboardScripts::GetProgress, Owner{"username", false, false});
+    }
+
+    Reply Refuse(const Route& route, std::string text, int status) const {
+        return route.accountReply && status != 429 ? Reply::Text(std::move(text)) : Reply::Text(std::move(text), status);
+    }
+
+    // Whether the caller holds a live session of the account.
+    bool SignedIn(const Caller& caller, std::int64_t account) {
+        for (const auto& [id, token] : caller.sessions) {
+            if (id != account || !LooksLikeCode(token)) continue;
+            auto found = storage->SessionAccount(CodeDigest(token), std::time(nullptr));
+            if (!found) Log("storage failure: " + found.detail);
+            return found && found.value == account;
+        }
+        return false;
+    }
+
+    void StartSession(Reply& reply) {
+        const std::string token = NewCode();
+        const std::int64_t seconds = std::int64_t{options.sessionDays > 0 ? options.sessionDays : 1} * 86400;
+        auto stored = storage->StoreSession(CodeDigest(token), reply.signedIn, std::time(nullptr) + seconds);
+        if (!stored) {
+            // The sign-in stands; only the session's scripts will ask for another.
+            Log("storage failure: " + stored.detail);
+            return;
+        }
+        reply.setCookie = std::string(kSessionCookie) + std::to_string(reply.signedIn) + "=" + token + "; Path=" + cookiePath + "; Max-Age=" +
+                          std::to_string(seconds) + "; HttpOnly; SameSite=Strict" + (secureCookie ? "; Secure" : "");
+    }
+
+    // Runs a script on a work thread: the checks every request passes, the owner's session,
+    // the limits, the script, and the session a sign-in starts.
+    Reply Run(const Route& route, const Params& params, const Caller& caller) {
+        for (const auto& [key, value] : params) {
+            if (!ReadableText(key) || !ReadableText(value))
+                return Refuse(route, "error: a value holds a NUL byte or is not UTF-8 text", 400);
+        }
+        std::optional<std::int64_t> owner;
+        if (route.owner) {
+            std::string text = Param(params, route.owner->param);
+            if (route.owner->escaped) text = UnescapeOnce(text);
+            owner = ParseDecimal(text);
+            if (owner && !SignedIn(caller, *owner)) {
+                bool nobodys = false;
+                if (!route.owner->strict) {
+                    auto account = storage->GetAccount(*owner);
+                    if (account.error == StoreError::NotFound) nobodys = true;
+                    else if (!account) {
+                        Log("storage failure: " + account.detail);
+                        return Refuse(route, "error: the leaderboard database failed", 500);
+                    }
+                }
+                if (!nobodys) return Refuse(route, "error: sign in to this account first", 403);
+            }
+        }
+        const std::string& client = caller.client;
+        auto tooMany = [&](const std::string& what) {
+            return Refuse(route, "error: too many " + what + "; try again in a minute", 429);
+        };
+        const std::string& name = route.name;
+        const ServiceOptions& o = options;
+        if (name == "checklogin.php" && limits.Spent("login:" + client, o.loginAttemptsPerMinute)) {
+            // The owner's own device, still signed in, is let through whoever guesses.
+            bool owners = false;
+            if (!caller.sessions.empty()) {
+                auto candidates = storage->FindLogin(Param(params, "username"));
+                for (const auto& candidate : candidates.value) owners = owners || SignedIn(caller, candidate.id);
+            }
+            if (!owners) return tooMany("failed logins from this address");
+        }
+        if (name == "register.php" && !limits.Take("register:" + client, o.registrationsPerMinute))
+            return tooMany("registrations from this address");
+        if (name == "requestpasswordreset.php") {
+            std::string email = UnescapeOnce(Param(params, "email"));
+            std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (!limits.Take("reset:" + client, o.resetMailsPerMinute) ||
+                !limits.Take("reset-to:" + email, o.resetMailsPerAccountPerMinute))
+                return tooMany("password reset mails");
+        }
+        if (name == "setaccountinfo.php" && owner &&
+            (!limits.Take("change:" + std::to_string(*owner), o.accountChangesPerMinute) ||
+             !limits.Take("change-from:" + client, 2 * o.accountChangesPerMinute)))
+            return tooMany("account changes");
+        if (name == "getsimilaraccounts.php" && !limits.Take("similar:" + client, o.similarLookupsPerMinute))
+            return tooMany("lookups of similar accounts");
+
+        std::vector<std::int64_t> sessions;
+        if (route.wantsSession) {
+            for (const auto& [id, token] : caller.sessions)
+                if (SignedIn(caller, id)) sessions.push_back(id);
+        }
+        Reply reply = route.script(params, sessions);
+        if (name == "checklogin.php" && reply.body == "-2" && o.loginAttemptsPerMinute > 0)
+            limits.Count("login:" + client);
+        if (reply.signedIn != 0) StartSession(reply);
+        return reply;
+    }
+
+    std::string ClientOf(MHD_Connection* connection) const {
+        const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (!info || !info->client_addr) return {};
+        char text[INET6_ADDRSTRLEN] = {};
+        const sockaddr* a = info->client_addr;
+        if (a->sa_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+        else
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+        std::string address = text;
+        if (options.trustedProxy.empty() || address != options.trustedProxy) return address;
+        // The proxy appends the address it was reached from; what comes before is the client's word.
+        const char* forwarded = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Forwarded-For");
+        if (!forwarded) return address;
+        std::string_view list(forwarded);
+        std::string_view last = list.substr(list.rfind(',') == std::string_view::npos ? 0 : list.rfind(',') + 1);
+        while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+        while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+        return last.empty() ? address : std::string(last);
     }
 
     // Scripts sit under the base path with one or two slashes before their name: the
@@ -265,36 +450,12 @@ struct LearningService::Impl {
         return Reply::Text("error: " + known->first + " does not answer " + Printable(method), 405);
     }
 
-    // Fixed one-minute windows per client address.
-    bool LoginAllowed(MHD_Connection* connection) {
-        if (options.loginAttemptsPerMinute <= 0) return true;
-        const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        if (!info || !info->client_addr) return true;
-        std::string address;
-        const sockaddr* a = info->client_addr;
-        if (a->sa_family == AF_INET6) {
-            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(a);
-            address.assign(reinterpret_cast<const char*>(&v6->sin6_addr), sizeof v6->sin6_addr);
-        } else {
-            const auto* v4 = reinterpret_cast<const sockaddr_in*>(a);
-            address.assign(reinterpret_cast<const char*>(&v4->sin_addr), sizeof v4->sin_addr);
-        }
-        const std::int64_t minute = NowMs() / 60000;
-        std::lock_guard lock(loginMutex);
-        if (loginWindows.size() > 100000) {
-            for (auto it = loginWindows.begin(); it != loginWindows.end();)
-                it = it->second.first == minute ? std::next(it) : loginWindows.erase(it);
-        }
-        auto& [window, count] = loginWindows[address];
-        if (window != minute) window = minute, count = 0;
-        return ++count <= options.loginAttemptsPerMinute;
-    }
-
     MHD_Result Send(MHD_Connection* connection, const Exchange& exchange, const Reply& reply) {
         MHD_Response* response = MHD_create_response_from_buffer(
             reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
         if (!response) return MHD_NO;
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+        if (!reply.setCookie.empty()) MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, reply.setCookie.c_str());
         MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
         MHD_destroy_response(response);
         // Only the method, the path and the status: query strings and bodies carry
@@ -374,11 +535,19 @@ struct LearningService::Impl {
             if (!type || std::string_view(type).rfind("application/x-www-form-urlencoded", 0) == 0)
                 ParseFormText(exchange->body, params);
         }
-        if (route.work == Work::Quick) return Send(connection, *exchange, route.script(params));
-
-        if (exchange->rawPath.find("checklogin.php") != std::string::npos && !LoginAllowed(connection))
-            return Send(connection, *exchange,
-                        Reply::Text("error: too many login attempts from this address; try again in a minute", 429));
+        Caller caller;
+        caller.client = ClientOf(connection);
+        MHD_get_connection_values(
+            connection, MHD_COOKIE_KIND,
+            [](void* cls, MHD_ValueKind, const char* key, const char* value) {
+                auto& sessions = *static_cast<std::vector<std::pair<std::int64_t, std::string>>*>(cls);
+                const std::string_view name(key);
+                if (!value || name.substr(0, kSessionCookie.size()) != kSessionCookie) return MHD_YES;
+                auto id = ParseDecimal(name.substr(kSessionCookie.size()));
+                if (id && sessions.size() < kMaxSessionsPerRequest) sessions.emplace_back(*id, value);
+                return MHD_YES;
+            },
+            &caller.sessions);
         {
             std::lock_guard lock(suspendMutex);
             if (stopping)
@@ -392,11 +561,21 @@ struct LearningService::Impl {
             MHD_resume_connection(connection);
             if (--suspended == 0) suspendDone.notify_all();
         };
-        const Script* script = &route.script;
-        bool queued = passwordPool->TrySubmit([finish, script, params = std::move(params)](bool stopping) {
-            finish(stopping ? Reply::Text("error: the service is stopping", 503) : (*script)(params));
-        });
-        if (!queued) finish(Reply::Text("error: too many logins and registrations at once; try again", 503));
+        // Every script runs off the event threads: they only move bytes, so a slow database or
+        // a hash in progress never holds up another connection.
+        TaskPool& pool = route.work == Work::Password ? *passwordPool : *workPool;
+        const Route* script = &route;
+        const std::string client = caller.client;
+        bool queued = pool.TrySubmit(
+            [this, finish, script, params = std::move(params), caller = std::move(caller)](bool stopping) {
+                finish(stopping ? Reply::Text("error: the service is stopping", 503) : Run(*script, params, caller));
+            },
+            client);
+        if (!queued)
+            finish(Reply::Text(route.work == Work::Password
+                                   ? "error: too many logins and registrations at once; try again"
+                                   : "error: the service is busy; try again",
+                               503));
         return MHD_YES;
     }
 
@@ -500,8 +679,9 @@ struct LearningService::Impl {
             stopping = true;
         }
         accepting = false;
-        // What waits for a password thread is answered 503 at once; what runs, finishes.
+        // What waits for a thread is answered 503 at once; what runs, finishes.
         passwordPool->Stop();
+        workPool->Stop();
         {
             std::unique_lock lock(suspendMutex);
             suspendDone.wait(lock, [this] { return suspended == 0; });
@@ -579,7 +759,7 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
         // Each service keeps leaderboard orders in memory in step with its own writes only, so
         // a second one on the same file would serve stale pages.
         const std::string lockPath = o.db + ".lock";
-        impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        impl->lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (impl->lockFd < 0) {
             started.error = "cannot open the database " + o.db + ": " + std::strerror(errno);
             return started;
@@ -589,6 +769,15 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
                                                  : "cannot lock the database " + o.db + ": " + std::strerror(errno);
             return started;
         }
+        // Accounts, password hashes, sessions and mailed codes: the database and the files
+        // beside it are the owner's alone, also when they were made before with other modes.
+        // SQLite gives its -wal and -shm files the database's mode.
+        (void)fchmod(impl->lockFd, 0600);
+        if (int fd = open(o.db.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+            (void)fchmod(fd, 0600);
+            close(fd);
+        }
+        for (const char* suffix : {"-wal", "-shm"}) (void)chmod((o.db + suffix).c_str(), 0600);
         auto sqlite = SqliteStorage::Open(o.db, error);
         if (!sqlite) {
             started.error = "cannot open the database " + o.db + ": " + error;
@@ -602,19 +791,38 @@ LearningService::Started LearningService::Start(ServiceOptions options) {
 
     auto log = [raw = impl.get()](const std::string& line) { raw->Log(line); };
     impl->hasher = std::make_unique<PasswordHasher>(o.fastPasswordHashing);
+    // An outbox made before (by hand, or with another mode) holds reset links: the owner's only.
+    if (!o.outbox.empty()) (void)chmod(o.outbox.c_str(), 0600);
     impl->outbox = std::make_unique<Outbox>(o.outbox);
     impl->mails = std::make_unique<MailQueue>(*impl->storage, *impl->outbox, log, o.faultPoint);
     // Mails a stopped service had committed but not written yet.
     if (impl->outbox->CanSend()) impl->mails->SendQueued();
     AccountSettings settings;
+    // Mailed links point where clients reach the service, which is not the bind address
+    // behind a proxy or on 0.0.0.0.
     settings.baseUrl = impl->baseUrl;
+    if (!o.publicUrl.empty()) {
+        settings.baseUrl = o.publicUrl;
+        if (settings.baseUrl.back() != '/') settings.baseUrl += '/';
+    }
+    impl->secureCookie = o.publicUrl.rfind("https://", 0) == 0;
+    // Behind a proxy the client's path to the scripts may differ from the one served here.
+    impl->cookiePath = impl->basePrefix + "/";
+    if (const auto scheme = o.publicUrl.find("://"); scheme != std::string::npos) {
+        const auto path = o.publicUrl.find('/', scheme + 3);
+        impl->cookiePath = path == std::string::npos ? "/" : o.publicUrl.substr(path);
+        if (impl->cookiePath.back() != '/') impl->cookiePath += '/';
+    }
     settings.requireActivation = o.requireActivation;
     settings.fault = o.faultPoint;
     impl->accounts = std::make_unique<AccountScripts>(*impl->storage, *impl->outbox, *impl->mails, *impl->hasher,
                                                       settings, log);
     impl->leaderboards = std::make_unique<LeaderboardScripts>(*impl->storage, impl->secret, log);
-    impl->passwordPool = std::make_unique<TaskPool>(
-        static_cast<std::size_t>(o.passwordThreads > 0 ? o.passwordThreads : 1), kMaxQueuedPasswordWork);
+    impl->passwordPool =
+        std::make_unique<TaskPool>(static_cast<std::size_t>(o.passwordThreads > 0 ? o.passwordThreads : 1),
+                                   kMaxQueuedPasswordWork, kMaxQueuedPasswordWorkPerClient);
+    impl->workPool = std::make_unique<TaskPool>(static_cast<std::size_t>(o.workThreads > 0 ? o.workThreads : 1),
+                                                kMaxQueuedWork, kMaxQueuedWorkPerClient);
     impl->BuildRoutes();
     if (!impl->StartDaemon(started.error)) return started;
 

@@ -29,6 +29,9 @@ struct ServiceOptions {
     std::string bind = "127.0.0.1";
     int port = 0;                    // 0: any free port, read back with Port()
     std::string basePath = "/";      // the scripts live under it
+    // The address clients reach the service at, as mailed links begin ("https://school.example/");
+    // empty: the address it listens on. With https the session cookie is sent over TLS only.
+    std::string publicUrl;
     std::string outbox;              // file that receives mails; empty: mails cannot be sent
     bool requireActivation = false;  // new accounts wait for their mailed activation link
     bool fastPasswordHashing = false;  // cheapest argon2id settings; for tests only
@@ -36,16 +39,38 @@ struct ServiceOptions {
     // in the event loop, so an idle or slow one costs memory, never a thread.
     int threads = 8;
     int passwordThreads = 2;         // argon2id work (logins, registrations) queues for these
-    int maxConnections = 20000;      // open at once (needs as many open files)
-    int connectionsPerAddress = 1000;
+    // Threads that run the other scripts and wait on the database, so that a slow database
+    // never holds up the event threads.
+    int workThreads = 16;
+    // Open at once (needs as many open files). Every kept connection costs its 32 KiB of
+    // memory and more while it works: 10,000 keep the service within 512 MiB even while
+    // logins are hashed.
+    int maxConnections = 10000;
+    int connectionsPerAddress = 500;
     // How long a connection may sit without any traffic. Stop() does not wait for it. A
     // client's next request on a kept connection can cross the service closing it; at a second
     // that happened to busy clients on a loaded machine, so it is the standalone service's 5.
     int keepAliveSeconds = 5;
     // A whole request, from its first byte to the end of its reply, however slowly it trickles.
     int requestDeadlineSeconds = 10;
-    int loginAttemptsPerMinute = 0;  // per client address; 0: no limit
-    // Named steps of a registration call it before the next step; tests end the process there.
+    // Limits per client address (and, where named, per account), in uses a minute; 0: none.
+    // Failed logins from an address; a client holding a session of the account it signs
+    // in to is never refused, so the owner is not locked out by someone guessing.
+    int loginAttemptsPerMinute = 0;
+    int registrationsPerMinute = 30;
+    int resetMailsPerMinute = 10;             // per address
+    int resetMailsPerAccountPerMinute = 2;    // per e-mail address asked for
+    int accountChangesPerMinute = 60;         // per account, counted once its session is checked
+    int similarLookupsPerMinute = 60;
+    // A proxy in front of the service whose X-Forwarded-For names the client; requests from
+    // any other address are taken from the address they come from.
+    std::string trustedProxy;
+    int sessionDays = 30;  // how long a sign-in lasts
+    // Named steps of multi-step writes call it before the next step ("account-written",
+    // "code-written", "mail-queued", "registration-committed", and on PostgreSQL a post's
+    // "score-written" before its commit and "score-committed" before Redis moves, and a
+    // rebuild's "ranking-read"); tests end the process there or hold it up. The program takes
+    // it from SCHOOL_SERVICE_FAULT=STEP:N (ends the process the N-th time STEP is reached).
     std::function<void(const char* step)> faultPoint;
     std::function<void(const std::string&)> log;  // one line per request and per failure; null: quiet
 };

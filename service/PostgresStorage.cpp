@@ -6,12 +6,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <condition_variable>
+#include <limits>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 
 #include "service/AccountFields.h"
 #include "service/RedisRankings.h"
+#include "service/WireText.h"
 
 namespace learning {
 namespace {
@@ -107,6 +112,16 @@ CREATE TABLE progress (
   last_update text NOT NULL,
   PRIMARY KEY (account, student)
 );
+)sql",
+    R"sql(
+CREATE TABLE sessions (
+  digest text PRIMARY KEY,
+  account bigint NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  expires bigint NOT NULL
+);
+CREATE INDEX sessions_account ON sessions(account);
+ALTER TABLE leaderboards ADD COLUMN stamp text NOT NULL DEFAULT '';
+UPDATE leaderboards SET stamp = version::text || ':' || md5(random()::text);
 )sql",
 };
 
@@ -237,13 +252,18 @@ Stored<T> Failure(Connection& c) {
 }
 
 std::unique_ptr<Connection> OpenConnection(const std::string& url, std::string& error) {
-    auto c = std::make_unique<Connection>(PQconnectdb(url.c_str()));
+    // A server that does not answer, or a statement stuck behind a lock, fails the request
+    // that waits on it within seconds instead of holding its thread for good.
+    const char* keys[] = {"dbname", "connect_timeout", nullptr};
+    const char* values[] = {url.c_str(), "3", nullptr};
+    auto c = std::make_unique<Connection>(PQconnectdbParams(keys, values, 1));
     if (c->Broken()) {
         // The message may quote the address, password and all.
         error = "cannot connect to " + PostgresStorage::Redacted(url);
         return nullptr;
     }
-    if (!c->Exec("SET client_min_messages = warning")) {
+    if (!c->Exec("SET client_min_messages = warning") || !c->Exec("SET statement_timeout = '10s'") ||
+        !c->Exec("SET lock_timeout = '5s'")) {
         error = c->Error();
         return nullptr;
     }
@@ -301,7 +321,22 @@ struct PostgresStorage::Impl {
     std::unique_ptr<RedisRankings> redis;
     std::mutex mutex;
     std::vector<std::unique_ptr<Connection>> idle;
-    std::mutex rebuilding;  // one rebuild at a time from this process
+    // Orders in Redis that a reader or a post found out of step with the database are
+    // rebuilt here, away from every request: meanwhile the database answers.
+    std::thread rebuilder;
+    std::mutex rebuildMutex;
+    std::condition_variable rebuildWake;
+    std::set<std::string> rebuildQueue;
+    bool rebuildStop = false;
+
+    ~Impl() {
+        {
+            std::lock_guard lock(rebuildMutex);
+            rebuildStop = true;
+        }
+        rebuildWake.notify_all();
+        if (rebuilder.joinable()) rebuilder.join();
+    }
 
     std::string selectAccount;
     std::string insertAccount;
@@ -356,8 +391,9 @@ struct PostgresStorage::Impl {
             insertFields.push_back(i);
         }
         selectAccount = "SELECT " + columns + " FROM accounts WHERE id = $1";
-        insertAccount = "INSERT INTO accounts (" + insertColumns + "password, isactive) VALUES (" + placeholders + "$" +
-                        std::to_string(slot) + ", $" + std::to_string(slot + 1) + ") RETURNING id";
+        insertAccount = "INSERT INTO accounts (" + insertColumns + "password, isactive, id) VALUES (" + placeholders +
+                        "$" + std::to_string(slot) + ", $" + std::to_string(slot + 1) + ", $" +
+                        std::to_string(slot + 2) + ") ON CONFLICT (id) DO NOTHING RETURNING id";
     }
 
     // A unique index refused a value that another process wrote since the check.
@@ -402,10 +438,20 @@ struct PostgresStorage::Impl {
         }
         values.push_back(*changes.passwordHash);
         values.push_back(active ? "1" : "0");
-        auto r = c.Run(insertAccount, values);
-        if (auto field = DuplicateField(r)) return Stored<std::int64_t>::Fail(StoreError::Duplicate, *field);
-        if (!r.Ok() || r.Rows() != 1) return Failure<std::int64_t>(c);
-        return r.Int(0, 0);
+        values.emplace_back();
+        // An id another account holds inserts nothing; another draw is tried.
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            values.back() = Number(NewAccountId());
+            auto r = c.Run(insertAccount, values);
+            if (auto field = DuplicateField(r)) return Stored<std::int64_t>::Fail(StoreError::Duplicate, *field);
+            if (!r.Ok()) return Failure<std::int64_t>(c);
+            if (r.Rows() != 1) continue;
+            const std::int64_t id = r.Int(0, 0);
+            for (const char* sql : {"DELETE FROM progress WHERE account = $1", "DELETE FROM courses WHERE account = $1"})
+                if (!c.Run(sql, {Number(id)}).Ok()) return Failure<std::int64_t>(c);
+            return id;
+        }
+        return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "no free account id found");
     }
 
     Stored<std::int64_t> QueueMail(Connection& c, std::int64_t account, const Mail& mail) {
@@ -428,7 +474,7 @@ struct PostgresStorage::Impl {
 
     struct Submitted {
         RankKey to;
-        std::int64_t version = 0;  // the leaderboard's version before this post
+        std::string previous, next;  // the leaderboard's stamp before and after this post
     };
 
     // Posts to one leaderboard take its row's lock, so they follow one another in the same
@@ -440,9 +486,13 @@ struct PostgresStorage::Impl {
                    {s.leaderboard})
                  .Ok())
             return Failure<Submitted>(c);
-        auto board = c.Run("SELECT version, last_reached FROM leaderboards WHERE name = $1 FOR UPDATE", {s.leaderboard});
+        auto board =
+            c.Run("SELECT version, last_reached, stamp FROM leaderboards WHERE name = $1 FOR UPDATE", {s.leaderboard});
         if (!board.Ok() || board.Rows() != 1) return Failure<Submitted>(c);
         const std::int64_t version = board.Int(0, 0);
+        // The count orders stamps; the random part tells two posts of the same count apart
+        // (one whose process died before its commit, and the one committed in its place).
+        const std::string stamp = Number(version + 1) + ":" + NewCode().substr(0, 16);
         const std::int64_t now = std::max(NowMicros(), board.Int(0, 1) + 1);
         auto find = c.Run("SELECT id, score, reached FROM scores WHERE leaderboard = $1 AND username = $2 AND student = $3",
                           {s.leaderboard, s.username, s.student});
@@ -470,48 +520,126 @@ struct PostgresStorage::Impl {
             added = true;
         }
         if (!c.Run("UPDATE leaderboards SET version = version + 1, last_reached = greatest(last_reached, $2),"
-                   " entries = entries + $3 WHERE name = $1",
-                   {s.leaderboard, Number(to.reached), added ? "1" : "0"})
+                   " entries = entries + $3, stamp = $4 WHERE name = $1",
+                   {s.leaderboard, Number(to.reached), added ? "1" : "0", stamp})
                  .Ok())
             return Failure<Submitted>(c);
-        return Submitted{to, version};
+        return Submitted{to, board.Text(0, 2), stamp};
     }
 
-    // Rebuilds the order in Redis under the leaderboard's lock. With `wait` false it leaves
-    // the work to whoever holds the lock (a post, or another rebuild).
-    Stored<Nothing> Rebuild(Connection& c, const std::string& leaderboard, bool wait) {
-        if (!redis) return {};
-        Transaction tx(c);
-        if (!tx.Open()) return Failure<Nothing>(c);
-        auto board = c.Run(wait ? "SELECT version FROM leaderboards WHERE name = $1 FOR UPDATE"
-                                : "SELECT version FROM leaderboards WHERE name = $1 FOR UPDATE NOWAIT",
-                           {leaderboard});
-        if (!board.Ok()) {
-            if (board.Field(PG_DIAG_SQLSTATE) == kLockNotAvailable) return {};
-            return Failure<Nothing>(c);
+    void ScheduleRebuild(const std::string& leaderboard) {
+        if (!redis) return;
+        {
+            std::lock_guard lock(rebuildMutex);
+            rebuildQueue.insert(leaderboard);
         }
-        if (board.Rows() == 0) return {};
-        const std::int64_t version = board.Int(0, 0);
-        auto current = redis->Version(leaderboard);
-        if (!current) return {};  // Redis is down; the database answers meanwhile
-        if (*current == version) return {};
-        auto rows = c.Run("SELECT score, reached, id FROM scores WHERE leaderboard = $1", {leaderboard});
-        if (!rows.Ok()) return Failure<Nothing>(c);
-        std::vector<RankKey> keys;
-        keys.reserve(static_cast<std::size_t>(rows.Rows()));
-        for (int i = 0; i < rows.Rows(); ++i) keys.push_back({rows.Int(i, 0), rows.Int(i, 1), rows.Int(i, 2)});
-        redis->Rebuild(leaderboard, keys, version);
-        tx.Commit();
-        return {};
+        rebuildWake.notify_one();
     }
 
-    // After Redis answered with another version than the database's: a post may be between
-    // its Redis step and its commit, or Redis missed posts. Only the second needs a rebuild,
-    // and the leaderboard's lock tells them apart.
-    void RebuildIfBehind(Connection& c, const std::string& leaderboard) {
-        std::unique_lock once(rebuilding, std::try_to_lock);
-        if (!once) return;
-        (void)Rebuild(c, leaderboard, false);
+    void RebuildLoop() {
+        std::unique_lock lock(rebuildMutex);
+        while (true) {
+            rebuildWake.wait(lock, [this] { return rebuildStop || !rebuildQueue.empty(); });
+            if (rebuildStop) return;
+            const std::string board = *rebuildQueue.begin();
+            rebuildQueue.erase(rebuildQueue.begin());
+            lock.unlock();
+            std::string error;
+            auto lease = Acquire(error);
+            // A failure leaves Redis out of step, which the next read notices and asks again.
+            if (lease) (void)RebuildIfOutOfStep(*lease, board);
+            lock.lock();
+        }
+    }
+
+    // The count of a stamp ("N:random"); -1 for none.
+    static std::int64_t Count(const std::optional<std::string>& stamp) {
+        if (!stamp || stamp->empty()) return -1;
+        return std::strtoll(stamp->c_str(), nullptr, 10);
+    }
+
+    struct Snapshot {
+        std::string stamp;
+        std::int64_t lastReached = 0;
+        std::vector<RankKey> keys;
+        bool exists = false;
+    };
+
+    // The stamp and the entries reached after `since` (all with 0), as of one moment, without
+    // taking any lock a post waits for.
+    Stored<Snapshot> Read(Connection& c, const std::string& leaderboard, std::int64_t since) {
+        if (!c.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) return Failure<Snapshot>(c);
+        Snapshot snapshot;
+        auto board = c.Run("SELECT stamp, last_reached FROM leaderboards WHERE name = $1", {leaderboard});
+        auto rows = c.Run("SELECT score, reached, id FROM scores WHERE leaderboard = $1 AND reached > $2",
+                          {leaderboard, Number(since)});
+        const bool ok = board.Ok() && rows.Ok();
+        c.Exec(ok ? "COMMIT" : "ROLLBACK");
+        if (!ok) return Failure<Snapshot>(c);
+        if (board.Rows() == 0) return snapshot;
+        snapshot.exists = true;
+        snapshot.stamp = board.Text(0, 0);
+        snapshot.lastReached = board.Int(0, 1);
+        snapshot.keys.reserve(static_cast<std::size_t>(rows.Rows()));
+        for (int i = 0; i < rows.Rows(); ++i) snapshot.keys.push_back({rows.Int(i, 0), rows.Int(i, 1), rows.Int(i, 2)});
+        return snapshot;
+    }
+
+    // Brings Redis's order of a leaderboard to the database's. A Redis that holds the stamp is
+    // left alone; one that is a post or two behind is given a moment, since a post moves Redis
+    // just after its commit; one that is ahead, holds another stamp of the same count, or stays
+    // behind, gets the order written anew, and then the posts that landed meanwhile.
+    Stored<Nothing> RebuildIfOutOfStep(Connection& c, const std::string& leaderboard) {
+        for (int look = 0;; ++look) {
+            auto database = c.Run("SELECT stamp FROM leaderboards WHERE name = $1", {leaderboard});
+            if (!database.Ok()) return Failure<Nothing>(c);
+            if (database.Rows() == 0) return {};
+            std::string stamp = database.Text(0, 0);
+            if (stamp.empty()) {
+                // A leaderboard written without the service (seeded by hand) is given one.
+                auto given = c.Run("UPDATE leaderboards SET stamp = version::text || ':' || md5(random()::text)"
+                                   " WHERE name = $1 AND stamp = '' RETURNING stamp",
+                                   {leaderboard});
+                if (!given.Ok()) return Failure<Nothing>(c);
+                continue;
+            }
+            auto held = redis->Version(leaderboard);
+            if (!held) return {};  // Redis is down; the database answers meanwhile
+            if (*held == stamp) return {};
+            const bool behind = Count(*held) >= 0 && Count(*held) < Count(stamp);
+            if (!behind || look == 3) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            auto later = redis->Version(leaderboard);
+            if (!later) return {};
+            // No post moved it on meanwhile: it missed one for good.
+            if (Count(*later) <= Count(*held) && *later != stamp) break;
+        }
+        auto whole = Read(c, leaderboard, std::numeric_limits<std::int64_t>::min());
+        if (!whole) return Stored<Nothing>::Fail(whole.error, {}, whole.detail);
+        if (!whole.value.exists) return {};
+        Fault("ranking-read");
+        if (!redis->Rebuild(leaderboard, whole.value.keys, whole.value.stamp)) return {};
+        Fault("ranking-rebuilt");
+        // Posts committed while the order was written moved the old one, which is gone: their
+        // entries are the ones reached since, and are moved again.
+        std::string stamp = whole.value.stamp;
+        std::int64_t since = whole.value.lastReached;
+        for (int round = 0; round < 3; ++round) {
+            auto recent = Read(c, leaderboard, since);
+            if (!recent) return Stored<Nothing>::Fail(recent.error, {}, recent.detail);
+            if (recent.value.stamp == stamp) return {};
+            if (!redis->MoveAll(leaderboard, recent.value.keys, stamp, recent.value.stamp)) {
+                // A post moved it on first: fine when it is now in step.
+                auto held = redis->Version(leaderboard);
+                if (held && *held == recent.value.stamp) return {};
+                if (!held || Count(*held) <= Count(stamp)) break;
+                stamp = **held;
+                continue;
+            }
+            stamp = recent.value.stamp;
+            since = recent.value.lastReached;
+        }
+        return {};
     }
 
     Stored<ScorePage> DatabasePage(Connection& c, const std::string& leaderboard, std::int64_t start,
@@ -541,7 +669,7 @@ struct PostgresStorage::Impl {
         std::string list = "{";
         for (std::size_t i = 0; i < read->ids.size(); ++i) list += (i ? "," : "") + Number(read->ids[i]);
         list += "}";
-        auto r = c.Run("SELECT l.version, l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " +
+        auto r = c.Run("SELECT l.stamp, l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " +
                            kEntryColumns + ", page.ord FROM unnest($2::bigint[]) WITH ORDINALITY AS page(id, ord)"
                            " JOIN scores s ON s.id = page.id"
                            " LEFT JOIN progress p ON p.account = s.username AND p.student = s.student) e ON true"
@@ -562,7 +690,7 @@ struct PostgresStorage::Impl {
             entry.position = start + static_cast<std::int64_t>(page.entries.size()) + 1;
             page.entries.push_back(std::move(entry));
         }
-        if (read->version != r.Int(0, 0) || read->count != page.count || page.entries.size() != read->ids.size()) {
+        if (read->version != r.Text(0, 0) || read->count != page.count || page.entries.size() != read->ids.size()) {
             behind = true;
             return {};
         }
@@ -663,22 +791,23 @@ std::unique_ptr<PostgresStorage> PostgresStorage::Open(const PostgresSettings& s
             }
         }
     }
-    // Orders Redis lost (a restart without its data) or missed (posts while it was down).
+    // Orders Redis lost (a restart without its data) or missed (posts while it was down) are
+    // looked at in the background; the database answers meanwhile.
+    std::vector<std::string> boards;
     if (impl->redis) {
-        auto boards = c.Run("SELECT name FROM leaderboards ORDER BY name");
-        if (!boards.Ok()) {
+        auto names = c.Run("SELECT name FROM leaderboards ORDER BY name");
+        if (!names.Ok()) {
             error = c.Error();
             return nullptr;
         }
-        for (int i = 0; i < boards.Rows(); ++i) {
-            auto rebuilt = impl->Rebuild(c, boards.Text(i, 0), true);
-            if (!rebuilt) {
-                error = rebuilt.detail;
-                return nullptr;
-            }
-        }
+        for (int i = 0; i < names.Rows(); ++i) boards.push_back(names.Text(i, 0));
     }
     impl->idle.push_back(std::move(connection));
+    if (impl->redis) {
+        Impl* raw = impl.get();
+        impl->rebuilder = std::thread([raw] { raw->RebuildLoop(); });
+        for (const auto& board : boards) impl->ScheduleRebuild(board);
+    }
     return std::unique_ptr<PostgresStorage>(new PostgresStorage(std::move(impl)));
 }
 
@@ -690,7 +819,8 @@ std::unique_ptr<PostgresStorage> PostgresStorage::Open(const PostgresSettings& s
 
 Stored<Nothing> PostgresStorage::RebuildRanking(const std::string& leaderboard) {
     LEASE_OR_FAIL(Nothing);
-    return impl_->Rebuild(c, leaderboard, true);
+    if (!impl_->redis) return {};
+    return impl_->RebuildIfOutOfStep(c, leaderboard);
 }
 
 Stored<std::int64_t> PostgresStorage::CreateAccount(const AccountChanges& changes, bool active) {
@@ -815,7 +945,7 @@ Stored<std::vector<std::string>> PostgresStorage::FindSimilar(std::size_t checkF
         fields[checkField].kind == FieldKind::Password || fields[returnField].kind == FieldKind::Password)
         return Stored<std::vector<std::string>>::Fail(StoreError::Failed, {}, "field cannot be compared");
     auto r = c.Run("SELECT " + Quoted(fields[returnField].name) + "::text FROM accounts WHERE " +
-                       Equals(fields[checkField], "$1") + " ORDER BY id",
+                       Equals(fields[checkField], "$1") + " ORDER BY ascii_fold(username), id",
                    {value});
     if (!r.Ok()) return Failure<std::vector<std::string>>(c);
     std::vector<std::string> values;
@@ -894,21 +1024,35 @@ Stored<Nothing> PostgresStorage::DeleteQueuedMail(std::int64_t id) {
 
 Stored<ScoreEntry> PostgresStorage::SubmitScore(const ScoreSubmission& submission) {
     LEASE_OR_FAIL(ScoreEntry);
-    Transaction tx(c);
-    if (!tx.Open()) return Failure<ScoreEntry>(c);
-    auto moved = impl_->Submit(c, submission);
-    if (!moved) return Stored<ScoreEntry>::Fail(moved.error, {}, moved.detail);
-    // Redis moves while the leaderboard's lock is held, so its posts come in the database's
-    // order. A reader that meets the new order before the commit sees two versions and goes
-    // to the database, which still shows the old moment whole.
+    Impl::Submitted moved;
+    ScoreEntry entry;
+    {
+        Transaction tx(c);
+        if (!tx.Open()) return Failure<ScoreEntry>(c);
+        auto submitted = impl_->Submit(c, submission);
+        if (!submitted) return Stored<ScoreEntry>::Fail(submitted.error, {}, submitted.detail);
+        moved = std::move(submitted.value);
+        auto r = c.Run("SELECT " + kEntryColumns + kEntryFrom + " WHERE s.id = $1", {Number(moved.to.id)});
+        if (!r.Ok() || r.Rows() != 1) return Failure<ScoreEntry>(c);
+        entry = ReadEntry(r, 0);
+        impl_->Fault("score-written");
+        if (!tx.Commit()) return Failure<ScoreEntry>(c);
+    }
+    // The database is the record, so Redis follows only what was committed, and only once the
+    // leaderboard's lock is let go: a hung Redis holds up this post alone. A process that dies
+    // here leaves Redis behind, which the next post or read notices.
+    impl_->Fault("score-committed");
     std::optional<std::int64_t> position;
-    if (impl_->redis) position = impl_->redis->Move(submission.leaderboard, moved.value.to, moved.value.version);
-    auto r = c.Run("SELECT " + kEntryColumns + ", " + kPositionOf + kEntryFrom + " WHERE s.id = $1",
-                   {Number(moved.value.to.id)});
-    if (!r.Ok() || r.Rows() != 1) return Failure<ScoreEntry>(c);
-    if (!tx.Commit()) return Failure<ScoreEntry>(c);
-    ScoreEntry entry = ReadEntry(r, 0);
-    entry.position = position.value_or(r.Int(0, 15));
+    if (impl_->redis) {
+        position = impl_->redis->Move(submission.leaderboard, moved.to, moved.previous, moved.next);
+        if (!position) impl_->ScheduleRebuild(submission.leaderboard);
+    }
+    if (!position) {
+        auto r = c.Run("SELECT " + kPositionOf + " FROM scores s WHERE s.id = $1", {Number(moved.to.id)});
+        if (!r.Ok() || r.Rows() != 1) return Failure<ScoreEntry>(c);
+        position = r.Int(0, 0);
+    }
+    entry.position = *position;
     return entry;
 }
 
@@ -918,19 +1062,19 @@ Stored<std::optional<ScoreEntry>> PostgresStorage::GetScore(const std::string& l
     const std::vector<std::string> values{leaderboard, username, student};
     const std::string where = " WHERE s.leaderboard = $1 AND s.username = $2 AND s.student = $3";
     if (impl_->redis) {
-        auto r = c.Run("SELECT " + kEntryColumns + ", s.score, l.version" + kEntryFrom +
+        auto r = c.Run("SELECT " + kEntryColumns + ", s.score, l.stamp" + kEntryFrom +
                            " JOIN leaderboards l ON l.name = s.leaderboard" + where,
                        values);
         if (!r.Ok()) return Failure<std::optional<ScoreEntry>>(c);
         if (r.Rows() == 0) return {};
         const RankKey key{r.Int(0, 15), r.Int(0, 13), r.Int(0, 14)};
         auto ranked = impl_->redis->Position(leaderboard, key);
-        if (ranked && ranked->position && ranked->version == r.Int(0, 16)) {
+        if (ranked && ranked->position && ranked->version == r.Text(0, 16)) {
             ScoreEntry entry = ReadEntry(r, 0);
             entry.position = *ranked->position;
             return std::optional<ScoreEntry>(std::move(entry));
         }
-        if (ranked) impl_->RebuildIfBehind(c, leaderboard);
+        if (ranked) impl_->ScheduleRebuild(leaderboard);
     }
     auto r = c.Run("SELECT " + kEntryColumns + ", " + kPositionOf + kEntryFrom + where, values);
     if (!r.Ok()) return Failure<std::optional<ScoreEntry>>(c);
@@ -954,7 +1098,7 @@ Stored<ScorePage> PostgresStorage::GetPage(const std::string& leaderboard, std::
             if (page.value) return std::move(*page.value);
             if (!behind) break;  // Redis is down
         }
-        if (behind) impl_->RebuildIfBehind(c, leaderboard);
+        if (behind) impl_->ScheduleRebuild(leaderboard);
     }
     return impl_->DatabasePage(c, leaderboard, start, limit);
 }
@@ -990,9 +1134,34 @@ Stored<Nothing> PostgresStorage::SubmitScores(const std::vector<ScoreSubmission>
     }
     if (!tx.Commit()) return Failure<Nothing>(c);
     for (const auto& board : boards) {
-        auto rebuilt = impl_->Rebuild(c, board, true);
+        auto rebuilt = RebuildRanking(board);
         if (!rebuilt) return rebuilt;
     }
+    return {};
+}
+
+Stored<Nothing> PostgresStorage::StoreSession(const std::string& digest, std::int64_t account,
+                                              std::int64_t expiresAt) {
+    LEASE_OR_FAIL(Nothing);
+    if (!c.Run("DELETE FROM sessions WHERE expires <= $1", {Number(NowSeconds())}).Ok() ||
+        !c.Run("INSERT INTO sessions (digest, account, expires) VALUES ($1, $2, $3)",
+               {digest, Number(account), Number(expiresAt)})
+             .Ok())
+        return Failure<Nothing>(c);
+    return {};
+}
+
+Stored<std::optional<std::int64_t>> PostgresStorage::SessionAccount(const std::string& digest, std::int64_t now) {
+    LEASE_OR_FAIL(std::optional<std::int64_t>);
+    auto r = c.Run("SELECT account FROM sessions WHERE digest = $1 AND expires > $2", {digest, Number(now)});
+    if (!r.Ok()) return Failure<std::optional<std::int64_t>>(c);
+    if (r.Rows() == 0) return {};
+    return std::optional<std::int64_t>(r.Int(0, 0));
+}
+
+Stored<Nothing> PostgresStorage::EndSessions(std::int64_t account) {
+    LEASE_OR_FAIL(Nothing);
+    if (!c.Run("DELETE FROM sessions WHERE account = $1", {Number(account)}).Ok()) return Failure<Nothing>(c);
     return {};
 }
 

@@ -65,6 +65,10 @@ public:
     Stored<std::int64_t> RefreshEntries(const std::string& username, const EntryRefresh& refresh) override;
     Stored<Nothing> SubmitScores(const std::vector<ScoreSubmission>& submissions) override;
 
+    Stored<Nothing> StoreSession(const std::string& digest, std::int64_t account, std::int64_t expiresAt) override;
+    Stored<std::optional<std::int64_t>> SessionAccount(const std::string& digest, std::int64_t now) override;
+    Stored<Nothing> EndSessions(std::int64_t account) override;
+
     Stored<Nothing> SaveCourse(const std::string& account, const std::string& live) override;
     Stored<Nothing> SaveProgress(const StudentProgress& progress) override;
     Stored<std::vector<StudentProgress>> LoadProgress(const std::string& account) override;

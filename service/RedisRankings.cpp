@@ -11,9 +11,9 @@ namespace learning {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// A server that did not answer is asked again after this; meanwhile reads go to the database.
-constexpr auto kRetryPause = std::chrono::milliseconds(500);
-constexpr timeval kTimeout{1, 0};
+// Redis answers within a millisecond on a sane network: one that takes longer than this is
+// hung, and every request waiting on it would wait as long.
+constexpr timeval kTimeout{0, 250000};
 
 // Keys: order (sorted set), members (entry id -> member), version.
 // A post applies only onto the version it follows, so a Redis that missed a post never
@@ -27,6 +27,30 @@ redis.call('ZADD', KEYS[1], 0, ARGV[2])
 redis.call('HSET', KEYS[2], ARGV[1], ARGV[2])
 redis.call('SET', KEYS[3], ARGV[4])
 return redis.call('ZRANK', KEYS[1], ARGV[2])
+)lua";
+
+constexpr const char* kMoveAllScript = R"lua(
+local current = redis.call('GET', KEYS[3])
+if current ~= ARGV[1] then return -1 end
+for i = 3, #ARGV, 2 do
+  local old = redis.call('HGET', KEYS[2], ARGV[i])
+  if old then redis.call('ZREM', KEYS[1], old) end
+  redis.call('ZADD', KEYS[1], 0, ARGV[i + 1])
+  redis.call('HSET', KEYS[2], ARGV[i], ARGV[i + 1])
+end
+redis.call('SET', KEYS[3], ARGV[2])
+return 1
+)lua";
+
+// Keys: order, members, stamp, the new order and members written aside.
+constexpr const char* kSwapScript = R"lua(
+redis.call('DEL', KEYS[1], KEYS[2])
+if redis.call('EXISTS', KEYS[4]) == 1 then redis.call('RENAME', KEYS[4], KEYS[1]) end
+if redis.call('EXISTS', KEYS[5]) == 1 then redis.call('RENAME', KEYS[5], KEYS[2]) end
+redis.call('PERSIST', KEYS[1])
+redis.call('PERSIST', KEYS[2])
+redis.call('SET', KEYS[3], ARGV[1])
+return 1
 )lua";
 
 constexpr const char* kPageScript = R"lua(
@@ -164,12 +188,12 @@ RedisRankings::~RedisRankings() = default;
 std::unique_ptr<RedisRankings::Context> RedisRankings::Lease() {
     {
         std::lock_guard lock(mutex_);
+        if (Clock::now() < retryAfter_) return nullptr;
         if (!idle_.empty()) {
             auto c = std::move(idle_.back());
             idle_.pop_back();
             return c;
         }
-        if (Clock::now() < retryAfter_) return nullptr;
     }
     auto context = std::make_unique<Context>();
     context->c = redisConnectWithTimeout(host_.c_str(), port_, kTimeout);
@@ -183,16 +207,27 @@ std::unique_ptr<RedisRankings::Context> RedisRankings::Lease() {
         ready = select.ok();
     }
     if (!ready) {
-        std::lock_guard lock(mutex_);
-        retryAfter_ = Clock::now() + kRetryPause;
+        Failed();
         return nullptr;
     }
     return context;
 }
 
+void RedisRankings::Failed() {
+    std::lock_guard lock(mutex_);
+    retryAfter_ = Clock::now() + kPause;
+    // The others were opened to the same server: none is trusted any more.
+    idle_.clear();
+}
+
 void RedisRankings::Return(std::unique_ptr<Context> context) {
-    // A connection that failed once is not trusted with the next command.
-    if (!context || context->c->err) return;
+    if (!context) return;
+    // A connection that failed once (a time-out, a dropped link) is not trusted with the next
+    // command, and the server is left alone for a while.
+    if (context->c->err) {
+        Failed();
+        return;
+    }
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(context));
 }
@@ -219,7 +254,7 @@ std::optional<RedisRankings::PageRead> RedisRankings::Page(const std::string& le
     Return(std::move(context));
     if (!reply.ok() || reply.r->type != REDIS_REPLY_ARRAY || reply.r->elements != 3) return std::nullopt;
     PageRead page;
-    page.version = Number(Text(reply.r->element[0]));
+    if (auto stamp = Text(reply.r->element[0]); !stamp.empty()) page.version = std::string(stamp);
     page.count = reply.r->element[1]->integer;
     const redisReply* ids = reply.r->element[2];
     for (std::size_t i = 0; i < ids->elements; ++i) {
@@ -237,26 +272,47 @@ std::optional<RedisRankings::RankRead> RedisRankings::Position(const std::string
     Return(std::move(context));
     if (!reply.ok() || reply.r->type != REDIS_REPLY_ARRAY || reply.r->elements < 1) return std::nullopt;
     RankRead read;
-    read.version = Number(Text(reply.r->element[0]));
+    if (auto stamp = Text(reply.r->element[0]); !stamp.empty()) read.version = std::string(stamp);
     if (reply.r->elements > 1) read.position = reply.r->element[1]->integer + 1;
     return read;
 }
 
 std::optional<std::int64_t> RedisRankings::Move(const std::string& leaderboard, const RankKey& key,
-                                                std::int64_t previous) {
+                                                const std::string& previous, const std::string& next) {
     auto context = Lease();
     if (!context) return std::nullopt;
     RedisReply reply(Command(context->c, {"EVAL", kMoveScript, "3", REDIS_KEYS(leaderboard), std::to_string(key.id),
-                                          Member(key), std::to_string(previous), std::to_string(previous + 1)}));
+                                          Member(key), previous, next}));
     Return(std::move(context));
     if (!reply.ok() || reply.r->type != REDIS_REPLY_INTEGER || reply.r->integer < 0) return std::nullopt;
     return reply.r->integer + 1;
 }
 
-bool RedisRankings::Rebuild(const std::string& leaderboard, const std::vector<RankKey>& keys, std::int64_t version) {
+bool RedisRankings::MoveAll(const std::string& leaderboard, const std::vector<RankKey>& keys,
+                            const std::string& previous, const std::string& next) {
+    auto context = Lease();
+    if (!context) return false;
+    std::vector<std::string> words{"EVAL", kMoveAllScript, "3", REDIS_KEYS(leaderboard), previous, next};
+    for (const auto& key : keys) {
+        words.push_back(std::to_string(key.id));
+        words.push_back(Member(key));
+    }
+    RedisReply reply(Command(context->c, words));
+    Return(std::move(context));
+    return reply.ok() && reply.r->type == REDIS_REPLY_INTEGER && reply.r->integer == 1;
+}
+
+bool RedisRankings::Rebuild(const std::string& leaderboard, const std::vector<RankKey>& keys,
+                            const std::string& stamp) {
     auto context = Lease();
     if (!context) return false;
     const std::vector<std::string> names{REDIS_KEYS(leaderboard)};
+    // Written aside under names of this rebuild's own, which expire should it never finish.
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016" PRIx64, static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) ^
+                                                      reinterpret_cast<std::uintptr_t>(context.get()));
+    const std::string asideOrder = prefix_ + "rebuild:" + tag + ":order:" + leaderboard;
+    const std::string asideMembers = prefix_ + "rebuild:" + tag + ":members:" + leaderboard;
     // Commands go out in batches without waiting for each answer; every answer is read.
     std::size_t pending = 0;
     auto send = [&](const std::vector<std::string>& words) {
@@ -276,11 +332,12 @@ bool RedisRankings::Rebuild(const std::string& leaderboard, const std::vector<Ra
         }
         return ok;
     };
-    send({"DEL", names[2], names[0], names[1]});
+    send({"DEL", asideOrder, asideMembers});
     constexpr std::size_t kBatch = 1000;
-    for (std::size_t i = 0; i < keys.size(); i += kBatch) {
-        std::vector<std::string> zadd{"ZADD", names[0]};
-        std::vector<std::string> hset{"HSET", names[1]};
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < keys.size(); i += kBatch) {
+        std::vector<std::string> zadd{"ZADD", asideOrder};
+        std::vector<std::string> hset{"HSET", asideMembers};
         for (std::size_t j = i; j < std::min(keys.size(), i + kBatch); ++j) {
             std::string member = Member(keys[j]);
             zadd.push_back("0");
@@ -290,21 +347,27 @@ bool RedisRankings::Rebuild(const std::string& leaderboard, const std::vector<Ra
         }
         send(zadd);
         send(hset);
-        if (pending >= 64 && !drain()) return false;
+        send({"EXPIRE", asideOrder, "600"});
+        send({"EXPIRE", asideMembers, "600"});
+        if (pending >= 64) ok = drain();
     }
-    send({"SET", names[2], std::to_string(version)});
-    const bool ok = drain();
+    if (ok) send({"EVAL", kSwapScript, "5", names[0], names[1], names[2], asideOrder, asideMembers, stamp});
+    ok = drain() && ok;
+    if (!ok && !context->c->err) {
+        RedisReply cleared(Command(context->c, {"DEL", asideOrder, asideMembers}));
+    }
     Return(std::move(context));
     return ok;
 }
 
-std::optional<std::optional<std::int64_t>> RedisRankings::Version(const std::string& leaderboard) {
+std::optional<std::optional<std::string>> RedisRankings::Version(const std::string& leaderboard) {
     auto context = Lease();
     if (!context) return std::nullopt;
     RedisReply reply(Command(context->c, {"GET", prefix_ + "version:" + leaderboard}));
     Return(std::move(context));
     if (!reply.ok()) return std::nullopt;
-    return Number(Text(reply.r));
+    if (reply.r->type != REDIS_REPLY_STRING) return std::optional<std::string>();
+    return std::optional<std::string>(std::string(Text(reply.r)));
 }
 
 #undef REDIS_KEYS

@@ -14,6 +14,7 @@
 
 #include "service/AccountFields.h"
 #include "service/Rankings.h"
+#include "service/WireText.h"
 
 namespace learning {
 namespace {
@@ -102,6 +103,14 @@ CREATE TABLE mails (
   link TEXT NOT NULL
 );
 CREATE INDEX mails_account ON mails(account);
+)sql",
+    R"sql(
+CREATE TABLE sessions (
+  digest TEXT PRIMARY KEY,
+  account INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  expires INTEGER NOT NULL
+);
+CREATE INDEX sessions_account ON sessions(account);
 )sql",
 };
 
@@ -354,8 +363,8 @@ struct SqliteStorage::Impl {
             insertFields.push_back(i);
         }
         selectAccount = "SELECT " + columns + " FROM accounts WHERE id = ?";
-        insertAccount = "INSERT INTO accounts (" + insertColumns + "password, isactive) VALUES (" + placeholders +
-                        "?, ?)";
+        insertAccount = "INSERT INTO accounts (" + insertColumns + "password, isactive, id) VALUES (" + placeholders +
+                        "?, ?, ?)";
     }
 
     // Which unique field of `changes` is already held by another account (or -1).
@@ -474,8 +483,26 @@ struct SqliteStorage::Impl {
         }
         insert.Bind(slot, *changes.passwordHash);
         insert.Bind(slot + 1, std::int64_t{active ? 1 : 0});
+        // The write transaction keeps every other writer out, so a free id stays free.
+        std::int64_t id = 0;
+        for (int attempt = 0; id == 0; ++attempt) {
+            if (attempt == 32) return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "no free account id found");
+            const std::int64_t candidate = NewAccountId();
+            Query used(c, "SELECT 1 FROM accounts WHERE id = ?");
+            used.Bind(1, candidate);
+            if (used.Next()) continue;
+            if (!used.Done()) return Failure<std::int64_t>(c);
+            id = candidate;
+        }
+        insert.Bind(slot + 2, id);
         if (!insert.Run()) return Failure<std::int64_t>(c);
-        return sqlite3_last_insert_rowid(c.db());
+        const std::string text = std::to_string(id);
+        for (const char* sql : {"DELETE FROM progress WHERE account = ?", "DELETE FROM courses WHERE account = ?"}) {
+            Query clear(c, sql);
+            clear.Bind(1, text);
+            if (!clear.Run()) return Failure<std::int64_t>(c);
+        }
+        return id;
     }
 
     Stored<std::int64_t> QueueMail(Connection& c, std::int64_t account, const Mail& mail) {
@@ -736,7 +763,7 @@ Stored<std::vector<std::string>> SqliteStorage::FindSimilar(std::size_t checkFie
         fields[checkField].kind == FieldKind::Password || fields[returnField].kind == FieldKind::Password)
         return Stored<std::vector<std::string>>::Fail(StoreError::Failed, {}, "field cannot be compared");
     Query q(c, "SELECT " + Quoted(fields[returnField].name) + " FROM accounts WHERE " +
-                   Quoted(fields[checkField].name) + " = ? ORDER BY id");
+                   Quoted(fields[checkField].name) + " = ? ORDER BY username, id");
     q.Bind(1, value);
     std::vector<std::string> values;
     while (q.Next()) values.push_back(q.Text(0));
@@ -788,17 +815,32 @@ Stored<ScoreEntry> SqliteStorage::SubmitScore(const ScoreSubmission& submission)
     if (!moved) return Stored<ScoreEntry>::Fail(moved.error, {}, moved.detail);
     auto entry = impl_->EntryRow(c, moved.value.to.id);
     if (!entry || !entry.value) return Failure<ScoreEntry>(c);
+    // A leaderboard not loaded yet (or found out of step) is loaded now, inside this write,
+    // rather than counting the entries ahead of each post: its order then gives every later
+    // post its place at once.
+    auto order = [&]() -> std::optional<std::vector<RankKey>> {
+        Query q(c, "SELECT score, reached, id FROM scores WHERE leaderboard = ? ORDER BY score DESC, reached, id");
+        q.Bind(1, submission.leaderboard);
+        std::vector<RankKey> keys;
+        while (q.Next()) keys.push_back({q.Int(0), q.Int(1), q.Int(2)});
+        if (!q.Done()) return std::nullopt;
+        return keys;
+    };
+    std::optional<std::vector<RankKey>> loaded;
+    if (!impl_->rankings.Loaded(submission.leaderboard) && !(loaded = order())) return Failure<ScoreEntry>(c);
     // The order moves and the rows become visible in one step for every reader.
     std::unique_lock visible(impl_->visible);
-    impl_->rankings.Move(submission.leaderboard, moved.value.from, moved.value.to);
+    if (loaded) impl_->rankings.Install(submission.leaderboard, std::move(*loaded));
+    else impl_->rankings.Move(submission.leaderboard, moved.value.from, moved.value.to);
     auto position = impl_->rankings.Position(submission.leaderboard, moved.value.to);
     if (!position) {
-        auto counted = impl_->CountedPosition(c, moved.value.to.id);
-        if (!counted) {
-            impl_->rankings.Drop(submission.leaderboard);
-            return Stored<ScoreEntry>::Fail(counted.error, {}, counted.detail);
-        }
-        position = counted.value;
+        loaded = order();
+        if (loaded) impl_->rankings.Install(submission.leaderboard, std::move(*loaded));
+        position = impl_->rankings.Position(submission.leaderboard, moved.value.to);
+    }
+    if (!position) {
+        impl_->rankings.Drop(submission.leaderboard);
+        return Stored<ScoreEntry>::Fail(StoreError::Failed, {}, "the leaderboard's order lost the entry");
     }
     if (!tx.Commit()) {
         impl_->rankings.Drop(submission.leaderboard);
@@ -811,6 +853,11 @@ Stored<ScoreEntry> SqliteStorage::SubmitScore(const ScoreSubmission& submission)
 Stored<std::optional<ScoreEntry>> SqliteStorage::GetScore(const std::string& leaderboard,
                                                           const std::string& username, const std::string& student) {
     LEASE_OR_FAIL(std::optional<ScoreEntry>);
+    // Positions come from the order; loading it takes the write lock, so outside the shared side.
+    if (!impl_->rankings.Loaded(leaderboard)) {
+        auto exists = impl_->LoadRanking(c, leaderboard);
+        if (!exists) return Stored<std::optional<ScoreEntry>>::Fail(exists.error, {}, exists.detail);
+    }
     std::shared_lock visible(impl_->visible);
     Transaction tx(c, false);
     if (!tx.Open()) return Failure<std::optional<ScoreEntry>>(c);
@@ -943,6 +990,36 @@ Stored<Nothing> SqliteStorage::DeleteQueuedMail(std::int64_t id) {
     LEASE_OR_FAIL(Nothing);
     Query q(c, "DELETE FROM mails WHERE id = ?");
     q.Bind(1, id);
+    if (!q.Run()) return Failure<Nothing>(c);
+    return {};
+}
+
+Stored<Nothing> SqliteStorage::StoreSession(const std::string& digest, std::int64_t account, std::int64_t expiresAt) {
+    LEASE_OR_FAIL(Nothing);
+    Transaction tx(c, true);
+    if (!tx.Open()) return Failure<Nothing>(c);
+    Query purge(c, "DELETE FROM sessions WHERE expires <= ?");
+    purge.Bind(1, NowSeconds());
+    if (!purge.Run()) return Failure<Nothing>(c);
+    Query q(c, "INSERT INTO sessions (digest, account, expires) VALUES (?, ?, ?)");
+    q.Bind(1, digest).Bind(2, account).Bind(3, expiresAt);
+    if (!q.Run() || !tx.Commit()) return Failure<Nothing>(c);
+    return {};
+}
+
+Stored<std::optional<std::int64_t>> SqliteStorage::SessionAccount(const std::string& digest, std::int64_t now) {
+    LEASE_OR_FAIL(std::optional<std::int64_t>);
+    Query q(c, "SELECT account FROM sessions WHERE digest = ? AND expires > ?");
+    q.Bind(1, digest).Bind(2, now);
+    if (q.Next()) return std::optional<std::int64_t>(q.Int(0));
+    if (!q.Done()) return Failure<std::optional<std::int64_t>>(c);
+    return {};
+}
+
+Stored<Nothing> SqliteStorage::EndSessions(std::int64_t account) {
+    LEASE_OR_FAIL(Nothing);
+    Query q(c, "DELETE FROM sessions WHERE account = ?");
+    q.Bind(1, account);
     if (!q.Run()) return Failure<Nothing>(c);
     return {};
 }

@@ -124,7 +124,10 @@ public:
     // end the process there to show that a crash at any step loses nothing.
     using FaultPoint = std::function<void(const char* step)>;
 
-    // Accounts. `changes` must hold a password hash and every required field.
+    // Accounts. `changes` must hold a password hash and every required field. Ids are drawn at
+    // random from 1 to 2^31 - 1 (the client reads them as 32-bit integers), so that knowing one
+    // account's id tells nothing of another's; a new account starts without progress or course
+    // rows left under its id text.
     virtual Stored<std::int64_t> CreateAccount(const AccountChanges& changes, bool active) = 0;
     // An inactive account, its activation code and the mail carrying it, in one transaction:
     // after a crash either nothing is taken or the mail waits in the queue.
@@ -162,6 +165,12 @@ public:
     virtual Stored<std::int64_t> RefreshEntries(const std::string& username, const EntryRefresh& refresh) = 0;
     // Many submissions in one transaction (seeding a database quickly).
     virtual Stored<Nothing> SubmitScores(const std::vector<ScoreSubmission>& submissions) = 0;
+
+    // Sessions a sign-in starts, kept only as a digest of the token the cookie carries.
+    virtual Stored<Nothing> StoreSession(const std::string& digest, std::int64_t account, std::int64_t expiresAt) = 0;
+    virtual Stored<std::optional<std::int64_t>> SessionAccount(const std::string& digest, std::int64_t now) = 0;
+    // Ends every session of the account (its password changed).
+    virtual Stored<Nothing> EndSessions(std::int64_t account) = 0;
 
     // Course and progress uploads, per account and per student.
     virtual Stored<Nothing> SaveCourse(const std::string& account, const std::string& live) = 0;

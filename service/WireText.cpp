@@ -53,6 +53,8 @@ bool SameSecret(std::string_view a, std::string_view b) {
     return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+std::int64_t NewAccountId() { return std::int64_t{randombytes_uniform(0x7FFFFFFFu)} + 1; }
+
 std::string NewCode() {
     unsigned char bytes[32];
     randombytes_buf(bytes, sizeof bytes);

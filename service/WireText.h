@@ -28,6 +28,9 @@ std::string NewCode();
 std::string CodeDigest(std::string_view code);
 bool LooksLikeCode(std::string_view code);
 
+// A random account id from 1 to 2^31 - 1: the client reads ids as 32-bit integers.
+std::int64_t NewAccountId();
+
 std::string HtmlEscape(std::string_view text);
 
 }  // namespace learning

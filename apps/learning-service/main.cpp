@@ -4,6 +4,9 @@
 #include <malloc.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -84,10 +87,31 @@ int main(int argc, char** argv) {
                    "seconds a whole request may take, however it trickles in")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
-    app.add_option("--login-attempts-per-minute", options.loginAttemptsPerMinute,
-                   "logins per minute per client address; 0: no limit")
-        ->check(CLI::Range(0, 1000000))
+    app.add_option("--public-url", options.publicUrl,
+                   "address clients reach the service at, which mailed links begin with (https: cookies over TLS only)");
+    app.add_option("--trusted-proxy", options.trustedProxy,
+                   "address of a proxy whose X-Forwarded-For header names the client");
+    app.add_option("--work-threads", options.workThreads, "threads that run the scripts and wait on the database")
+        ->check(CLI::Range(1, 1024))
         ->capture_default_str();
+    struct Limit {
+        const char* flag;
+        int* value;
+        const char* what;
+    };
+    for (const Limit& limit : {Limit{"--login-attempts-per-minute", &options.loginAttemptsPerMinute,
+                                     "failed logins per minute per client address; 0: no limit"},
+                               Limit{"--registrations-per-minute", &options.registrationsPerMinute,
+                                     "registrations per minute per client address; 0: no limit"},
+                               Limit{"--reset-mails-per-minute", &options.resetMailsPerMinute,
+                                     "password reset requests per minute per client address; 0: no limit"},
+                               Limit{"--reset-mails-per-account-per-minute", &options.resetMailsPerAccountPerMinute,
+                                     "password reset mails per minute per e-mail address; 0: no limit"},
+                               Limit{"--account-changes-per-minute", &options.accountChangesPerMinute,
+                                     "account uploads per minute per account; 0: no limit"},
+                               Limit{"--similar-lookups-per-minute", &options.similarLookupsPerMinute,
+                                     "similar-account lookups per minute per client address; 0: no limit"}})
+        app.add_option(limit.flag, *limit.value, limit.what)->check(CLI::Range(0, 1000000))->capture_default_str();
     app.footer("When ready it prints \"listening on http://ADDR:PORT/BASE/\". SIGINT or SIGTERM stop it cleanly.");
 
     try {
@@ -118,6 +142,17 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // For crash tests: "STEP:N" ends the process at once, as a kill would, the N-th time a
+    // write reaches the named step (see Storage::FaultPoint).
+    if (const char* fault = std::getenv("SCHOOL_SERVICE_FAULT"); fault && *fault) {
+        const std::string text = fault;
+        const std::string step = text.substr(0, text.find(':'));
+        const long nth = text.find(':') == std::string::npos ? 1 : std::atol(text.c_str() + text.find(':') + 1);
+        auto reached = std::make_shared<std::atomic<long>>(0);
+        options.faultPoint = [step, nth, reached](const char* at) {
+            if (step == at && ++*reached == nth) raise(SIGKILL);
+        };
+    }
     auto started = learning::LearningService::Start(std::move(options));
     if (!started) {
         std::cerr << "learning-service: " << started.error << "\n";

@@ -1,10 +1,12 @@
-// A small load-balancing client for the scale benchmark: CLIENTS threads, each on a kept-alive
-// connection to one of the given services in turn, ask for a leaderboard page (or a rank) at a
-// random place for SECONDS and report requests per second and latency.
+// A small load-balancing client for the benchmarks: CLIENTS threads, each on a kept-alive
+// connection to one of the given services in turn, ask for a leaderboard page (or a rank, or
+// post a score) at a random place for SECONDS and report requests per second and latency.
 //
 //   service-load SECONDS CLIENTS PATH-KIND SCORES PORT...
-//   PATH-KIND: page (all2 at a random place) or rank (get for a random entry)
+//   PATH-KIND: page (all2 at a random place), rank (get for a random entry) or post (add for a
+//   random entry; the score hash's secret comes from SCHOOL_LEADERBOARD_SECRET)
 #include <httplib.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,20 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+std::string Md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) out += {hex[digest[i] >> 4], hex[digest[i] & 0xF]};
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 6) {
@@ -28,6 +44,8 @@ int main(int argc, char** argv) {
     std::vector<int> ports;
     for (int i = 5; i < argc; ++i) ports.push_back(std::atoi(argv[i]));
 
+    const char* secretText = std::getenv("SCHOOL_LEADERBOARD_SECRET");
+    const std::string secret = secretText ? secretText : "";
     std::atomic<long> failures{0};
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -40,7 +58,14 @@ int main(int argc, char** argv) {
             auto& mine = latencies[static_cast<std::size_t>(c)];
             while (std::chrono::steady_clock::now() < end) {
                 std::string path;
-                if (kind == "rank") {
+                if (kind == "post") {
+                    const long entry = static_cast<long>(random() % static_cast<unsigned long>(scores));
+                    const std::string user = std::to_string(entry / 5 + 1);
+                    const std::string points = std::to_string(random() % 1000000);
+                    path = "//add.php?leaderboard=bench&username=" + user + "&student=" + std::to_string(entry % 5 + 1) +
+                           "&student_name=S&country=N&avatar=A&score=" + points +
+                           "&hash=" + Md5Hex("bench" + user + points + secret);
+                } else if (kind == "rank") {
                     const long entry = static_cast<long>(random() % static_cast<unsigned long>(scores));
                     path = "//get.php?leaderboard=bench&username=" + std::to_string(entry / 5 + 1) +
                            "&student=" + std::to_string(entry % 5 + 1);

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Load and abuse of the learning service over loopback, as a black box.
 
-Starts the service binary on a fresh database, then measures a fresh client's `all2` latency
-and well-behaved throughput unloaded, with 10,000 idle kept-alive and 1,000 slowloris
-connections open, and during a 32-client login flood; also sends a huge header block and a
-multi-range request, watches the service's RSS throughout, and times a SIGTERM. Loopback only,
-every phase bounded in time; the whole run ends by itself in about two minutes.
+Starts the service binary with its default settings on a fresh database, then measures a
+fresh client's `all2` latency and the well-behaved throughput of the compiled client
+(service-load, 8 kept connections) unloaded, with 8,000 idle kept-alive and 1,000 slowloris
+connections trying to stay open (under the default cap of 10,000; slowloris ones are cut at the
+request deadline, counted, and come back), and during a 32-client login
+flood; also sends a huge header block and a multi-range request, watches the service's RSS
+throughout, and times a SIGTERM. Loopback only, every phase bounded in time; about two minutes.
 
-  bench/service/abuse.py [build/bin/learning-service]
+  bench/service/abuse.py [build/bin/learning-service [build/bin/bench-helpers/service-load]]
 """
 import asyncio
 import hashlib
@@ -24,8 +26,9 @@ import time
 import urllib.parse
 
 SECRET = "abuse secret"
-IDLE, SLOW = 10_000, 1_000
-PER_ADDRESS = 1_000  # connections per loopback source address
+# Under the default cap of 10,000 connections, leaving room for well-behaved clients.
+IDLE, SLOW = 8_000, 1_000
+PER_ADDRESS = 400  # connections per loopback source address, under the default 500
 
 
 def raise_open_files():
@@ -76,20 +79,33 @@ def p99(values):
 
 
 def page_path(i):
-    return f"//all2.php?leaderboard=words&start={i % 400}&limit=20"
+    return f"//all2.php?leaderboard=bench&start={i % 400}&limit=20"
 
 
 def fresh_latency(port, count=400):
     times = []
     for i in range(count):
-        status, seconds, _ = request(port, page_path(i))
+        try:
+            status, seconds, _ = request(port, page_path(i))
+        except OSError:
+            status, seconds = 0, 10.0  # refused or timed out: counted as the 10 s it cost
         if status != 200:
-            raise RuntimeError(f"all2 answered {status}")
+            print(f"  a fresh client's all2 got {status or 'no answer'}")
         times.append(seconds)
     return p99(times)
 
 
-def throughput(port, seconds=5.0, clients=8):
+def throughput(tool, port, seconds=5.0, clients=8):
+    """Requests per second of the compiled client: all2 pages at random places."""
+    out = subprocess.run([tool, str(seconds), str(clients), "page", "500", str(port)], capture_output=True, text=True)
+    text = out.stdout.strip() or out.stderr.strip()
+    try:
+        return float(text.split()[0]), text
+    except (ValueError, IndexError):
+        return 0.0, text
+
+
+def python_throughput(port, seconds=5.0, clients=8):
     counts = [0] * clients
     end = time.perf_counter() + seconds
 
@@ -141,7 +157,7 @@ async def hold_connections(port, seconds, ready):
     """10,000 kept-alive connections that sent one request and then idle, each renewing
     itself every 20 s; 1,000 that trickle a header byte a second. Keeps them `seconds`."""
     raise_open_files()
-    opened = {"idle": 0, "slow": 0, "refused": 0}
+    opened = {"idle": 0, "slow": 0, "refused": 0, "cut": 0}
     end = time.monotonic() + seconds
 
     async def connect(index):
@@ -156,7 +172,8 @@ async def hold_connections(port, seconds, ready):
                 while time.monotonic() < end:
                     writer.write(f"GET {page_path(index)} HTTP/1.1\r\nHost: x\r\n\r\n".encode())
                     await reader.readuntil(b"\r\n\r\n")
-                    await asyncio.sleep(min(20, max(0, end - time.monotonic())))
+                    # Within the service's 5 s idle timeout, as a client that keeps its connection.
+                    await asyncio.sleep(min(4, max(0, end - time.monotonic())))
                 writer.close()
                 return
             except (OSError, asyncio.IncompleteReadError, asyncio.LimitOverrunError):
@@ -168,13 +185,17 @@ async def hold_connections(port, seconds, ready):
             try:
                 reader, writer = await connect(IDLE + index)
                 opened["slow"] += 1
-                writer.write(b"GET //all2.php?leaderboard=words HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+                writer.write(b"GET //all2.php?leaderboard=bench HTTP/1.1\r\nHost: x\r\nX-Slow: ")
                 while time.monotonic() < end:
                     await asyncio.sleep(1)
+                    if reader.at_eof():
+                        raise ConnectionResetError("cut")
                     writer.write(b"a")
                     await writer.drain()
                 writer.close()
                 return
+            except ConnectionResetError:
+                opened["cut"] += 1
             except OSError:
                 opened["refused"] += 1
                 await asyncio.sleep(1)
@@ -192,7 +213,8 @@ async def hold_connections(port, seconds, ready):
         await asyncio.sleep(0.2)
     ready.set()
     await asyncio.gather(*tasks, return_exceptions=True)
-    print(f"  held: {opened['idle']} idle, {opened['slow']} slowloris, {opened['refused']} refused")
+    print(f"  held: {opened['idle']} idle, {opened['slow']} slowloris connections opened, {opened['refused']} refused "
+          f"at the cap, {opened['cut']} slowloris cut at the request deadline")
 
 
 def attacker(port, seconds, ready):
@@ -231,13 +253,12 @@ def login_flood(port, seconds, clients=32):
 
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else "build/bin/learning-service"
+    tool = sys.argv[2] if len(sys.argv) > 2 else "build/bin/bench-helpers/service-load"
     raise_open_files()
     folder = tempfile.mkdtemp(prefix="service-abuse-")
     env = dict(os.environ, SCHOOL_LEADERBOARD_SECRET=SECRET)
     service = subprocess.Popen(
-        [binary, "--db", f"{folder}/abuse.db", "--port", "0", "--max-connections", "20000",
-         "--connections-per-address", str(PER_ADDRESS + 100), "--idle-timeout", "30",
-         "--request-deadline", "60"],
+        [binary, "--db", f"{folder}/abuse.db", "--port", "0"],
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
     try:
         line = service.stdout.readline()
@@ -252,13 +273,13 @@ def main():
         request(port, "//register.php", "POST", urllib.parse.urlencode({"newAccountInfo": record}).encode())
         for i in range(500):
             user, score = f"u{i}", str(i * 7 % 1000)
-            h = hashlib.md5(("words" + user + score + SECRET).encode()).hexdigest()
-            request(port, f"//add.php?leaderboard=words&username={user}&student=1&score={score}&hash={h}")
+            h = hashlib.md5(("bench" + user + score + SECRET).encode()).hexdigest()
+            request(port, f"//add.php?leaderboard=bench&username={user}&student=1&score={score}&hash={h}")
 
         print(f"service on port {port}, RSS {rss_mib(service.pid):.0f} MiB")
         base_p99 = fresh_latency(port)
-        base_rate = throughput(port)
-        print(f"unloaded: all2 p99 {base_p99:.1f} ms (fresh connection each), {base_rate:.0f} req/s (8 kept clients)")
+        base_rate, base_text = throughput(tool, port)
+        print(f"unloaded: all2 p99 {base_p99:.1f} ms (fresh connection each); compiled client, 8 kept: {base_text}")
 
         ready = multiprocessing.Event()
         held = multiprocessing.Process(target=attacker, args=(port, 50, ready))
@@ -266,9 +287,9 @@ def main():
         ready.wait(45)
         time.sleep(2)
         loaded_p99 = fresh_latency(port)
-        loaded_rate = throughput(port)
+        loaded_rate, loaded_text = throughput(tool, port)
         print(f"with {IDLE} idle + {SLOW} slowloris: all2 p99 {loaded_p99:.1f} ms (goal <= 50), "
-              f"{loaded_rate:.0f} req/s = {100 * loaded_rate / base_rate:.0f}% of unloaded (goal >= 50%), "
+              f"{loaded_text} = {100 * loaded_rate / max(base_rate, 1):.0f}% of unloaded (goal >= 50%), "
               f"RSS {rss_mib(service.pid):.0f} MiB")
         held.join(60)
 
@@ -282,7 +303,7 @@ def main():
 
         # A header block that never ends, and a request for thousands of ranges.
         s = socket.create_connection(("127.0.0.1", port))
-        s.sendall(b"GET //all2.php?leaderboard=words HTTP/1.1\r\nHost: x\r\n")
+        s.sendall(b"GET //all2.php?leaderboard=bench HTTP/1.1\r\nHost: x\r\n")
         sent = 0
         try:
             while sent < 300 * 1024 * 1024:
@@ -294,7 +315,7 @@ def main():
         print(f"header block: cut after {sent / 1024:.0f} KiB")
         ranges = "bytes=" + ",".join(f"0-{i % 50}" for i in range(600))
         s = socket.create_connection(("127.0.0.1", port))
-        s.sendall(f"GET //all2.php?leaderboard=words HTTP/1.1\r\nHost: x\r\nRange: {ranges}\r\n\r\n".encode())
+        s.sendall(f"GET //all2.php?leaderboard=bench HTTP/1.1\r\nHost: x\r\nRange: {ranges}\r\n\r\n".encode())
         print(f"multi-range: answered {s.recv(64)[:12]!r}")
         s.close()
         print(f"peak RSS over every attack: {watch.peak:.0f} MiB (goal <= 512)")

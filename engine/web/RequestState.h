@@ -60,6 +60,7 @@ public:
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::size_t pendingIndex = 0;
+    bool cookieSet = false;  // the response set a cookie, so the jar is written again
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 

@@ -1,6 +1,8 @@
 #include "engine/web/Transport.h"
 
+#include "engine/core/AppFolders.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Workers.h"
 #include "engine/web/PercentEncoding.h"
@@ -8,8 +10,13 @@
 #include "engine/web/RequestState.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,9 +32,15 @@ struct Multi {
     std::size_t inFlight = 0;
     std::size_t maxInFlight = Transport::DefaultMaxInFlight;
     bool polling = false;
+    // One cookie store for every request (only the main thread runs transfers, so it needs no
+    // lock), filled from the jar file when the first request starts.
+    CURLSH* cookies = nullptr;
+    bool jarRead = false;
 
     Multi() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
+        cookies = curl_share_init();
+        if (cookies) curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         handle = curl_multi_init();
         if (handle)
             curl_multi_setopt(handle, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(maxInFlight));
@@ -50,8 +63,30 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return size * count;
 }
 
+std::string CookieJarPath() { return AppFolders::PersistentDataPath() + "/" + Transport::CookieFileName; }
+
+// Lines of the jar file in the form curl writes and reads back (one cookie per line).
+void ReadCookieJar(CURL* easy) {
+    std::ifstream in(CookieJarPath());
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0)) continue;
+        curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    }
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     std::string_view line(data, size * count);
+    if (StartsWithIgnoringCase(line, "set-cookie:")) static_cast<RequestState*>(user)->cookieSet = true;
     if (line.starts_with("HTTP/")) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
             line.remove_suffix(1);
@@ -126,6 +161,16 @@ bool Transport::Launch(RequestState& state) {
     const bool web = state.kind == RequestKind::Texture && !state.localFile;
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, web ? "http,https" : "http,https,file");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The cookie engine: cookies go back only to the host and path that set them, Secure ones
+    // over TLS only.
+    if (multi.cookies) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, multi.cookies);
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        if (!multi.jarRead) {
+            multi.jarRead = true;
+            ReadCookieJar(easy);
+        }
+    }
     if (state.kind == RequestKind::PostForm) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.postBody.size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, state.postBody.c_str());
@@ -196,6 +241,7 @@ void Transport::Collect() {
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &state);
         if (!state) continue;
         Finish(*state, message->data.result);
+        if (state->cookieSet) SaveCookies(*state);
         ReleaseTransfer(*state);
         if (state->phase == RequestPhase::Pending) {
             StartDecode(state->shared_from_this());
@@ -203,6 +249,30 @@ void Transport::Collect() {
             Forget(*state);
             multi.ended.push_back(state->shared_from_this());
         }
+    }
+}
+
+void Transport::SaveCookies(RequestState& state) {
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(state.easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+    std::string text = "# Netscape HTTP Cookie File\n";
+    for (curl_slist* item = list; item; item = item->next) text += std::string(item->data) + "\n";
+    curl_slist_free_all(list);
+    // A session cookie lets whoever holds it act as the signed-in parent: the file is the
+    // owner's alone, and replaced whole so that a crash leaves the old one or the new.
+    const std::string path = CookieJarPath();
+    const std::string temporary = path + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Log::Warning("The cookie file could not be written: " + path);
+        return;
+    }
+    bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    written = ::fsync(fd) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        Log::Warning("The cookie file could not be written: " + path);
     }
 }
 

@@ -35,6 +35,11 @@ public:
     static constexpr std::size_t DefaultMaxInFlight = 128;
     static constexpr std::size_t StartsPerPoll = 32;
 
+    // Cookies the services set (a sign-in's session) are kept for the whole process and sent
+    // back to the service that set them; they are written to this file in the app's data
+    // folder, readable by its owner only, and read again by the next run.
+    static constexpr const char* CookieFileName = "cookies.txt";
+
     // Generous bounds, so that a dead peer cannot hold a request for ever.
     static constexpr long ConnectTimeoutSeconds = 30;
     static constexpr long TotalTimeoutSeconds = 300;
@@ -51,6 +56,7 @@ private:
     static void Detach(RequestState& state);    // both of the below
     static void Forget(RequestState& state);    // no longer pending; a decode under way is abandoned
     static void ReleaseTransfer(RequestState& state);
+    static void SaveCookies(RequestState& state);
     static void StartDecode(const std::shared_ptr<RequestState>& state);
     static void Decoded(const std::shared_ptr<RequestState>& state, PictureDecode& decode);
     static void Deliver(const std::shared_ptr<RequestState>& state);

@@ -45,17 +45,16 @@ TEST_F(ServiceAccounts, RegistrationFormListsTheParentRecordWithTypesDefaultsAnd
 TEST_F(ServiceAccounts, LoginAnswersTheIdByUserNameOrEmailAndMinusTwoOtherwise) {
     Start();
     const std::string id = RegisterParent("Mona", "mona@example.org", "pass word");
-    ASSERT_EQ(id, "1");
-    RegisterParent("Ole", "ole@example.org", "other");
+    const std::string ole = RegisterParent("Ole", "ole@example.org", "other");
 
     struct Case {
         std::string username, password, reply;
     };
-    for (const Case& c : std::vector<Case>{{"Mona", "pass word", "1"},
-                                           {"mona", "pass word", "1"},  // names ignore ASCII case
-                                           {"mona@example.org", "pass word", "1"},
-                                           {"MONA@EXAMPLE.ORG", "pass word", "1"},
-                                           {"Ole", "other", "2"},
+    for (const Case& c : std::vector<Case>{{"Mona", "pass word", id},
+                                           {"mona", "pass word", id},  // names ignore ASCII case
+                                           {"mona@example.org", "pass word", id},
+                                           {"MONA@EXAMPLE.ORG", "pass word", id},
+                                           {"Ole", "other", ole},
                                            {"Mona", "other", "-2"},
                                            {"Mona", "", "-2"},
                                            {"nobody", "pass word", "-2"},
@@ -167,11 +166,9 @@ TEST_F(ServiceAccounts, DownloadCarriesAMarkerForThePasswordThatAnUploadKeeps) {
 }
 
 TEST_F(ServiceAccounts, UploadsChangeOnlyWhatTheyMayAndReportWhatTheyCannot) {
-    options_.requireActivation = true;
     Start();
-    Register({{"username", "Mona"}, {"password", Digest("pw")}, {"email", "m@x.org"}});
-    Register({{"username", "Ole"}, {"password", Digest("pw")}, {"email", "o@x.org"}});
-    ASSERT_EQ(Login("Mona", "pw"), "-1");
+    const std::string mona = RegisterParent("Mona", "m@x.org", "pw");
+    const std::string ole = RegisterParent("Ole", "o@x.org", "pw");
 
     struct Case {
         std::string id;
@@ -180,33 +177,56 @@ TEST_F(ServiceAccounts, UploadsChangeOnlyWhatTheyMayAndReportWhatTheyCannot) {
     };
     for (const Case& c : std::vector<Case>{
              // The activation state and the id belong to the service: both are ignored.
-             {"1", {{"id", "2"}, {"isactive", "1"}, {"country", "Spain"}}, "success: account info saved"},
-             {"1", {{"username", "ole"}}, "MySQL error 1062: Duplicate entry 'ole' for key 'username')"},
-             {"1", {{"username", "Mona"}}, "success: account info saved"},  // its own name is no duplicate
-             {"1", {{"email", "O@X.org"}}, "MySQL error 1062: Duplicate entry 'O@X.org' for key 'email')"},
-             {"1", {{"students", "1; DROP TABLE accounts"}},
+             {mona, {{"id", ole}, {"isactive", "0"}, {"country", "Spain"}}, "success: account info saved"},
+             {mona, {{"username", "ole"}}, "MySQL error 1062: Duplicate entry 'ole' for key 'username')"},
+             {mona, {{"username", "Mona"}}, "success: account info saved"},  // its own name is no duplicate
+             {mona, {{"email", "O@X.org"}}, "MySQL error 1062: Duplicate entry 'O@X.org' for key 'email')"},
+             {mona, {{"students", "1; DROP TABLE accounts"}},
               "MySQL error 1366: Incorrect integer value: '1; DROP TABLE accounts' for column 'students' at row 1"},
-             {"1", {{"country", "x"}, {"country) VALUES ('y'", "z"}},
+             {mona, {{"students", "--5"}}, "MySQL error 1366: Incorrect integer value: '--5' for column 'students' at row 1"},
+             {mona, {{"referer", "+-5"}}, "MySQL error 1366: Incorrect integer value: '+-5' for column 'referer' at row 1"},
+             {mona, {{"country", "x"}, {"country) VALUES ('y'", "z"}},
               "MySQL error 1054: Unknown column 'country) VALUES ('y'' in 'field list'"},
-             {"1", {{"password", ""}}, "MySQL error 1048: Column 'password' cannot be empty"},
-             {"99", {{"country", "x"}}, "error: there is no account with id 99"},
+             {mona, {{"password", ""}}, "MySQL error 1048: Column 'password' cannot be empty"},
+             // No account and another's answer alike: neither has this client's session.
+             {"99", {{"country", "x"}}, "error: sign in to this account first"},
              {"1 OR 1=1", {{"country", "x"}}, "error: the account id is not a number"},
          }) {
         EXPECT_EQ(Upload(c.id, c.fields), c.reply) << c.id;
     }
-    EXPECT_EQ(Login("Mona", "pw"), "-1");
-    auto mona = Download("1");
-    EXPECT_EQ(ValueOf(mona, "id"), "1");
-    EXPECT_EQ(ValueOf(mona, "country"), "Spain");
-    EXPECT_EQ(ValueOf(mona, "students"), "0");
-    EXPECT_EQ(ValueOf(Download("2"), "country"), "");
+    EXPECT_EQ(Login("Mona", "pw"), mona);
+    auto record = Download(mona);
+    EXPECT_EQ(ValueOf(record, "id"), mona);
+    EXPECT_EQ(ValueOf(record, "isactive"), "1");
+    EXPECT_EQ(ValueOf(record, "country"), "Spain");
+    EXPECT_EQ(ValueOf(record, "students"), "2");
+    EXPECT_EQ(ValueOf(Download(ole), "country"), "Norway");
 }
 
 TEST_F(ServiceAccounts, DownloadErrors) {
     Start();
-    EXPECT_EQ(Post("getaccountinfo.php", {{"id", "7"}}), "error: there is no account with id 7");
+    EXPECT_EQ(Post("getaccountinfo.php", {{"id", "7"}}), "error: sign in to this account first");
     EXPECT_EQ(Post("getaccountinfo.php", {{"id", "seven"}}), "error: the account id is not a number");
     EXPECT_EQ(Post("getaccountinfo.php", {}), "error: the account id is not a number");
+}
+
+// Ids are drawn at random within what the client reads (a positive 32-bit integer), so one
+// account's id tells nothing of the next one's.
+TEST_F(ServiceAccounts, AccountIdsAreRandomPositive32BitNumbers) {
+    Start();
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = RegisterParent("user" + std::to_string(i), "u" + std::to_string(i) + "@x.org", "pw");
+        ids.push_back(std::stoll(id));
+        EXPECT_GE(ids.back(), 1);
+        EXPECT_LE(ids.back(), 2147483647);
+    }
+    std::vector<std::int64_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    int steps = 0;  // consecutive ids one apart, as a counter would give
+    for (std::size_t i = 1; i < ids.size(); ++i) steps += ids[i] - ids[i - 1] == 1;
+    EXPECT_LT(steps, 2);
 }
 
 TEST_F(ServiceAccounts, SimilarAccountsListTheAskedFieldOfEveryMatch) {
@@ -214,18 +234,46 @@ TEST_F(ServiceAccounts, SimilarAccountsListTheAskedFieldOfEveryMatch) {
     const std::string device = "Tablet & Co: 50% \"blue\"/x";
     RegisterParent("Mona", "mona@example.org", "pw", {{"device", device}});
     RegisterParent("Ole", "ole@example.org", "pw", {{"device", "other"}});
-    RegisterParent("Per Ås", "per@example.org", "pw", {{"device", device}});
+    const std::string per = RegisterParent("Per Ås", "per@example.org", "pw", {{"device", device}});
 
     auto similar = [&](const std::string& check, const std::string& value, const std::string& give) {
-        // The client escapes all three before the form encoding adds its own.
-        return Post("getsimilaraccounts.php", {{"fieldNameToCheck", ClientEscape(check)},
-                                              {"fieldValueToMatch", ClientEscape(value)},
-                                              {"fieldNameToReturn", ClientEscape(give)}});
+        // The client escapes all three before the form encoding adds its own; Per Ås asks.
+        auto res = client_->Post("//getsimilaraccounts.php?&requiredForMobile=1", SessionOf(per),
+                                 httplib::Params{{"fieldNameToCheck", ClientEscape(check)},
+                                                 {"fieldValueToMatch", ClientEscape(value)},
+                                                 {"fieldNameToReturn", ClientEscape(give)}});
+        return res ? res->body : std::string("(no response)");
     };
-    EXPECT_EQ(similar("device", device, "username"), "Mona" + kFields + "Per Ås");
-    EXPECT_EQ(similar("Device", device, "email"), "mona@example.org" + kFields + "per@example.org");
-    EXPECT_EQ(similar("username", "per ås", "id"), "");  // only ASCII letters ignore case
-    EXPECT_EQ(similar("username", "ole", "id"), "2");
+    // The asking account sees its own value; the others are counted
+    // and stay anonymous.
+    const std::string other = "(another account)";
+    // Matches come in user name order; compared as sets, since the anonymous ones sort anywhere.
+    auto sorted = [](const std::string& text) {
+        std::vector<std::string> pieces;
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find(kFields, start);
+            if (end == std::string::npos) end = text.size();
+            pieces.push_back(text.substr(start, end - start));
+            start = end + kFields.size();
+        }
+        std::sort(pieces.begin(), pieces.end());
+        return pieces;
+    };
+    using List = std::vector<std::string>;
+    EXPECT_EQ(sorted(similar("device", device, "username")), (List{other, "Per Ås"}));
+    EXPECT_EQ(sorted(similar("Device", device, "email")), (List{other, "per@example.org"}));
+    EXPECT_EQ(sorted(similar("country", "Norway", "student1")), (List{other, other, "Ann"}));
+    EXPECT_EQ(similar("device", device, "country"), "Norway" + kFields + "Norway");  // names nobody
+    // A unique field would only tell whether an address or a name has an account here.
+    EXPECT_EQ(similar("username", "ole", "id"), "error: accounts are not compared by username");
+    EXPECT_EQ(similar("email", "ole@example.org", "country"), "error: accounts are not compared by email");
+    // A client that never signed in learns no one's name.
+    auto stranger = Stranger();
+    auto res = stranger->Post("//getsimilaraccounts.php?&requiredForMobile=1",
+                              httplib::Params{{"fieldNameToCheck", "device"}, {"fieldValueToMatch", "other"},
+                                              {"fieldNameToReturn", "email"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, other);
     EXPECT_EQ(similar("device", "nothing like it", "username"), "");
     EXPECT_EQ(similar("device", "' OR '1'='1", "username"), "");
     EXPECT_EQ(similar("device = device OR username", "x", "username"),
@@ -309,7 +357,8 @@ TEST_F(ServiceAccounts, RequiredActivationHoldsLoginUntilTheMailedLinkIsOpened) 
     auto opened = Get("/activate.php?code=" + link.substr(link.find("code=") + 5));
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->status, 200);
-    EXPECT_EQ(Login("Mona", "pw"), "1");
+    EXPECT_TRUE(opened->has_header("Set-Cookie"));  // opening the link signs in
+    EXPECT_GT(std::stoll(Login("Mona", "pw")), 0);
     EXPECT_EQ(Get("/activate.php?code=" + link.substr(link.find("code=") + 5))->status, 404);
     EXPECT_EQ(Get("/activate.php?code=nonsense")->status, 400);
 }

@@ -70,7 +70,7 @@ TEST_F(ServiceCrash, ARegistrationCutAtAnyStepLeavesNothingTakenOrItsMailSentOnR
         EXPECT_EQ(Login("Mona", "pw"), "-1");
         const std::string link = mails.back()["link"];
         EXPECT_EQ(Get("/activate.php?code=" + link.substr(link.find("code=") + 5))->status, 200);
-        EXPECT_EQ(Login("Mona", "pw"), "1");
+        EXPECT_GT(std::stoll(Login("Mona", "pw")), 0);
         service_.reset();
         Start();
         EXPECT_EQ(OutboxMails().size(), mails.size()) << "a sent mail stays sent";

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "tests/service/RawConnection.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -91,7 +93,9 @@ TEST_F(ServiceHttp, RangesAreNotServed) {
     const std::string whole = Get("/getProgress.php?username=" + id)->body;
     std::string ranges = "bytes=0-0";
     for (int i = 1; i < 600; ++i) ranges += ",0-" + std::to_string(i % 50);  // within the header limit
-    auto res = client_->Get(("//getProgress.php?username=" + id).c_str(), {{"Range", ranges}});
+    auto headers = SessionOf(id);
+    headers.emplace("Range", ranges);
+    auto res = client_->Get(("//getProgress.php?username=" + id).c_str(), headers);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, whole);
@@ -145,16 +149,25 @@ TEST_F(ServiceHttp, LogLinesArriveWhole) {
     EXPECT_EQ(count, 160);
 }
 
-TEST_F(ServiceHttp, LoginsPerAddressMayBeLimited) {
-    options_.loginAttemptsPerMinute = 3;
+TEST_F(ServiceHttp, FailedLoginsPerAddressMayBeLimitedWithoutLockingTheOwnerOut) {
+    options_.loginAttemptsPerMinute = 2;
     Start();
-    RegisterParent("Mona", "m@x.org", "pw");  // one login
-    EXPECT_EQ(Login("Mona", "pw"), "1");
-    EXPECT_EQ(Login("Mona", "wrong"), "-2");
-    auto refused = PostScript("checklogin.php", {{"username", "Mona"}, {"password", Digest("pw")}});
+    const std::string id = RegisterParent("Mona", "m@x.org", "pw");  // a login that worked counts nothing
+    EXPECT_EQ(Login("Mona", "pw"), id);
+    // Someone guessing from the same address uses the minute up...
+    auto guesser = Stranger();
+    auto guess = [&](const std::string& password) {
+        return guesser->Post("//checklogin.php?&requiredForMobile=1",
+                             httplib::Params{{"username", "Mona"}, {"password", Digest(password)}});
+    };
+    EXPECT_EQ(guess("a")->body, "-2");
+    EXPECT_EQ(guess("b")->body, "-2");
+    auto refused = guess("pw");  // refused before the password is even looked at
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 429);
     EXPECT_NE(refused->body.find("error"), std::string::npos);
+    // ...while the owner's device, signed in, still signs in.
+    EXPECT_EQ(Login("Mona", "pw"), id);
     EXPECT_EQ(client_->Get(kPage.c_str())->status, 200);  // other scripts are not limited
 }
 
@@ -182,6 +195,84 @@ TEST_F(ServiceHttp, ALoginFloodQueuesForItsOwnThreadsOnly) {
     }
     flooding = false;
     for (auto& thread : flood) thread.join();
+}
+
+// Registrations, reset mails, account changes and similar-account lookups are limited per
+// address and per account, and what a stranger is refused never counts against the owner.
+TEST_F(ServiceHttp, RegistrationsResetMailsChangesAndLookupsAreLimited) {
+    options_.registrationsPerMinute = 3;
+    options_.accountChangesPerMinute = 2;
+    options_.similarLookupsPerMinute = 2;
+    Start();
+    const std::string id = RegisterParent("Mona", "m@x.org", "pw");
+    RegisterParent("Ole", "o@x.org", "pw");
+    RegisterParent("Per", "p@x.org", "pw");
+    auto fourth = PostScript("register.php", {{"newAccountInfo", ClientRecord({{"username", "Kai"}, {"password", Digest("pw")},
+                                                                             {"email", "k@x.org"}})}});
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->status, 429);
+
+    // Two hundred reset requests for one address mail it twice.
+    int mailed = 0, refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto res = PostScript("requestpasswordreset.php", {{"email", ClientEscape("m@x.org")}});
+        ASSERT_TRUE(res);
+        mailed += res->body.find("success") != std::string::npos;
+        refused += res->status == 429;
+    }
+    EXPECT_EQ(mailed, 2);
+    EXPECT_EQ(refused, 198);
+    EXPECT_EQ(OutboxMails().size(), 2u);
+
+    // A stranger's refused uploads use up nothing of the owner's.
+    auto stranger = Stranger();
+    for (int i = 0; i < 5; ++i) {
+        auto res = stranger->Post("//setaccountinfo.php?&requiredForMobile=1",
+                                  httplib::Params{{"id", id}, {"info", ClientRecord({{"country", "x"}})}});
+        EXPECT_EQ(res->body, "error: sign in to this account first");
+    }
+    EXPECT_EQ(Upload(id, {{"country", "Peru"}}), "success: account info saved");
+    EXPECT_EQ(Upload(id, {{"country", "Chad"}}), "success: account info saved");
+    auto third = PostScript("setaccountinfo.php", {{"id", id}, {"info", ClientRecord({{"country", "Mali"}})}});
+    EXPECT_EQ(third->status, 429);
+    EXPECT_EQ(ValueOf(Download(id), "country"), "Chad");
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(PostScript("getsimilaraccounts.php", {{"fieldNameToCheck", "country"}, {"fieldValueToMatch", "Norway"},
+                                                        {"fieldNameToReturn", "country"}})->status, 200);
+    EXPECT_EQ(PostScript("getsimilaraccounts.php", {{"fieldNameToCheck", "country"}, {"fieldValueToMatch", "Norway"},
+                                                    {"fieldNameToReturn", "country"}})->status, 429);
+}
+
+// Scripts wait on the database off the event threads: a write stuck behind a lock for a second
+// holds up neither the one event thread nor the other clients it serves.
+TEST_F(ServiceHttp, AStuckDatabaseWriteHoldsUpNoOtherClient) {
+    options_.threads = 1;
+    Start();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(options_.db.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread post([&] {
+        httplib::Client poster("127.0.0.1", service_->Port());
+        const std::string points = "5";
+        auto res = poster.Get(("//add.php?leaderboard=words&username=u&student=1&score=5&hash=" +
+                               learning::LeaderboardScripts::ScoreHash("words", "u", points, kSecret))
+                                  .c_str());
+        EXPECT_TRUE(res && res->status == 200);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the post waits on the lock
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        httplib::Client other("127.0.0.1", service_->Port());
+        auto res = other.Get("//getregistrationform.php");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    post.join();
 }
 
 }  // namespace

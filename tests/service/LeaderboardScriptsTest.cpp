@@ -169,7 +169,7 @@ TEST_F(ServiceLeaderboards, PagesRankByScoreWithEarlierEqualScoresFirst) {
 TEST_F(ServiceLeaderboards, EntriesSurviveTheClientsUnpackingWhateverTheirNames) {
     Start();
     const std::vector<std::string> names = {"quote \" here", "back\\slash", "bar | bar", "new\nline", "plain",
-                                            "emoji \xF0\x9F\x98\x80", "broken \xFF utf"};
+                                            "emoji \xF0\x9F\x98\x80"};
     for (std::size_t i = 0; i < names.size(); ++i)
         ASSERT_EQ(PostScore("words", std::to_string(i + 1), "1", names[i], 100 - static_cast<int>(i))->status, 200);
     auto entries = Unpack(Json(Get("/all2.php?leaderboard=words&start=0&limit=20")));
@@ -177,7 +177,7 @@ TEST_F(ServiceLeaderboards, EntriesSurviveTheClientsUnpackingWhateverTheirNames)
     std::vector<std::string> shown;
     for (const auto& e : entries) shown.push_back(e["studentName"]);
     EXPECT_EQ(shown, (std::vector<std::string>{"quote ' here", "back/slash", "bar \xC2\xA6 bar", "new line", "plain",
-                                               "emoji \xF0\x9F\x98\x80", "broken \xEF\xBF\xBD utf"}));
+                                               "emoji \xF0\x9F\x98\x80"}));
     // The stored text is untouched; a single entry is plain JSON.
     EXPECT_EQ(Json(Get("/get.php?leaderboard=words&username=1&student=1"))["studentName"], "quote \" here");
 }
@@ -216,6 +216,43 @@ TEST_F(ServiceLeaderboards, UpdateRefreshesWhatEntriesCopyFromTheAccount) {
 
     EXPECT_EQ(Get("/update.php?user=4242")->status, 404);
     EXPECT_EQ(Get("/update.php?user=1%20OR%201")->status, 400);
+}
+
+TEST_F(ServiceLeaderboards, PostsForAStudentOutsideTheFiveSlotsAndOverlongPagesAreRefusedOrCut) {
+    Start();
+    for (const char* student : {"0", "6", "", "11", "1 ", "-1"}) {
+        auto res = PostScore("words", "u", student, "S", 5);
+        ASSERT_TRUE(res) << student;
+        EXPECT_EQ(res->status, 400) << "student '" << student << "'";
+    }
+    for (int i = 0; i < 130; ++i) ASSERT_EQ(PostScore("words", "u" + std::to_string(i), "1", "S", i)->status, 200);
+    auto page = Json(Get("/all2.php?leaderboard=words&start=0&limit=100000"));
+    EXPECT_EQ(page["count"], 130);
+    EXPECT_EQ(Unpack(page).size(), 100u) << "a page holds 100 entries at most";
+    EXPECT_EQ(Unpack(Json(Get("/all2.php?leaderboard=words&start=120&limit=100000"))).size(), 10u);
+}
+
+// The databases keep texts as UTF-8 without NUL bytes; anything else is the client's error,
+// answered as such on either database, never as the service's failure.
+TEST_F(ServiceLeaderboards, NulBytesAndTextThatIsNoUtf8AreTheClientsError) {
+    Start();
+    const std::string id = RegisterParent("Mona", "m@x.org", "pw");
+    for (const std::string& name : {std::string("a%00b"), std::string("broken%FFutf"), std::string("%C0%80"),
+                                    std::string("%ED%A0%80")}) {
+        auto add = Get("/add.php?leaderboard=words&username=" + id + "&student=1&student_name=" + name +
+                       "&country=x&avatar=x&score=5&hash=" +
+                       learning::LeaderboardScripts::ScoreHash("words", id, "5", kSecret));
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->status, 400) << name;
+        EXPECT_NE(add->body.find("error"), std::string::npos);
+        auto progress = Get("/updateProgress.php?username=" + id + "&student=1&points=1&course=" + name + "&progress=");
+        EXPECT_EQ(progress->status, 400) << name;
+    }
+    // In an account form the answer is a text the client maps, as every account answer is.
+    EXPECT_EQ(Upload(id, {{"country", std::string("No\0rway", 7)}}), "error: a value holds a NUL byte or is not UTF-8 text");
+    EXPECT_EQ(Upload(id, {{"country", "\xFF"}}), "error: a value holds a NUL byte or is not UTF-8 text");
+    EXPECT_EQ(ValueOf(Download(id), "country"), "Norway");
+    EXPECT_EQ(Json(Get("/all2.php?leaderboard=words&start=0&limit=5"))["count"], 0);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "service/SqliteStorage.h"
 #include "tests/service/ServiceFixture.h"
 
+#include <fstream>
+
 namespace service_test {
 namespace {
 
@@ -32,7 +34,7 @@ TEST_F(ServiceLifecycle, DataSurvivesARestartOnTheSameFile) {
     EXPECT_EQ(ValueOf(Download(id), "student2"), "Ben");
     EXPECT_EQ(Get("/all2.php?leaderboard=words&start=0&limit=20")->body, page);
     EXPECT_EQ(Get("/getProgress.php?username=" + id)->body, progress);
-    EXPECT_EQ(RegisterParent("Ole", "o@x.org", "pw"), "2");  // ids carry on
+    EXPECT_NE(RegisterParent("Ole", "o@x.org", "pw"), id);
 }
 
 TEST_F(ServiceLifecycle, ScriptsAnswerUnderTheBasePathWithOneOrTwoSlashes) {
@@ -121,7 +123,7 @@ TEST_F(ServiceLifecycle, StartRefusesSettingsItCannotServe) {
 
 TEST_F(ServiceLifecycle, ADatabaseItCannotWriteIsRefusedAtStart) {
     Start();
-    ASSERT_EQ(RegisterParent("Mona", "m@x.org", "pw"), "1");
+    ASSERT_GT(std::stoll(RegisterParent("Mona", "m@x.org", "pw")), 0);
     service_.reset();
     // Permissions do not hold the superuser back, so the check runs as an ordinary user.
     std::filesystem::permissions(folder_, std::filesystem::perms::all);
@@ -208,6 +210,7 @@ TEST_F(ServiceLifecycle, LogsNameRequestsButHoldNoPasswordDigestHashOrSecret) {
 }
 
 TEST_F(ServiceLifecycle, ConcurrentClientsAllGetTheirAnswers) {
+    options_.registrationsPerMinute = 0;  // eighty registrations from one address
     Start();
     const int port = service_->Port();
     std::vector<std::thread> threads;
@@ -238,6 +241,30 @@ TEST_F(ServiceLifecycle, ConcurrentClientsAllGetTheirAnswers) {
     auto page = Json(Get("/all2.php?leaderboard=race&start=0&limit=1"));
     EXPECT_EQ(page["count"], 80);
     EXPECT_NE(page["results"].get<std::string>().find("\"score\":709"), std::string::npos);
+}
+
+// Accounts, password hashes, sessions and mailed links: the database, the files beside it and
+// the outbox are readable by their owner only, also an outbox that was there before.
+TEST_F(ServiceLifecycle, TheDatabaseItsFilesAndTheOutboxAreTheOwnersOnly) {
+    {
+        std::ofstream existing(options_.outbox);
+        existing << "";
+    }
+    std::filesystem::permissions(options_.outbox, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    Start();
+    RegisterParent("Mona", "m@x.org", "pw");
+    ASSERT_EQ(Post("requestpasswordreset.php", {{"email", ClientEscape("m@x.org")}}),
+              "success: a password reset link was mailed");
+    const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    int checked = 0;
+    for (const std::string& file : {options_.db, options_.db + "-wal", options_.db + "-shm", options_.db + ".lock",
+                                    options_.outbox}) {
+        if (!std::filesystem::exists(file)) continue;
+        ++checked;
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, ownerOnly) << file;
+    }
+    EXPECT_EQ(checked, 5);
 }
 
 }  // namespace

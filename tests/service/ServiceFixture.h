@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -173,10 +175,44 @@ protected:
         return base.substr(base.find('/', 7));
     }
 
-    // An account script, addressed as the client does: two slashes and a random value.
+    // The session cookie a sign-in of the account gave, as a request header; for no account
+    // the latest one, as a client's cookie jar holds it.
+    httplib::Headers SessionOf(const std::string& account) const {
+        auto it = cookies_.find(account);
+        if (it != cookies_.end()) return {{"Cookie", it->second}};
+        if (!account.empty() || cookies_.empty()) return {};
+        std::string all;
+        for (const auto& [id, cookie] : cookies_) all += (all.empty() ? "" : "; ") + cookie;
+        return {{"Cookie", all}};
+    }
+    // A client of its own that has never signed in.
+    std::unique_ptr<httplib::Client> Stranger() const {
+        auto client = std::make_unique<httplib::Client>("127.0.0.1", service_->Port());
+        client->set_url_encode(false);
+        return client;
+    }
+    // Keeps the session a reply starts, for the account it names.
+    void Keep(const httplib::Result& res, const std::string& account) {
+        if (!res || !res->has_header("Set-Cookie")) return;
+        const std::string cookie = res->get_header_value("Set-Cookie");
+        const std::string pair = cookie.substr(0, cookie.find(';'));
+        // "school_session_<id>=token": the name says whose it is.
+        const std::string id = pair.substr(pair.rfind('_', pair.find('=')) + 1, pair.find('=') - pair.rfind('_', pair.find('=')) - 1);
+        cookies_[account.empty() ? id : account] = pair;
+    }
+
+    // An account script, addressed as the client does: two slashes and a random value. Sent
+    // with the session of the account it names, as the client's cookie jar would.
     httplib::Result PostScript(const std::string& script, const Form& form) {
         httplib::Params params(form.begin(), form.end());
-        return client_->Post((Prefix() + "/" + script + "?&requiredForMobile=12345").c_str(), params);
+        std::string account;
+        for (const auto& [name, value] : form)
+            if (name == "id") account = value;
+        auto res = client_->Post((Prefix() + "/" + script + "?&requiredForMobile=12345").c_str(), SessionOf(account),
+                                 params);
+        if (script == "checklogin.php" && res) Keep(res, res->body);
+        else Keep(res, {});
+        return res;
     }
     std::string Post(const std::string& script, const Form& form) {
         auto res = PostScript(script, form);
@@ -186,7 +222,15 @@ protected:
         return res->body;
     }
     httplib::Result Get(const std::string& pathAndQuery) {
-        return client_->Get((Prefix() + pathAndQuery).c_str());
+        std::string account;
+        for (const char* key : {"?username=", "&username=", "?user=", "&user="}) {
+            auto at = pathAndQuery.find(key);
+            if (at == std::string::npos) continue;
+            at += std::strlen(key);
+            account = pathAndQuery.substr(at, pathAndQuery.find('&', at) - at);
+            break;
+        }
+        return client_->Get((Prefix() + pathAndQuery).c_str(), SessionOf(account));
     }
 
     std::string Register(const Form& fields) { return Post("register.php", {{"newAccountInfo", ClientRecord(fields)}, {"requireEmailActivation", "true"}}); }
@@ -253,6 +297,7 @@ protected:
     learning::ServiceOptions options_;
     std::unique_ptr<learning::LearningService> service_;
     std::unique_ptr<httplib::Client> client_;
+    std::map<std::string, std::string> cookies_;  // account id -> "school_session_<id>=…"
 };
 
 }  // namespace service_test
