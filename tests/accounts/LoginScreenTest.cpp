@@ -183,7 +183,7 @@ TEST_F(LoginScreenTest, AFamilyRegistersLogsInAndOut) {
     Press("Login Panel/Sign In");
     StepUntil([&] { return signedIn != -1; });
     Kelm_CanvasUI::OnLoginSuccess.Remove(handler);
-    EXPECT_EQ(signedIn, 1);
+    EXPECT_GT(signedIn, 0);  // account ids are not handed out in sequence
     EXPECT_EQ(canvas->loginState(), Kelm_LoginState::LoginSuccessful);
     EXPECT_EQ(Opacity("Login Panel"), 0);
 
@@ -273,8 +273,13 @@ TEST_F(LoginScreenTest, TheCustomInfoPageEditsWhatTheUploadSends) {
     Press("Registration Panel/Submit");
     ASSERT_EQ(AwaitMessage("Attempting to Register.."), "New account registered successfully!");
 
+    // The id the service chose, from a sign-in (which also holds the session the panel needs).
+    std::string id;
+    Kelm_MySQLFieldMethods::TryToLogin("mona", "secret1", [&](const std::string& reply) { id = reply; });
+    ASSERT_TRUE(StepUntil([&] { return !id.empty(); }));
+    ASSERT_FALSE(Kelm_ErrorHandling::IsAnError(id)) << id;
     auto& gui = SceneObject::Create("account panel")->Add<Kelm_AccountManagementGUI>();
-    gui.Begin(1, std::nullopt);
+    gui.Begin(std::stoi(id), std::nullopt);
     ASSERT_TRUE(StepUntil([&] { return gui.message == "Your info was successfully downloaded!"; })) << gui.message;
     ASSERT_TRUE(gui.accountInfo->customInfo);
     ASSERT_FALSE(gui.accountInfo->customInfo->levels.empty());
@@ -304,7 +309,7 @@ TEST_F(LoginScreenTest, TheCustomInfoPageEditsWhatTheUploadSends) {
     EXPECT_EQ(gui.message, "Your info was successfully uploaded!");
     auto fresh = std::make_shared<Kelm_AccountInfo>();
     Replies done;
-    Kelm_MySQLFieldMethods::TryToDownload(fresh, 1, done.Callback());
+    Kelm_MySQLFieldMethods::TryToDownload(fresh, std::stoi(id), done.Callback());
     ASSERT_TRUE(StepUntil([&] { return !done.texts.empty(); }));
     ASSERT_TRUE(fresh->customInfo);
     ASSERT_FALSE(fresh->customInfo->levels.empty());
