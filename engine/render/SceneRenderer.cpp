@@ -1,0 +1,213 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/animation/SkinPose.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Atmosphere.h"
+#include "engine/render/LightmapSets.h"
+#include "engine/render/MeshDrawing.h"
+#include "engine/render/SkinnedMeshDrawing.h"
+#include "engine/render/Sunlight.h"
+
+namespace engine::render {
+
+namespace {
+
+template <class T>
+const T* FirstRunning() {
+    for (T* c : FindAllInScenes<T>())
+        if (c->IsRunning()) return c;
+    return nullptr;
+}
+
+glm::vec3 Rgb(const graphics::Color& c, float k = 1.0f) { return glm::vec3(c.r, c.g, c.b) * k; }
+
+// Joint matrices beyond this many are not drawn (the palette's row would outgrow what every
+// GL ES 3.0 device takes as a texture width).
+constexpr int kMaxJoints = 512;
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(GlFlavour flavour, TextShaper& text, TextureCache& textures)
+    : programs_(flavour), textures_(textures), pass_(programs_, meshes_, textures_), overlay_(text) {}
+
+SceneRenderer::~SceneRenderer() {
+    glDeleteTextures(1, &small_.white);
+    glDeleteTextures(1, &small_.palette);
+}
+
+std::vector<camera::Camera*> SceneRenderer::CamerasInOrder() {
+    std::vector<camera::Camera*> cams;
+    for (camera::Camera* c : FindAllInScenes<camera::Camera>())
+        if (c->IsRunning()) cams.push_back(c);
+    std::stable_sort(cams.begin(), cams.end(), [](const camera::Camera* a, const camera::Camera* b) { return a->drawOrder < b->drawOrder; });
+    return cams;
+}
+
+glm::mat4 SceneRenderer::ProjectionFor(const camera::Camera& c, float aspect) {
+    const float nearD = std::max(c.nearDistance, 1e-4f), farD = std::max(c.farDistance, nearD + 1e-3f);
+    if (c.projection == camera::Projection::Orthographic)
+        return glm::ortho(-c.halfHeight * aspect, c.halfHeight * aspect, -c.halfHeight, c.halfHeight, nearD, farD);
+    return glm::perspective(glm::radians(std::clamp(c.verticalAngle, 0.1f, 179.0f)), aspect, nearD, farD);
+}
+
+Status SceneRenderer::MakeSmallTextures() {
+    if (small_.white) return Ok();
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &small_.white);
+    glBindTexture(GL_TEXTURE_2D, small_.white);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenTextures(1, &small_.palette);
+    glBindTexture(GL_TEXTURE_2D, small_.palette);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, 1, 0, GL_RGBA, GL_FLOAT, identity);
+    return Ok();
+}
+
+// Every running skinned drawing gets a row of joint matrices for the frame, read from the
+// skin pose on its object (the bind pose where animation wrote none).
+void SceneRenderer::UploadPalettes() {
+    int joints = 1, rows = 0;
+    for (MeshDrawing* d : MeshDrawing::Running()) {
+        d->paletteRow_ = -1;
+        if (!d->skinned()) continue;
+        d->paletteRow_ = rows++;
+        if (const auto* pose = static_cast<SkinnedMeshDrawing*>(d)->pose())
+            joints = std::max(joints, static_cast<int>(std::min<std::size_t>(pose->palette.size(), kMaxJoints)));
+    }
+    if (rows == 0) return;
+    const int width = joints * 4;
+    palettes_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 4, 0.0f);
+    for (MeshDrawing* d : MeshDrawing::Running()) {
+        if (d->paletteRow_ < 0) continue;
+        float* row = palettes_.data() + static_cast<std::size_t>(d->paletteRow_) * static_cast<std::size_t>(width) * 4;
+        const auto* pose = static_cast<SkinnedMeshDrawing*>(d)->pose();
+        for (int j = 0; j < joints; ++j) {
+            const glm::mat4 m = pose && static_cast<std::size_t>(j) < pose->palette.size() ? pose->palette[static_cast<std::size_t>(j)]
+                                                                                          : glm::mat4(1.0f);
+            std::copy(&m[0][0], &m[0][0] + 16, row + static_cast<std::size_t>(j) * 16);
+        }
+    }
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, small_.palette);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (width != paletteWidth_ || rows != paletteRows_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, rows, 0, GL_RGBA, GL_FLOAT, palettes_.data());
+        paletteWidth_ = width;
+        paletteRows_ = rows;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, rows, GL_RGBA, GL_FLOAT, palettes_.data());
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, unsigned atlas,
+                           const std::function<void()>& uploadGlyphs, bool& drew) {
+    drew = false;
+    stats_ = {};
+    const std::vector<camera::Camera*> cams = CamerasInOrder();
+    if (cams.empty()) return Ok();
+    drew = true;
+    if (Status s = MakeSmallTextures(); !s) return s;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+
+    const LightmapSets* lightmaps = FirstRunning<LightmapSets>();
+    const Sunlight* sun = FirstRunning<Sunlight>();
+    const Atmosphere* air = FirstRunning<Atmosphere>();
+    FrameLight base;
+    if (sun) {
+        base.sunDirection = glm::normalize(sun->transform().Forward());
+        base.sunColor = Rgb(sun->color, std::max(0.0f, sun->intensity));
+    } else {
+        base.sunColor = glm::vec3(0.0f);
+    }
+    const Atmosphere fallback;
+    const Atmosphere& a = air ? *air : fallback;
+    base.sky = Rgb(a.skyColor, a.ambientIntensity);
+    base.ground = Rgb(a.groundColor, a.ambientIntensity);
+    base.fog = {a.fogStart, a.fogEnd, a.fog ? 1.0f : 0.0f, 0.0f};
+    base.fogColor = Rgb(a.fogColor);
+    UploadPalettes();
+    pass_.ResetCounts();
+    overlay_.ResetCounts();
+
+    std::uint64_t shadowDraws = 0;
+    for (const camera::Camera* cam : cams) {
+        const camera::ViewportRect& r = cam->viewport;
+        const int x0 = static_cast<int>(std::lround(std::clamp(r.x, 0.0f, 1.0f) * static_cast<float>(size.x)));
+        const int y0 = static_cast<int>(std::lround(std::clamp(r.y, 0.0f, 1.0f) * static_cast<float>(size.y)));
+        const int x1 = static_cast<int>(std::lround(std::clamp(r.x + r.width, 0.0f, 1.0f) * static_cast<float>(size.x)));
+        const int y1 = static_cast<int>(std::lround(std::clamp(r.y + r.height, 0.0f, 1.0f) * static_cast<float>(size.y)));
+        if (x1 <= x0 || y1 <= y0) continue;
+        ++stats_.cameras;
+        const float aspect = cam->fixedAspect && *cam->fixedAspect > 0 ? *cam->fixedAspect
+                                                                        : static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0);
+        const glm::mat4 viewProjection = ProjectionFor(*cam, aspect) * cam->ViewMatrix();
+        const glm::vec3 eye = cam->transform().Position();
+
+        FrameLight light = base;
+        PassTextures textures = small_;
+        if (shadows && sun && sun->castShadows && sun->shadowStrength > 0) {
+            const std::uint64_t before = pass_.drawCalls();
+            if (Status s = shadow_.Draw(*sun, *cam, aspect, pass_, shadowQueue_, lightmaps, small_, light); !s) return s;
+            shadowDraws += pass_.drawCalls() - before;
+            stats_.shadowCasters += shadowQueue_.objectsSubmitted();
+        }
+        textures.shadowMap = shadow_.map();
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        glViewport(x0, y0, x1 - x0, y1 - y0);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (cam->clearFlags == camera::ClearFlags::ColourAndDepth) {
+            const graphics::Color bg = cam->background.value_or(clearColor);
+            glClearColor(bg.r, bg.g, bg.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else if (cam->clearFlags == camera::ClearFlags::DepthOnly) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+
+        ViewSetup setup;
+        setup.viewProjection = viewProjection;
+        setup.eye = eye;
+        setup.forward = cam->transform().Forward();
+        setup.layerMask = cam->cullingMask;
+        setup.lightmaps = lightmaps;
+        queue_.Collect(setup);
+        stats_.objectsSubmitted += queue_.objectsSubmitted();
+        stats_.objectsCulled += queue_.objectsCulled();
+        if (Status s = pass_.Draw(queue_, viewProjection, eye, light, textures, false); !s) return s;
+
+        overlay_.Build(*cam);
+        if (!overlay_.empty()) {
+            if (uploadGlyphs) uploadGlyphs();
+            auto program = programs_.Overlay();
+            if (!program) return program.failure();
+            if (Status s = overlay_.Draw(**program, viewProjection, atlas); !s) return s;
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    stats_.drawCalls = pass_.drawCalls() + overlay_.drawCalls();
+    stats_.shadowDrawCalls = shadowDraws;
+    meshes_.EndFrame();
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    return Ok();
+}
+
+}  // namespace engine::render
