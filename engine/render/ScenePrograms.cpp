@@ -68,7 +68,7 @@ constexpr const char* kMeshFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform sampler2D uLightmap;
-uniform highp sampler2DShadow uShadowMap;
+uniform highp sampler2D uShadowMap;
 uniform vec3 uSunDirection;   // the way the light travels
 uniform vec3 uSunColor;
 uniform vec3 uSky;
@@ -88,7 +88,8 @@ in vec4 vShadow;
 in float vReceives;
 out vec4 outColor;
 
-// Nine taps of the hardware's depth comparison, each itself filtered over four texels.
+// Nine taps of the depth seen from the sun, each compared with this surface's own; the
+// share that sees the sun is how lit it is (soft edges, the same on every GL).
 float SunVisible(float facing) {
     if (uShadow.x < 0.5) return 1.0;
     vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
@@ -97,7 +98,7 @@ float SunVisible(float facing) {
     float sum = 0.0;
     for (int y = -1; y <= 1; ++y)
         for (int x = -1; x <= 1; ++x)
-            sum += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uShadow.y, c.z - bias));
+            sum += step(c.z - bias, texture(uShadowMap, c.xy + vec2(float(x), float(y)) * uShadow.y).r);
     return mix(1.0, sum / 9.0, uShadow.w * vReceives);
 }
 

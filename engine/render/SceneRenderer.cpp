@@ -78,13 +78,19 @@ Status SceneRenderer::MakeSmallTextures() {
 // Every running skinned drawing gets a row of joint matrices for the frame, read from the
 // skin pose on its object (the bind pose where animation wrote none).
 void SceneRenderer::UploadPalettes() {
-    int joints = 1, rows = 0;
+    // Rows are at least as wide as the skeleton (joints the palette lacks draw in the bind
+    // pose) and a minimum, so a mesh naming joints of a skin it was not given still reads
+    // inside the picture.
+    int joints = 32, rows = 0;
     for (MeshDrawing* d : MeshDrawing::Running()) {
         d->paletteRow_ = -1;
         if (!d->skinned()) continue;
         d->paletteRow_ = rows++;
-        if (const auto* pose = static_cast<SkinnedMeshDrawing*>(d)->pose())
-            joints = std::max(joints, static_cast<int>(std::min<std::size_t>(pose->palette.size(), kMaxJoints)));
+        if (const auto* pose = static_cast<SkinnedMeshDrawing*>(d)->pose()) {
+            std::size_t n = pose->palette.size();
+            if (pose->skeleton) n = std::max(n, pose->skeleton->joints.size());
+            joints = std::max(joints, static_cast<int>(std::min<std::size_t>(n, kMaxJoints)));
+        }
     }
     if (rows == 0) return;
     const int width = joints * 4;

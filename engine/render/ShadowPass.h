@@ -33,7 +33,7 @@ public:
     Status Draw(const Sunlight& sun, const camera::Camera& view, float aspect, ScenePass& pass, DrawQueue& queue,
                 const LightmapSets* lightmaps, const PassTextures& textures, FrameLight& light);
 
-    // The depth picture with comparison on (a 1 × 1 one before the first shadowed frame).
+    // The depth picture (a 1 × 1 one before the first shadowed frame).
     unsigned map();
 
 private:
