@@ -397,6 +397,7 @@ Result<int> Converter::MeshFor(int gltfMesh, int skin) {
         std::vector<glm::vec4> normals, uv, uv2, colours, joints, weights;
     };
     std::vector<std::pair<std::size_t, Streams>> pending;  // vertex base, its streams
+    std::vector<std::pair<std::map<std::string, int>, std::pair<std::size_t, std::size_t>>> sharedVertices;
     for (std::size_t p = 0; p < src.primitives.size(); ++p) {
         const tinygltf::Primitive& prim = src.primitives[p];
         const std::string what = "mesh '" + mesh->name + "' part " + std::to_string(p);
@@ -406,9 +407,19 @@ Result<int> Converter::MeshFor(int gltfMesh, int skin) {
             return it == prim.attributes.end() ? -1 : it->second;
         };
         if (attr("POSITION") < 0) return Fail(what + " has no positions");
+        // Parts that share their vertices (one set, several materials) share them here too.
+        std::size_t base = mesh->positions.size(), count = 0;
+        bool shared = false;
+        for (const auto& [attributes, at] : sharedVertices)
+            if (attributes == prim.attributes) {
+                base = at.first;
+                count = at.second;
+                shared = true;
+            }
+        if (!shared) {
         auto positions = ReadVectors(g_, attr("POSITION"), what + "'s positions", 3);
         if (!positions) return positions.failure();
-        const std::size_t base = mesh->positions.size(), count = positions->size();
+        count = positions->size();
         Streams streams;
         auto stream = [&](const char* key, int minimum, std::vector<glm::vec4>& into, bool& any, glm::vec4 fill) -> Status {
             if (attr(key) < 0) return Ok();
@@ -433,6 +444,9 @@ Result<int> Converter::MeshFor(int gltfMesh, int skin) {
             anySkin = true;
         }
         for (const glm::vec4& v : *positions) mesh->positions.push_back(MirrorPoint(glm::vec3(v)));
+        sharedVertices.emplace_back(prim.attributes, std::make_pair(base, count));
+        pending.emplace_back(base, std::move(streams));
+        }
         std::vector<std::uint32_t> indices;
         if (prim.indices >= 0) {
             auto v = Access(g_, prim.indices, what + "'s indices");
@@ -457,7 +471,6 @@ Result<int> Converter::MeshFor(int gltfMesh, int skin) {
         if (prim.material >= 0 && static_cast<std::size_t>(prim.material) >= g_.materials.size())
             return Fail(what + " names material " + std::to_string(prim.material) + ", which does not exist");
         materials.push_back(prim.material);
-        pending.emplace_back(base, std::move(streams));
     }
     // Streams that some parts have are given to all, with neutral values where missing.
     const std::size_t total = mesh->positions.size();

@@ -6,7 +6,7 @@
 
 namespace engine::assets {
 
-void ModelPlacement::OnCreated() {
+void ModelPlacement::OnFirstFrame() {
     if (path.empty()) return;
     Ref<ModelPlacement> self(this);
     ModelLoader::Load(path, [self](const Result<ModelPtr>& model) {

@@ -19,7 +19,7 @@ public:
     bool placed() const { return placed_; }
 
 protected:
-    void OnCreated() override;
+    void OnFirstFrame() override;
 
 private:
     bool placed_ = false;
