@@ -1,0 +1,183 @@
+// The 3D scene of the drawing goals at 1280 × 720: 2,000 static mesh objects (30 meshes, 12
+// materials) and 50 skinned characters of 30 joints under one shadowed sun. Measured: the
+// main thread's cull + collect + submit (CPU time of this thread; the GL's own threads work
+// apart), draw calls, ten times the objects, whole frames to the end on the GL in use with the
+// shadow map on and off, and a ~5 MB glTF from the file to its first drawn frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <epoxy/gl.h>
+
+#include "engine/animation/SkinPose.h"
+#include "engine/assets/ModelPlacement.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/MeshDrawing.h"
+#include "engine/render/OffscreenTarget.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshDrawing.h"
+#include "engine/render/Sunlight.h"
+#include "tests/engine/assets/TestModels.h"
+
+namespace {
+
+using namespace engine;
+
+struct Scene3D {
+    std::unique_ptr<render::OffscreenTarget> target;
+    std::unique_ptr<render::Renderer> renderer;
+    bool ok = false;
+
+    Scene3D(benchmark::State& state, int scale) {
+        Engine::Reset();
+        camera::Camera::SetScreenSize(1280, 720);
+        auto t = render::OffscreenTarget::Create({1280, 720});
+        if (!t) { state.SkipWithError(t.error().c_str()); return; }
+        target = std::move(*t);
+        auto r = render::Renderer::Create(*target);
+        if (!r) { state.SkipWithError(r.error().c_str()); return; }
+        renderer = std::move(*r);
+        SceneObject& eye = *SceneObject::Create("camera");
+        eye.SetTag("MainCamera");
+        eye.Add<camera::Camera>().farDistance = 300;
+        eye.transform().SetPosition({0, 12, -40});
+        eye.transform().LookAt({0, 0, 20});
+        SceneObject& sun = *SceneObject::Create("sun");
+        sun.transform().LookAt(glm::vec3(0.3f, -1, 0.5f));
+        sun.Add<render::Sunlight>();
+        std::vector<assets::MeshPtr> meshes;
+        for (int i = 0; i < 30; ++i)
+            meshes.push_back(std::make_shared<assets::MeshData>(test::Box(glm::vec3(0.3f + 0.02f * i, 0.5f, 0.4f))));
+        std::vector<camera::MaterialPtr> materials;
+        for (int i = 0; i < 12; ++i)
+            materials.push_back(std::make_shared<camera::Material>("Lit", graphics::Color(0.3f + i * 0.05f, 0.6f, 0.8f - i * 0.05f)));
+        const int objects = 2000 * scale;
+        const int side = static_cast<int>(std::sqrt(static_cast<float>(objects)));
+        for (int i = 0; i < objects; ++i) {
+            SceneObject& o = *SceneObject::Create("thing");
+            o.transform().SetPosition({(i % side - side / 2) * 2.0f, 0.5f, (i / side) * 2.0f});
+            auto& d = o.Add<render::MeshDrawing>();
+            d.mesh = meshes[static_cast<std::size_t>(i % 30)];
+            d.materials = {materials[static_cast<std::size_t>((i % 30) % 12)]};  // each mesh keeps one material
+        }
+        auto arm = std::make_shared<assets::MeshData>(test::Arm());
+        for (int i = 0; i < 50 * scale; ++i) {
+            SceneObject& o = *SceneObject::Create("character");
+            o.transform().SetPosition({(i % 10 - 5) * 3.0f, 0, (i / 10) * 3.0f + 5});
+            auto& d = o.Add<render::SkinnedMeshDrawing>();
+            d.mesh = arm;
+            d.materials = {materials[0]};
+            auto& pose = o.Add<animation::SkinPose>();
+            pose.palette.assign(30, glm::mat4(1));
+        }
+        (void)renderer->RenderFrame();
+        ok = renderer->lastError() == std::nullopt;
+    }
+};
+
+// Cull + collect + submit on the main thread (the GL finishes the work on its own threads).
+void BM_SceneCpu(benchmark::State& state) {
+    Scene3D s(state, static_cast<int>(state.range(0)));
+    if (!s.ok) return;
+    s.renderer->scene().shadows = true;
+    for (auto _ : state) {
+        (void)s.renderer->RenderFrame();
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    const auto& st = s.renderer->scene().stats();
+    state.counters["drawCalls"] = static_cast<double>(st.drawCalls);
+    state.counters["submitted"] = static_cast<double>(st.objectsSubmitted);
+    state.counters["culled"] = static_cast<double>(st.objectsCulled);
+}
+BENCHMARK(BM_SceneCpu)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_SceneCpuMainThread(benchmark::State& state) {
+    Scene3D s(state, static_cast<int>(state.range(0)));
+    if (!s.ok) return;
+    for (auto _ : state) {
+        (void)s.renderer->RenderFrame();
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["drawCalls"] = static_cast<double>(s.renderer->scene().stats().drawCalls);
+}
+BENCHMARK(BM_SceneCpuMainThread)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Whole frames drawn to the end by the GL in use, shadows on (1) and off (0).
+void BM_SceneFrameWall(benchmark::State& state) {
+    Scene3D s(state, 1);
+    if (!s.ok) return;
+    s.renderer->scene().shadows = state.range(0) != 0;
+    for (auto _ : state) {
+        (void)s.renderer->RenderFrame();
+        glFinish();
+    }
+}
+BENCHMARK(BM_SceneFrameWall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A ~5 MB model file to its first drawn frame, and the longest frame on the way.
+void BM_LoadToFirstFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / "scene-bench-model.glb";
+    {
+        test::GltfWriter w;
+        const int mat = w.Material({0.8f, 0.7f, 0.5f, 1});
+        for (int m = 0; m < 40; ++m) {
+            assets::MeshData big;
+            for (int k = 0; k < 20; ++k) {
+                assets::MeshData b = test::Box(glm::vec3(0.2f), glm::vec4(1), glm::vec3(k * 0.5f, m * 0.5f, 0));
+                const auto base = static_cast<std::uint32_t>(big.positions.size());
+                big.positions.insert(big.positions.end(), b.positions.begin(), b.positions.end());
+                big.normals.insert(big.normals.end(), b.normals.begin(), b.normals.end());
+                big.uv.insert(big.uv.end(), b.uv.begin(), b.uv.end());
+                big.uv2.insert(big.uv2.end(), b.uv2.begin(), b.uv2.end());
+                big.colors.insert(big.colors.end(), b.colors.begin(), b.colors.end());
+                for (auto i : b.indices) big.indices.push_back(base + i);
+            }
+            for (int rep = 0; rep < 8; ++rep) {  // more vertices per mesh
+                const auto n = big.positions.size();
+                for (std::size_t i = 0; i < n && big.positions.size() < 4000; ++i) big.positions.push_back(big.positions[i]);
+            }
+            big.normals.resize(big.positions.size(), glm::vec3(0, 1, 0));
+            big.uv.resize(big.positions.size());
+            big.uv2.resize(big.positions.size());
+            big.colors.resize(big.positions.size(), glm::vec4(1));
+            w.Node("part", w.Mesh(big, {mat}));
+        }
+        const auto bytes = w.Glb();
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        Scene3D s(state, 0);
+        if (!s.ok) return;
+        const auto start = std::chrono::steady_clock::now();
+        SceneObject& o = *SceneObject::Create("placed");
+        auto& p = o.Add<assets::ModelPlacement>();
+        p.path = file.string();
+        std::uint64_t seen = 0;
+        while (true) {
+            const auto f0 = std::chrono::steady_clock::now();
+            Engine::Step(1.0f / 60.0f);
+            (void)s.renderer->RenderFrame();
+            glFinish();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+            if (p.placed() && s.renderer->scene().stats().objectsSubmitted > 0 && ++seen == 1) break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["longestFrameMs"] = longest;
+}
+BENCHMARK(BM_LoadToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
