@@ -110,6 +110,33 @@ void BM_SceneCpuMainThread(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneCpuMainThread)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The renderer's own share of the main thread: culling and collecting the camera's view and the
+// sun's, sorted into instanced batches, without the GL (whose vertex stage llvmpipe runs on the
+// calling thread, inside the GL calls, which the figures above include).
+void BM_SceneCollect(benchmark::State& state) {
+    Scene3D s(state, static_cast<int>(state.range(0)));
+    if (!s.ok) return;
+    camera::Camera* cam = camera::Camera::Primary();
+    const render::Sunlight* sun = FindInScenes<render::Sunlight>();
+    render::DrawQueue view, shadow;
+    const float aspect = 1280.0f / 720.0f;
+    for (auto _ : state) {
+        render::ViewSetup v;
+        v.viewProjection = render::SceneRenderer::ProjectionFor(*cam, aspect) * cam->ViewMatrix();
+        v.eye = cam->transform().Position();
+        v.forward = cam->transform().Forward();
+        view.Collect(v);
+        render::ViewSetup l;
+        l.viewProjection = render::ShadowPass::LightMatrix(*sun, *cam, aspect, sun->shadowResolution);
+        l.shadowCasters = true;
+        shadow.Collect(l);
+        benchmark::DoNotOptimize(view.batches().data());
+        benchmark::DoNotOptimize(shadow.batches().data());
+    }
+    state.counters["batches"] = static_cast<double>(view.batches().size() + shadow.batches().size());
+}
+BENCHMARK(BM_SceneCollect)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
 // Whole frames drawn to the end by the GL in use, shadows on (1) and off (0).
 void BM_SceneFrameWall(benchmark::State& state) {
     Scene3D s(state, 1);

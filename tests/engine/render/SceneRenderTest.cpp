@@ -1,6 +1,8 @@
 // The 3D world drawn offscreen and read back: light by angle, shadows, skinning, culling,
 // world text, lightmap sets, cameras.
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,6 +10,7 @@
 
 #include "engine/animation/SkinPose.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/LineDrawing.h"
 #include "engine/camera/WorldText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Atmosphere.h"
@@ -30,9 +33,9 @@ float Brightness(Color32 c) { return (static_cast<float>(c.r) + c.g + c.b) / 3.0
 
 class SceneRenderTest : public test::EngineTest {
 protected:
-    void Open(glm::ivec2 size = {320, 240}) {
+    void Open(glm::ivec2 size = {320, 240}, GlFlavour flavour = GlFlavour::DesktopCore) {
         camera::Camera::SetScreenSize(size.x, size.y);
-        auto t = OffscreenTarget::Create(size);
+        auto t = OffscreenTarget::Create(size, flavour);
         ASSERT_TRUE(t) << t.error();
         target = std::move(*t);
         auto r = Renderer::Create(*target);
@@ -86,8 +89,11 @@ protected:
     camera::Camera* cam = nullptr;
 };
 
-TEST_F(SceneRenderTest, CubeFacesAreLitByTheirAngleToTheSun) {
-    Open();
+class EveryGl3D : public SceneRenderTest, public ::testing::WithParamInterface<GlFlavour> {};
+
+// The same shaders on the desktop's GL and on the phones' GL ES.
+TEST_P(EveryGl3D, CubeFacesAreLitByTheirAngleToTheSun) {
+    Open({320, 240}, GetParam());
     // Sun from above, from the right and a little from behind: top brightest, right next,
     // front darkest.
     Sun(glm::normalize(glm::vec3(-0.55f, -1.0f, 0.25f)));
@@ -103,6 +109,8 @@ TEST_F(SceneRenderTest, CubeFacesAreLitByTheirAngleToTheSun) {
     EXPECT_GT(front, 0.0f);  // the ambient light still shows the face turned away
     EXPECT_EQ(renderer->scene().stats().objectsSubmitted, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flavours, EveryGl3D, ::testing::Values(GlFlavour::DesktopCore, GlFlavour::Embedded));
 
 TEST_F(SceneRenderTest, ShadowFallsOnTheFloorBehindAnOccluder) {
     Open();
@@ -283,6 +291,59 @@ TEST_F(SceneRenderTest, CamerasDrawInOrderIntoTheirViewportsWithTheirClearFlags)
     inset.clearFlags = camera::ClearFlags::DepthOnly;  // draws over the first camera's picture
     shot = Shot();
     EXPECT_EQ(shot->GetPixel(190, 50), (Color32{0, 0, 255, 255}));
+}
+
+// A small friendly scene: a floor, shapes in the picture-book light (banded, rim), their
+// shadows, a sign, a name label and a guide line. Written as a PNG into the folder named by
+// SCHOOL_RENDER_SHOTS when that is set, for people to look at.
+TEST_F(SceneRenderTest, AFriendlySceneWithShadowsTextAndLines) {
+    Open({640, 360});
+    renderer->clearColor = Color(0.62f, 0.8f, 0.95f, 1);
+    auto& sun = Sun(glm::normalize(glm::vec3(0.5f, -1.0f, 0.7f)));
+    sun.shadowStrength = 0.6f;
+    auto& air = *FindInScenes<Atmosphere>();
+    air.skyColor = Color(0.45f, 0.5f, 0.62f);
+    air.groundColor = Color(0.3f, 0.26f, 0.22f);
+    air.fog = true;
+    air.fogColor = Color(0.62f, 0.8f, 0.95f);
+    air.fogStart = 15;
+    air.fogEnd = 40;
+    Thing("floor", test::Floor(30), glm::vec3(0), Color(0.55f, 0.8f, 0.45f));
+    auto& red = Thing("red", test::Box(glm::vec3(0.8f)), glm::vec3(-2.2f, 0.8f, 1), Color(0.95f, 0.35f, 0.3f));
+    red.materials[0]->bands = 3;
+    red.materials[0]->rim = 0.3f;
+    auto& blue = Thing("tower", test::Box(glm::vec3(0.5f, 1.6f, 0.5f)), glm::vec3(0.3f, 1.6f, 2.5f), Color(0.35f, 0.55f, 0.95f));
+    blue.materials[0]->rim = 0.35f;
+    blue.transform().SetEulerAngles({0, 30, 0});
+    Thing("crate", test::Box(glm::vec3(0.6f), glm::vec4(1, 0.85f, 0.3f, 1)), glm::vec3(2.6f, 0.6f, 0.5f), Color::White())
+        .transform()
+        .SetEulerAngles({0, -20, 0});
+    SceneObject& label = *SceneObject::Create("label");
+    label.transform().SetPosition({-2.2f, 2.2f, 1});
+    auto& text = label.Add<camera::WorldText>();
+    text.text = "Ada";
+    text.color = Color(0.2f, 0.2f, 0.35f);
+    text.characterSize = 0.8f;
+    text.faceCamera = true;
+    SceneObject& path = *SceneObject::Create("path");
+    auto& line = path.Add<camera::LineDrawing>();
+    line.depthTested = true;
+    line.widthAtStart = line.widthAtEnd = 0.12f;
+    line.SetColor(Color(1, 1, 1, 1));
+    line.SetAllPoints({{-3.5f, 0.05f, -1.5f}, {-1, 0.05f, -1}, {1.5f, 0.05f, -1.3f}, {3.5f, 0.05f, -0.8f}});
+    LookFrom({0, 4.5f, -7.5f}, {0, 0.8f, 1.5f});
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    // The line shows white on the floor; the label's letters are dark over the red box's top.
+    const Color32 onLine = AtWorld(*shot, {-1, 0.05f, -1});
+    EXPECT_GT(Brightness(onLine), 200.0f);
+    EXPECT_GT(renderer->scene().stats().shadowCasters, 3u);
+    if (const char* dir = std::getenv("SCHOOL_RENDER_SHOTS")) {
+        auto png = shot->EncodeToPng();
+        ASSERT_TRUE(png);
+        std::ofstream(std::string(dir) + "/friendly-scene.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
 }
 
 }  // namespace
