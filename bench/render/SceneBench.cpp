@@ -156,7 +156,7 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
     {
         test::GltfWriter w;
         const int mat = w.Material({0.8f, 0.7f, 0.5f, 1});
-        for (int m = 0; m < 40; ++m) {
+        for (int m = 0; m < 22; ++m) {
             assets::MeshData big;
             for (int k = 0; k < 20; ++k) {
                 assets::MeshData b = test::Box(glm::vec3(0.2f), glm::vec4(1), glm::vec3(k * 0.5f, m * 0.5f, 0));
@@ -182,26 +182,60 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
         state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
     }
-    double longest = 0;
+    // The main thread's share, frame by frame: the frame loop's step (where the loaded model
+    // becomes scene objects) and the renderer's frame (where its meshes go up to the GL, within
+    // the upload budget), each without waiting for the GL to finish drawing.
+    double longestStep = 0, longestRender = 0, baselineRender = 0, loadedRender = 0, longestUpload = 0;
+    int frames = 0;
     for (auto _ : state) {
         Scene3D s(state, 0);
         if (!s.ok) return;
+        // One small box already in view, so the shaders' first use is not counted as the load's.
+        SceneObject& warm = *SceneObject::Create("warm");
+        auto& wd = warm.Add<render::MeshDrawing>();
+        wd.mesh = std::make_shared<assets::MeshData>(test::Box(glm::vec3(0.2f)));
+        wd.materials = {std::make_shared<camera::Material>("Lit")};
+        for (int i = 0; i < 5; ++i) {
+            const auto f0 = std::chrono::steady_clock::now();
+            (void)s.renderer->RenderFrame();
+            baselineRender = std::max(baselineRender, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+            glFinish();
+        }
         const auto start = std::chrono::steady_clock::now();
         SceneObject& o = *SceneObject::Create("placed");
         auto& p = o.Add<assets::ModelPlacement>();
         p.path = file.string();
-        std::uint64_t seen = 0;
         while (true) {
             const auto f0 = std::chrono::steady_clock::now();
             Engine::Step(1.0f / 60.0f);
+            const auto f1 = std::chrono::steady_clock::now();
             (void)s.renderer->RenderFrame();
+            const auto f2 = std::chrono::steady_clock::now();
             glFinish();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
-            if (p.placed() && s.renderer->scene().stats().objectsSubmitted > 0 && ++seen == 1) break;
+            ++frames;
+            longestStep = std::max(longestStep, std::chrono::duration<double, std::milli>(f1 - f0).count());
+            longestRender = std::max(longestRender, std::chrono::duration<double, std::milli>(f2 - f1).count());
+            longestUpload = std::max(longestUpload, s.renderer->scene().meshes().uploadMilliseconds());
+            const auto& stats = s.renderer->scene().stats();
+            if (p.placed() && stats.objectsSubmitted > 0 && s.renderer->scene().meshes().deferred() == 0) break;
+            if (frames > 10000) break;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        for (int i = 0; i < 5; ++i) {  // the same frame once everything is in place
+            const auto f0 = std::chrono::steady_clock::now();
+            (void)s.renderer->RenderFrame();
+            loadedRender = std::max(loadedRender, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+            glFinish();
+        }
+        state.ResumeTiming();
     }
-    state.counters["longestFrameMs"] = longest;
+    state.counters["loadedRenderMs"] = loadedRender;
+    state.counters["longestUploadMs"] = longestUpload;
+    state.counters["longestStepMs"] = longestStep;
+    state.counters["longestRenderMs"] = longestRender;
+    state.counters["emptyRenderMs"] = baselineRender;
+    state.counters["frames"] = frames / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LoadToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -1,5 +1,6 @@
 #include "engine/render/GpuMeshCache.h"
 
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -49,6 +50,13 @@ const GpuMesh* GpuMeshCache::Resolve(const assets::MeshPtr& mesh) {
     }
     const assets::MeshData& m = *mesh;
     const std::size_t n = m.positions.size();
+    const std::size_t bytes = n * sizeof(GpuVertex) + m.indices.size() * sizeof(std::uint32_t);
+    if (bytesThisFrame_ > 0 && bytesThisFrame_ + bytes > uploadBudgetBytes) {
+        ++deferred_;
+        return nullptr;
+    }
+    bytesThisFrame_ += bytes;
+    const auto started = std::chrono::steady_clock::now();
     std::vector<GpuVertex> v(n);
     const bool hasNormals = m.normals.size() == n, hasUv = m.uv.size() == n, hasUv2 = m.uv2.size() == n;
     const bool hasColours = m.colors.size() == n, skin = m.skinned();
@@ -99,6 +107,7 @@ const GpuMesh* GpuMeshCache::Resolve(const assets::MeshPtr& mesh) {
     e.gpu.indexCount = static_cast<std::uint32_t>(m.indices.size());
     ++uploads_;
     uploadedBytes_ += v.size() * sizeof(GpuVertex) + m.indices.size() * sizeof(std::uint32_t);
+    uploadMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     auto [at, inserted] = entries_.emplace(mesh.get(), e);
     return &at->second.gpu;
 }
@@ -113,6 +122,11 @@ void GpuMeshCache::PointInstances(std::size_t firstInstance) {
 }
 
 void GpuMeshCache::EndFrame() {
+    bytesThisFrame_ = 0;
+    deferredLast_ = deferred_;
+    deferred_ = 0;
+    uploadMsLast_ = uploadMs_;
+    uploadMs_ = 0;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.owner.expired()) {
             Free(it->second.gpu);

@@ -31,13 +31,22 @@ public:
     GpuMeshCache(const GpuMeshCache&) = delete;
     GpuMeshCache& operator=(const GpuMeshCache&) = delete;
 
-    // The GL copy, uploaded now if there is none; null for a mesh without triangles.
+    // At most this many bytes of new meshes go up in one frame (the first always does), so a
+    // big model arriving does not hold up a frame: the rest are drawn from the next frames on.
+    std::size_t uploadBudgetBytes = 2u << 20;
+
+    // The GL copy, uploaded now if there is none; null for a mesh without triangles, and for
+    // one that waits for the next frame's upload budget.
     const GpuMesh* Resolve(const assets::MeshPtr& mesh);
     // Points the per-copy attributes of a mesh's vertex array at `firstInstance` of the bound
     // instance buffer.
     static void PointInstances(std::size_t firstInstance);
-    // Frees the copies of meshes nobody holds any more.
+    // Frees the copies of meshes nobody holds any more; a new upload budget.
     void EndFrame();
+    // Meshes that waited for a later frame's budget in this frame.
+    std::size_t deferred() const { return deferredLast_; }
+    // Main-thread time the last frame spent on uploads (building vertices, handing them to GL).
+    double uploadMilliseconds() const { return uploadMsLast_; }
 
     std::size_t size() const { return entries_.size(); }
     std::uint64_t uploads() const { return uploads_; }
@@ -53,6 +62,9 @@ private:
     std::unordered_map<const assets::MeshData*, Entry> entries_;
     std::uint64_t uploads_ = 0;
     std::uint64_t uploadedBytes_ = 0;
+    std::size_t bytesThisFrame_ = 0;
+    std::size_t deferred_ = 0, deferredLast_ = 0;
+    double uploadMs_ = 0, uploadMsLast_ = 0;
 };
 
 }  // namespace engine::render
