@@ -1,6 +1,8 @@
 // glTF files made here with tinygltf's writer, read back, placed in a scene and drawn.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,18 @@ protected:
         eye.transform().SetPosition({0, 8, -30});
         eye.transform().LookAt({0, 0, 0});
     }
+    // Frames until the worker's result has been handed back (the file is read on a worker, so
+    // real time must pass), for at most a few seconds.
+    template <class Done>
+    bool StepUntil(Done done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     std::unique_ptr<render::OffscreenTarget> target;
     std::unique_ptr<render::Renderer> renderer;
 };
@@ -199,8 +213,7 @@ TEST_F(ModelSceneTest, APlacedModelLoadsOnAWorkerAndADamagedOneDrawsNothing) {
     std::string reason;
     b.finished.Add([&](bool placed, const std::string& why) { failed = !placed; reason = why; });
     b.path = bad.string();
-    for (int i = 0; i < 200 && !failed; ++i) Step();
-    EXPECT_TRUE(failed);
+    EXPECT_TRUE(StepUntil([&] { return failed; }));
     EXPECT_NE(reason.find("not a readable glTF"), std::string::npos) << reason;
     EXPECT_TRUE(Logged(LogLevel::Error, "'bad' is not a readable glTF"));
     EXPECT_TRUE(FindAllInScenes<render::MeshDrawing>().empty());
@@ -211,8 +224,7 @@ TEST_F(ModelSceneTest, APlacedModelLoadsOnAWorkerAndADamagedOneDrawsNothing) {
     SceneObject& fine = *SceneObject::Create("fine");
     auto& f = fine.Add<ModelPlacement>();
     f.path = ok.string();
-    for (int i = 0; i < 200 && !f.placed(); ++i) Step();
-    ASSERT_TRUE(f.placed());
+    ASSERT_TRUE(StepUntil([&] { return f.placed(); }));
     EXPECT_EQ(fine.FindAllBelow<render::MeshDrawing>().size(), 2u);
     Step();
     EXPECT_GT(renderer->scene().stats().objectsSubmitted, 0u);
