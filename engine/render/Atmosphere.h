@@ -20,4 +20,6 @@ public:
     float fogEnd = 120.0f;
 };
 
+ENGINE_COMPONENT(Atmosphere, ambientIntensity, fog, fogStart, fogEnd);
+
 }  // namespace engine::render

@@ -66,4 +66,6 @@ private:
     mutable assets::Bounds worldBounds_;
 };
 
+ENGINE_COMPONENT(MeshDrawing, castShadows, receiveShadows, lightmapIndex, lightmapScaleOffset);
+
 }  // namespace engine::render

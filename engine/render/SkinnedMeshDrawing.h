@@ -20,4 +20,6 @@ protected:
     float BoundsMargin() const override { return boundsMargin; }
 };
 
+ENGINE_COMPONENT(SkinnedMeshDrawing, castShadows, receiveShadows, boundsMargin);
+
 }  // namespace engine::render

@@ -21,4 +21,6 @@ public:
     float shadowBias = 0.0015f;     // in the shadow map's depth, against surfaces shadowing themselves
 };
 
+ENGINE_COMPONENT(Sunlight, intensity, castShadows, shadowStrength, shadowDistance, shadowResolution, shadowBias);
+
 }  // namespace engine::render
