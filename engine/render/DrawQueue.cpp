@@ -20,6 +20,7 @@ const camera::Material& DrawQueue::DefaultMaterial() {
 
 void DrawQueue::Collect(const ViewSetup& view) {
     items_.clear();
+    keys_.clear();
     batches_.clear();
     instances_.clear();
     submitted_ = culled_ = 0;
@@ -45,34 +46,39 @@ void DrawQueue::Collect(const ViewSetup& view) {
         for (std::uint32_t p = 0; p < mesh->parts.size(); ++p) {
             const camera::Material* m = d->MaterialForPart(p);
             if (!m) m = &DefaultMaterial();
-            std::uint64_t order = 0;
+            // The mesh's address and the part number tell parts apart within a material.
+            const std::uint64_t second = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(mesh)) << 16) | (p & 0xFFFFu);
+            const auto item = static_cast<std::uint32_t>(items_.size());
             if (view.shadowCasters) {
                 if (m->transparent) continue;
-                order = skinned ? 1 : 0;
-                items_.push_back({order, mesh, p, d, m, nullptr});
+                items_.push_back({mesh, p, d, m, nullptr});
+                keys_.push_back({skinned ? 1u : 0u, second, item, false});
                 continue;
             }
+            std::uint64_t first = 0;
             if (m->transparent) {
                 // Far to near: the larger the distance, the earlier.
                 const float depth = std::max(0.0f, glm::dot(bounds.Centre() - view.eye, view.forward));
-                order = (std::uint64_t{1} << 63) | (0xFFFFFFFFu - std::bit_cast<std::uint32_t>(depth));
+                first = (std::uint64_t{1} << 63) | (0xFFFFFFFFu - std::bit_cast<std::uint32_t>(depth));
             } else {
                 const std::uint64_t variant = (skinned ? kSkinnedBit : 0u) | (m->shading == camera::Shading::Unlit ? kUnlitBit : 0u) |
                                               (lightmap ? kLightmapBit : 0u);
-                order = variant << 56 | (m->id() & ((std::uint64_t{1} << 56) - 1));
+                // A lightmap is the drawing's picture of the current set: its index names it.
+                const std::uint64_t map = lightmap ? static_cast<std::uint64_t>(std::min(d->lightmapIndex, 254) + 1) : 0u;
+                first = variant << 56 | map << 48 | (m->id() & ((std::uint64_t{1} << 48) - 1));
             }
-            items_.push_back({order, mesh, p, d, m, lightmap});
+            items_.push_back({mesh, p, d, m, lightmap});
+            keys_.push_back({first, second, item, m->transparent});
         }
     }
-    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-        if (a.order != b.order) return a.order < b.order;
-        if (a.lightmap != b.lightmap) return std::less<>()(a.lightmap ? a.lightmap->get() : nullptr, b.lightmap ? b.lightmap->get() : nullptr);
-        if (a.meshKey != b.meshKey) return std::less<>()(a.meshKey, b.meshKey);
-        return a.part < b.part;
+    std::sort(keys_.begin(), keys_.end(), [](const SortKey& a, const SortKey& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
-    instances_.reserve(items_.size() * GpuMeshCache::kInstanceFloats);
-    for (const Item& it : items_) {
-        const bool transparent = (it.order >> 63) != 0;
+    instances_.resize(items_.size() * GpuMeshCache::kInstanceFloats);
+    float* out = instances_.data();
+    for (const SortKey& key : keys_) {
+        const Item& it = items_[key.item];
+        const bool transparent = key.transparent;
         const bool skinned = it.drawing->skinned() && it.meshKey->skinned();
         DrawBatch3D* last = batches_.empty() ? nullptr : &batches_.back();
         const bool joins = last && !transparent && !last->transparent && last->mesh->get() == it.meshKey &&
@@ -87,18 +93,18 @@ void DrawQueue::Collect(const ViewSetup& view) {
             b.lightmap = it.lightmap;
             b.skinned = skinned;
             b.transparent = transparent;
-            b.firstInstance = static_cast<std::uint32_t>(instances_.size() / GpuMeshCache::kInstanceFloats);
+            b.firstInstance = static_cast<std::uint32_t>((out - instances_.data()) / GpuMeshCache::kInstanceFloats);
             batches_.push_back(b);
             last = &batches_.back();
         }
         ++last->instanceCount;
         const glm::mat4& m = it.drawing->transform().LocalToWorld();
-        const float* f = &m[0][0];
-        instances_.insert(instances_.end(), f, f + 16);
-        const glm::vec4& area = it.drawing->lightmapScaleOffset;
-        instances_.insert(instances_.end(), {area.x, area.y, area.z, area.w});
-        instances_.insert(instances_.end(), {static_cast<float>(std::max(0, it.drawing->paletteRow_)),
-                                             it.drawing->receiveShadows ? 1.0f : 0.0f, 0.0f, 0.0f});
+        std::memcpy(out, &m[0][0], 16 * sizeof(float));
+        std::memcpy(out + 16, &it.drawing->lightmapScaleOffset[0], 4 * sizeof(float));
+        out[20] = static_cast<float>(std::max(0, it.drawing->paletteRow_));
+        out[21] = it.drawing->receiveShadows ? 1.0f : 0.0f;
+        out[22] = out[23] = 0.0f;
+        out += GpuMeshCache::kInstanceFloats;
     }
 }
 

@@ -57,15 +57,23 @@ public:
 
 private:
     struct Item {
-        std::uint64_t order;  // shader, lightmap and material, or the distance for transparent parts
         const assets::MeshData* meshKey;
         std::uint32_t part;
         const MeshDrawing* drawing;
         const camera::Material* material;
         const std::shared_ptr<const graphics::Texture>* lightmap;
     };
+    // Sorted instead of the items themselves (a third of the bytes to move): the first key
+    // holds shader, lightmap and material (or the distance of a transparent part), the
+    // second the mesh and its part.
+    struct SortKey {
+        std::uint64_t first, second;
+        std::uint32_t item;
+        bool transparent;
+    };
 
     std::vector<Item> items_;
+    std::vector<SortKey> keys_;
     std::vector<DrawBatch3D> batches_;
     std::vector<float> instances_;
     std::size_t submitted_ = 0, culled_ = 0;
