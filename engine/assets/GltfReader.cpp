@@ -316,6 +316,7 @@ Status Converter::Materials() {
         auto mat = std::make_shared<camera::Material>(unlit ? "Unlit" : "Lit", c);
         mat->shading = unlit ? camera::Shading::Unlit : camera::Shading::Lit;
         mat->transparent = m.alphaMode == "BLEND";
+        mat->twoSided = m.doubleSided;
         const int t = m.pbrMetallicRoughness.baseColorTexture.index;
         if (t >= 0) {
             if (static_cast<std::size_t>(t) >= model_->textures.size())

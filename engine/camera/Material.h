@@ -45,6 +45,8 @@ public:
     // Blended over what is behind it, by the colour's (and picture's) alpha; drawn after the
     // opaque surfaces, far to near.
     bool transparent = false;
+    // Both sides drawn (a sheet of paper, a leaf); otherwise faces turned away are skipped.
+    bool twoSided = false;
     // Multiplied with the colour and the vertex colours; none is white.
     std::shared_ptr<const graphics::Texture> texture;
     // How far the sun's light wraps round past the edge facing away (0 hard, 1 all round).
@@ -67,6 +69,7 @@ private:
     void CopySettings(const Material& o) {
         shading = o.shading;
         transparent = o.transparent;
+        twoSided = o.twoSided;
         texture = o.texture;
         wrap = o.wrap;
         bands = o.bands;

@@ -26,8 +26,6 @@ Status ScenePass::Draw(const DrawQueue& queue, const glm::mat4& viewProjection, 
     glDepthFunc(GL_LEQUAL);
     // Back faces are dropped in the cameras' passes; the sun's pass keeps them, so thin
     // surfaces (a sheet, a leaf) cast shadows from either side.
-    if (depthOnly) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, textures.shadowMap);
@@ -39,7 +37,7 @@ Status ScenePass::Draw(const DrawQueue& queue, const glm::mat4& viewProjection, 
     const SceneProgram* program = nullptr;
     const camera::Material* material = nullptr;
     const std::shared_ptr<const graphics::Texture>* lightmap = nullptr;
-    int blending = -1;
+    int blending = -1, culling = -1;
     unsigned boundTexture = ~0u;
     for (const DrawBatch3D& b : queue.batches()) {
         const GpuMesh* gpu = meshes_.Resolve(*b.mesh);
@@ -93,12 +91,17 @@ Status ScenePass::Draw(const DrawQueue& queue, const glm::mat4& viewProjection, 
                 glEnable(GL_BLEND);
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
                 glDepthMask(GL_FALSE);
-                glDisable(GL_CULL_FACE);
             } else {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
-                if (!depthOnly) glEnable(GL_CULL_FACE);
             }
+        }
+        // See-through and two-sided surfaces show their back faces too.
+        const int cull = !depthOnly && !b.transparent && !m.twoSided ? 1 : 0;
+        if (cull != culling) {
+            culling = cull;
+            if (cull) glEnable(GL_CULL_FACE);
+            else glDisable(GL_CULL_FACE);
         }
         glBindVertexArray(gpu->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);

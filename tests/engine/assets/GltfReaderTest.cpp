@@ -26,6 +26,7 @@ test::GltfWriter Sample() {
     test::GltfWriter w;
     const int red = w.Material({1, 0, 0, 1});
     const int blue = w.Material({0, 0, 1, 0.5f}, true);
+    w.model.materials[static_cast<std::size_t>(red)].doubleSided = true;
     MeshData box = test::Box(glm::vec3(1));
     box.parts = {{0, 18}, {18, 18}};
     const int boxMesh = w.Mesh(box, {red, blue}, "box");
@@ -63,6 +64,8 @@ TEST(GltfReader, ReadsMeshesMaterialsNodesSkinsAndClips) {
         ASSERT_EQ(m.materials.size(), 2u);
         EXPECT_EQ(m.materials[0]->color().r, 1.0f);
         EXPECT_TRUE(m.materials[1]->transparent);
+        EXPECT_TRUE(m.materials[0]->twoSided);
+        EXPECT_FALSE(m.materials[1]->twoSided);
         ASSERT_EQ(m.nodes.size(), 4u);
         EXPECT_EQ(m.nodes[0].name, "body");
         EXPECT_EQ(m.nodes[0].position, glm::vec3(1, 2, 3));
