@@ -11,8 +11,8 @@ namespace engine::render {
 
 class Atmosphere : public Component {
 public:
-    graphics::Color skyColor{0.55f, 0.62f, 0.75f, 1.0f};
-    graphics::Color groundColor{0.32f, 0.28f, 0.24f, 1.0f};
+    graphics::Color skyColor{0.46f, 0.52f, 0.64f, 1.0f};
+    graphics::Color groundColor{0.28f, 0.25f, 0.22f, 1.0f};
     float ambientIntensity = 1.0f;
     bool fog = false;
     graphics::Color fogColor{0.78f, 0.85f, 0.95f, 1.0f};

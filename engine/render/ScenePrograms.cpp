@@ -133,6 +133,11 @@ void main() {
     float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 3.0) * uShading.z;
     vec3 colour = base.rgb * light + uRimColor.rgb * rim;
 #endif
+#ifndef UNLIT
+    // A soft shoulder instead of a hard clip where sun and sky add up past white, so bright
+    // colours stay colours rather than washing out.
+    colour = mix(colour, 0.8 + 0.2 * (1.0 - exp(-(colour - 0.8) * 5.0)), step(0.8, colour));
+#endif
     float dist = length(uCameraPosition - vWorld);
     float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
     outColor = vec4(mix(colour, uFogColor, f), base.a);

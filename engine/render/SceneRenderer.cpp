@@ -93,7 +93,16 @@ void SceneRenderer::UploadPalettes() {
         }
     }
     if (rows == 0) return;
+    // Nothing went up when every palette is as it was (same drawings, same versions).
+    paletteStamp_.clear();
+    for (MeshDrawing* d : MeshDrawing::Running()) {
+        if (d->paletteRow_ < 0) continue;
+        const auto* pose = static_cast<SkinnedMeshDrawing*>(d)->pose();
+        paletteStamp_.emplace_back(pose, pose ? pose->version : 0);
+    }
     const int width = joints * 4;
+    if (width == paletteWidth_ && rows == paletteRows_ && paletteStamp_ == lastPaletteStamp_) return;
+    lastPaletteStamp_.swap(paletteStamp_);
     palettes_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 4, 0.0f);
     for (MeshDrawing* d : MeshDrawing::Running()) {
         if (d->paletteRow_ < 0) continue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -77,6 +78,7 @@ private:
     DrawQueue queue_, shadowQueue_;
     PassTextures small_;
     std::vector<float> palettes_;
+    std::vector<std::pair<const void*, std::uint64_t>> paletteStamp_, lastPaletteStamp_;
     int paletteWidth_ = 0, paletteRows_ = 0;
     SceneStats stats_;
 };

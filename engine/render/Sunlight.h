@@ -13,7 +13,7 @@ namespace engine::render {
 class Sunlight : public Component {
 public:
     graphics::Color color{1.0f, 0.96f, 0.88f, 1.0f};
-    float intensity = 1.0f;
+    float intensity = 0.85f;
     bool castShadows = true;
     float shadowStrength = 0.75f;   // 1: no sunlight in shadow; 0: shadows invisible
     float shadowDistance = 40.0f;   // shadows are kept this far from the camera
