@@ -155,6 +155,7 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
     base.fog = {a.fogStart, a.fogEnd, a.fog ? 1.0f : 0.0f, 0.0f};
     base.fogColor = Rgb(a.fogColor);
     UploadPalettes();
+    overlay_.Gather();
     pass_.ResetCounts();
     overlay_.ResetCounts();
 

@@ -14,6 +14,8 @@
 
 namespace engine::camera {
 class Camera;
+class LineDrawing;
+class WorldText;
 }
 
 namespace engine::render {
@@ -30,6 +32,8 @@ public:
     WorldOverlay(const WorldOverlay&) = delete;
     WorldOverlay& operator=(const WorldOverlay&) = delete;
 
+    // The running world texts and depth-tested lines, found once per frame.
+    void Gather();
     // The text and lines one camera sees (culling mask by layer).
     void Build(const camera::Camera& view);
     bool empty() const { return tested_.empty() && onTop_.empty(); }
@@ -53,6 +57,8 @@ private:
     void Upload(const std::vector<Vertex>& v);
 
     TextShaper& text_;
+    std::vector<const camera::WorldText*> texts_;
+    std::vector<const camera::LineDrawing*> lines_;
     std::vector<Vertex> tested_, onTop_;
     unsigned vao_ = 0, vbo_ = 0;
     std::size_t vboBytes_ = 0;
