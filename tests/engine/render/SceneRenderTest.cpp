@@ -13,6 +13,8 @@
 #include "engine/camera/LineDrawing.h"
 #include "engine/camera/WorldText.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedDevice.h"
 #include "engine/render/Atmosphere.h"
 #include "engine/render/LightmapSets.h"
 #include "engine/render/MeshDrawing.h"
@@ -20,6 +22,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SkinnedMeshDrawing.h"
 #include "engine/render/Sunlight.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ScreenRect.h"
 #include "tests/engine/assets/TestModels.h"
 #include "tests/support/Harness.h"
 
@@ -291,6 +296,30 @@ TEST_F(SceneRenderTest, CamerasDrawInOrderIntoTheirViewportsWithTheirClearFlags)
     inset.clearFlags = camera::ClearFlags::DepthOnly;  // draws over the first camera's picture
     shot = Shot();
     EXPECT_EQ(shot->GetPixel(190, 50), (Color32{0, 0, 255, 255}));
+}
+
+TEST_F(SceneRenderTest, TheUiIsDrawnOverTheWorld) {
+    auto device = std::make_shared<input::ScriptedDevice>();
+    device->SetScreen({200, 100});
+    input::Input::UseDevice(device);
+    Open({200, 100});
+    Sun(glm::vec3(0, 0, 1));
+    LookFrom({0, 0, -5}, {0, 0, 0});
+    Thing("box", test::Box(glm::vec3(3)), glm::vec3(0), Color(1, 0, 0));
+    SceneObject& canvas = ui::ScreenRect::Create("canvas").sceneObject();
+    canvas.Add<ui::Canvas>();
+    auto& r = ui::ScreenRect::Create("panel", &canvas.transform());
+    r.SetAnchors({0, 0}, {0, 0});
+    r.SetPivot({0, 0});
+    r.SetAnchorOffset({10, 10});
+    r.SetExtraSize({40, 30});
+    r.sceneObject().Add<ui::Image>().SetColor(Color(0, 1, 0, 1));
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->GetPixel(20, 100 - 1 - 20), (Color32{0, 255, 0, 255}));  // the panel
+    const Color32 world = shot->GetPixel(120, 50);
+    EXPECT_GT(world.r, 100);  // the box around it
+    EXPECT_LT(world.g, 60);
 }
 
 // A small friendly scene: a floor, shapes in the picture-book light (banded, rim), their
