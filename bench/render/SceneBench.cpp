@@ -79,8 +79,8 @@ struct Scene3D {
     }
 };
 
-// Cull + collect + submit on the main thread (the GL finishes the work on its own threads).
-void BM_SceneCpu(benchmark::State& state) {
+// A whole frame submitted, counted as the CPU of every thread of the process (the GL's too).
+void BM_SceneAllThreadsCpu(benchmark::State& state) {
     Scene3D s(state, static_cast<int>(state.range(0)));
     if (!s.ok) return;
     s.renderer->scene().shadows = true;
@@ -95,8 +95,10 @@ void BM_SceneCpu(benchmark::State& state) {
     state.counters["submitted"] = static_cast<double>(st.objectsSubmitted);
     state.counters["culled"] = static_cast<double>(st.objectsCulled);
 }
-BENCHMARK(BM_SceneCpu)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SceneAllThreadsCpu)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// Cull + collect + submit as this (the main) thread's CPU time. llvmpipe runs its vertex stage
+// on the thread that calls it, inside the draw calls, so this counts that work too.
 void BM_SceneCpuMainThread(benchmark::State& state) {
     Scene3D s(state, static_cast<int>(state.range(0)));
     if (!s.ok) return;

@@ -460,14 +460,10 @@ Status Renderer::RenderFrame() {
     if (s) {
         const glm::ivec2 size = target_.size();
         Collect(frame_, size);
-        // The whole frame is wiped first: cameras wipe only their own viewports.
-        glDisable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
-        glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         bool drew3d = false;
         s = scene_->Draw(size, clearColor, atlasTexture_, [this] { UploadGlyphs(); }, drew3d);
-        if (s) s = Submit(frame_, size, false);
+        // Without a camera the 2D pass wipes the frame itself.
+        if (s) s = Submit(frame_, size, !drew3d);
         if (s) target_.Present();
     }
     if (!s) {

@@ -137,6 +137,19 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
     if (Status s = MakeSmallTextures(); !s) return s;
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    // Cameras wipe only their own viewports: the frame is wiped first unless the first camera
+    // wipes all of it anyway.
+    const camera::Camera& first = *cams.front();
+    const bool wipesAll = first.clearFlags == camera::ClearFlags::ColourAndDepth && first.viewport.x <= 0 &&
+                          first.viewport.y <= 0 && first.viewport.x + first.viewport.width >= 1 &&
+                          first.viewport.y + first.viewport.height >= 1;
+    if (!wipesAll) {
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     const LightmapSets* lightmaps = FirstRunning<LightmapSets>();
     const Sunlight* sun = FirstRunning<Sunlight>();

@@ -52,8 +52,9 @@ public:
     bool shadows = true;
 
     // Draws every running camera into the framebuffer bound now (which it binds again after
-    // the shadow pass). `uploadGlyphs` puts glyphs placed while building text into the atlas.
-    // False in `drew` when no camera runs: nothing was touched.
+    // the shadow pass), the parts no camera wipes in `clearColor`. `uploadGlyphs` puts glyphs
+    // placed while building text into the atlas. False in `drew` when no camera runs: nothing
+    // was touched.
     Status Draw(glm::ivec2 size, const graphics::Color& clearColor, unsigned atlas, const std::function<void()>& uploadGlyphs,
                 bool& drew);
 
