@@ -387,67 +387,77 @@ Status Converter::Skins() {
     return Ok();
 }
 
+// One part's vertex streams as read, before the mesh's streams are put together.
+struct PartStreams {
+    std::size_t base = 0, count = 0;  // where its vertices start in the mesh, how many
+    std::map<std::string, int> attributes;
+    std::vector<glm::vec4> normals, uv, uv2, colours, joints, weights;
+};
+
+struct MeshStreams {
+    std::vector<PartStreams> parts;
+    bool normals = false, uv = false, uv2 = false, colours = false, skin = false;
+};
+
+// The part's vertices appended to the mesh, or those of an earlier part with the very same
+// attributes (one set of vertices drawn with several materials): the vertex range to index.
+Result<std::pair<std::size_t, std::size_t>> AppendVertices(const tinygltf::Model& g, const tinygltf::Primitive& prim,
+                                                           const std::string& what, MeshData& mesh, MeshStreams& all) {
+    for (const PartStreams& earlier : all.parts)
+        if (earlier.attributes == prim.attributes) return std::make_pair(earlier.base, earlier.count);
+    auto attr = [&](const char* key) {
+        auto it = prim.attributes.find(key);
+        return it == prim.attributes.end() ? -1 : it->second;
+    };
+    if (attr("POSITION") < 0) return Fail(what + " has no positions");
+    auto positions = ReadVectors(g, attr("POSITION"), what + "'s positions", 3);
+    if (!positions) return positions.failure();
+    PartStreams part;
+    part.base = mesh.positions.size();
+    part.count = positions->size();
+    part.attributes = prim.attributes;
+    auto stream = [&](const char* key, int minimum, std::vector<glm::vec4>& into, bool& any, glm::vec4 fill) -> Status {
+        if (attr(key) < 0) return Ok();
+        auto v = ReadVectors(g, attr(key), what + "'s " + key, minimum, fill);
+        if (!v) return v.failure();
+        if (v->size() != part.count)
+            return Fail(what + "'s " + key + " has " + std::to_string(v->size()) + " entries for " + std::to_string(part.count) +
+                        " positions");
+        into = std::move(*v);
+        any = true;
+        return Ok();
+    };
+    if (Status s = stream("NORMAL", 3, part.normals, all.normals, glm::vec4(0)); !s) return s.failure();
+    if (Status s = stream("TEXCOORD_0", 2, part.uv, all.uv, glm::vec4(0)); !s) return s.failure();
+    if (Status s = stream("TEXCOORD_1", 2, part.uv2, all.uv2, glm::vec4(0)); !s) return s.failure();
+    if (Status s = stream("COLOR_0", 3, part.colours, all.colours, glm::vec4(1)); !s) return s.failure();
+    bool skinHere = false, weights = false;
+    if (Status s = stream("JOINTS_0", 4, part.joints, skinHere, glm::vec4(0)); !s) return s.failure();
+    if (skinHere) {
+        if (Status s = stream("WEIGHTS_0", 4, part.weights, weights, glm::vec4(0)); !s) return s.failure();
+        if (!weights) return Fail(what + " has joints without weights");
+        all.skin = true;
+    }
+    for (const glm::vec4& v : *positions) mesh.positions.push_back(MirrorPoint(glm::vec3(v)));
+    const auto range = std::make_pair(part.base, part.count);
+    all.parts.push_back(std::move(part));
+    return range;
+}
+
 Result<int> Converter::MeshFor(int gltfMesh, int skin) {
     if (auto it = meshes_.find({gltfMesh, skin}); it != meshes_.end()) return it->second;
     const tinygltf::Mesh& src = g_.meshes[static_cast<std::size_t>(gltfMesh)];
     auto mesh = std::make_shared<MeshData>();
     mesh->name = src.name.empty() ? "mesh" + std::to_string(gltfMesh) : src.name;
     std::vector<int> materials;
-    bool anyNormals = false, anyUv = false, anyUv2 = false, anyColours = false, anySkin = false;
-    struct Streams {
-        std::vector<glm::vec4> normals, uv, uv2, colours, joints, weights;
-    };
-    std::vector<std::pair<std::size_t, Streams>> pending;  // vertex base, its streams
-    std::vector<std::pair<std::map<std::string, int>, std::pair<std::size_t, std::size_t>>> sharedVertices;
+    MeshStreams streams;
     for (std::size_t p = 0; p < src.primitives.size(); ++p) {
         const tinygltf::Primitive& prim = src.primitives[p];
         const std::string what = "mesh '" + mesh->name + "' part " + std::to_string(p);
         if (prim.mode != -1 && prim.mode != TINYGLTF_MODE_TRIANGLES) continue;  // points and lines are not drawn
-        auto attr = [&](const char* key) {
-            auto it = prim.attributes.find(key);
-            return it == prim.attributes.end() ? -1 : it->second;
-        };
-        if (attr("POSITION") < 0) return Fail(what + " has no positions");
-        // Parts that share their vertices (one set, several materials) share them here too.
-        std::size_t base = mesh->positions.size(), count = 0;
-        bool shared = false;
-        for (const auto& [attributes, at] : sharedVertices)
-            if (attributes == prim.attributes) {
-                base = at.first;
-                count = at.second;
-                shared = true;
-            }
-        if (!shared) {
-        auto positions = ReadVectors(g_, attr("POSITION"), what + "'s positions", 3);
-        if (!positions) return positions.failure();
-        count = positions->size();
-        Streams streams;
-        auto stream = [&](const char* key, int minimum, std::vector<glm::vec4>& into, bool& any, glm::vec4 fill) -> Status {
-            if (attr(key) < 0) return Ok();
-            auto v = ReadVectors(g_, attr(key), what + "'s " + key, minimum, fill);
-            if (!v) return v.failure();
-            if (v->size() != count) return Fail(what + "'s " + key + " has " + std::to_string(v->size()) + " entries for " +
-                                                std::to_string(count) + " positions");
-            into = std::move(*v);
-            any = true;
-            return Ok();
-        };
-        if (Status s = stream("NORMAL", 3, streams.normals, anyNormals, glm::vec4(0)); !s) return s.failure();
-        if (Status s = stream("TEXCOORD_0", 2, streams.uv, anyUv, glm::vec4(0)); !s) return s.failure();
-        if (Status s = stream("TEXCOORD_1", 2, streams.uv2, anyUv2, glm::vec4(0)); !s) return s.failure();
-        if (Status s = stream("COLOR_0", 3, streams.colours, anyColours, glm::vec4(1)); !s) return s.failure();
-        bool skinHere = false;
-        if (Status s = stream("JOINTS_0", 4, streams.joints, skinHere, glm::vec4(0)); !s) return s.failure();
-        if (skinHere) {
-            bool w = false;
-            if (Status s = stream("WEIGHTS_0", 4, streams.weights, w, glm::vec4(0)); !s) return s.failure();
-            if (!w) return Fail(what + " has joints without weights");
-            anySkin = true;
-        }
-        for (const glm::vec4& v : *positions) mesh->positions.push_back(MirrorPoint(glm::vec3(v)));
-        sharedVertices.emplace_back(prim.attributes, std::make_pair(base, count));
-        pending.emplace_back(base, std::move(streams));
-        }
+        auto range = AppendVertices(g_, prim, what, *mesh, streams);
+        if (!range) return range.failure();
+        const auto [base, count] = *range;
         std::vector<std::uint32_t> indices;
         if (prim.indices >= 0) {
             auto v = Access(g_, prim.indices, what + "'s indices");
@@ -475,18 +485,17 @@ Result<int> Converter::MeshFor(int gltfMesh, int skin) {
     }
     // Streams that some parts have are given to all, with neutral values where missing.
     const std::size_t total = mesh->positions.size();
-    if (anyNormals) mesh->normals.assign(total, glm::vec3(0));
-    if (anyUv) mesh->uv.assign(total, glm::vec2(0));
-    if (anyUv2) mesh->uv2.assign(total, glm::vec2(0));
-    if (anyColours) mesh->colors.assign(total, glm::vec4(1));
-    if (anySkin) {
+    if (streams.normals) mesh->normals.assign(total, glm::vec3(0));
+    if (streams.uv) mesh->uv.assign(total, glm::vec2(0));
+    if (streams.uv2) mesh->uv2.assign(total, glm::vec2(0));
+    if (streams.colours) mesh->colors.assign(total, glm::vec4(1));
+    if (streams.skin) {
         mesh->joints.assign(total, glm::u16vec4(0));
         mesh->weights.assign(total, glm::vec4(1, 0, 0, 0));
     }
     const std::vector<int>* remap = skin >= 0 ? &jointRemap_[static_cast<std::size_t>(skin)] : nullptr;
-    for (std::size_t k = 0; k < pending.size(); ++k) {
-        const std::size_t base = pending[k].first;
-        const Streams& s = pending[k].second;
+    for (const PartStreams& s : streams.parts) {
+        const std::size_t base = s.base;
         for (std::size_t i = 0; i < s.normals.size(); ++i) {
             const glm::vec3 n = MirrorPoint(glm::vec3(s.normals[i]));
             const float len = glm::length(n);
