@@ -144,6 +144,16 @@ TEST(GltfReader, ExternalFilesAreReadOnlyFromTheModelsFolder) {
     // The file outside exists, but the reader does not see it.
     ASSERT_FALSE(read);
     EXPECT_NE(read.error().find("../secret.bin"), std::string::npos) << read.error();
+
+    // The same bytes beside the model, named by a plain relative name, are read.
+    fs::create_directories(dir / "parts");
+    fs::copy_file(fs::path(h.dataDir()) / "secret.bin", dir / "parts" / "body.bin");
+    std::string inside = json;
+    inside.replace(inside.find("../secret.bin"), std::string("../secret.bin").size(), "parts/body.bin");
+    { std::ofstream(dir / "inside.gltf") << inside; }
+    auto fine = GltfReader::ReadFile((dir / "inside.gltf").string());
+    ASSERT_TRUE(fine) << fine.error();
+    EXPECT_EQ((*fine)->meshes.size(), 2u);
 }
 
 class ModelSceneTest : public test::EngineTest {

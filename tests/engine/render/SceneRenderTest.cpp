@@ -298,6 +298,32 @@ TEST_F(SceneRenderTest, CamerasDrawInOrderIntoTheirViewportsWithTheirClearFlags)
     EXPECT_EQ(shot->GetPixel(190, 50), (Color32{0, 0, 255, 255}));
 }
 
+TEST_F(SceneRenderTest, FogHidesTheFarEdgeAndSeeThroughSurfacesBlendFarToNear) {
+    Open();
+    auto& sun = Sun(glm::vec3(0, 0, 1));
+    sun.castShadows = false;
+    auto& air = *FindInScenes<Atmosphere>();
+    air.fog = true;
+    air.fogColor = Color(0, 1, 0);
+    air.fogStart = 20;
+    air.fogEnd = 40;
+    LookFrom({0, 0, -10}, {0, 0, 0});
+    Thing("far", test::Box(glm::vec3(8)), glm::vec3(10, 0, 60), Color(1, 0, 0));
+    // Two see-through sheets over each other, the nearer one blue: blue must end up on top
+    // whatever order they were made in.
+    auto& nearSheet = Thing("near", test::Box(glm::vec3(1, 1, 0.01f)), glm::vec3(-2, 0, 0), Color(0, 0, 1, 0.5f));
+    auto& farSheet = Thing("behind", test::Box(glm::vec3(1, 1, 0.01f)), glm::vec3(-2, 0, 1), Color(1, 0, 0, 0.5f));
+    for (MeshDrawing* d : {&nearSheet, &farSheet}) {
+        d->materials[0]->transparent = true;
+        d->materials[0]->shading = camera::Shading::Unlit;
+    }
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(AtWorld(*shot, {10, 0, 52}), (Color32{0, 255, 0, 255}));  // wholly in the fog
+    const Color32 sheets = AtWorld(*shot, {-2, 0, -0.02f});
+    EXPECT_GT(sheets.b, sheets.r + 40) << int(sheets.r) << " " << int(sheets.b);
+}
+
 TEST_F(SceneRenderTest, TheUiIsDrawnOverTheWorld) {
     auto device = std::make_shared<input::ScriptedDevice>();
     device->SetScreen({200, 100});
