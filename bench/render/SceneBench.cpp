@@ -129,7 +129,7 @@ void BM_SceneCollect(benchmark::State& state) {
         v.forward = cam->transform().Forward();
         view.Collect(v);
         render::ViewSetup l;
-        l.viewProjection = render::ShadowPass::LightMatrix(*sun, *cam, aspect, sun->shadowResolution);
+        l.viewProjection = render::ShadowPass::LightMatrix(*sun, *cam, aspect, sun->shadowMapSize);
         l.shadowCasters = true;
         shadow.Collect(l);
         benchmark::DoNotOptimize(view.batches().data());

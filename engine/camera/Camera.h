@@ -26,7 +26,7 @@ struct ViewportRect {
 };
 
 // What a camera wipes in its part of the screen before it draws.
-enum class ClearFlags : uint8_t {
+enum class ScreenWipe : uint8_t {
     ColourAndDepth,  // its background (or the renderer's clear colour) and depth
     DepthOnly,       // keeps what cameras before it drew, draws over it
     Nothing,
@@ -48,11 +48,11 @@ public:
     ViewportRect viewport;
     float drawOrder = 0;        // cameras draw from the lowest order up
     std::optional<float> fixedAspect;  // width ÷ height; otherwise the viewport's pixel shape
-    ClearFlags clearFlags = ClearFlags::ColourAndDepth;
+    ScreenWipe wipe = ScreenWipe::ColourAndDepth;
     std::optional<graphics::Color> background;  // none: the renderer's clear colour
     // Objects on layer n are drawn when bit n is set (layers 0..31).
-    uint32_t cullingMask = 0xFFFFFFFFu;
-    bool Sees(int layer) const { return layer >= 0 && layer < 32 && (cullingMask >> layer & 1u) != 0; }
+    uint32_t seenLayers = 0xFFFFFFFFu;
+    bool Sees(int layer) const { return layer >= 0 && layer < 32 && (seenLayers >> layer & 1u) != 0; }
 
     // The enabled camera on an active object tagged "MainCamera", lowest draw order first;
     // null when there is none.

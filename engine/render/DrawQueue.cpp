@@ -30,7 +30,7 @@ void DrawQueue::Collect(const ViewSetup& view) {
         if (!mesh || mesh->parts.empty()) continue;
         const int layer = d->sceneObject().layer();
         if (layer < 0 || layer >= 32 || !(view.layerMask >> layer & 1u)) continue;
-        if (view.shadowCasters && !d->castShadows) continue;
+        if (view.shadowCasters && !d->castsShadows) continue;
         const assets::Bounds& bounds = d->WorldBounds();
         if (!frustum.Touches(bounds)) {
             ++culled_;
@@ -38,8 +38,8 @@ void DrawQueue::Collect(const ViewSetup& view) {
         }
         ++submitted_;
         const std::shared_ptr<const graphics::Texture>* lightmap = nullptr;
-        if (!view.shadowCasters && d->lightmapIndex >= 0 && view.lightmaps) {
-            const auto& map = view.lightmaps->MapFor(d->lightmapIndex);
+        if (!view.shadowCasters && d->lightmapPicture >= 0 && view.lightmaps) {
+            const auto& map = view.lightmaps->MapFor(d->lightmapPicture);
             if (map) lightmap = &map;
         }
         const bool skinned = d->skinned() && mesh->skinned();
@@ -64,7 +64,7 @@ void DrawQueue::Collect(const ViewSetup& view) {
                 const std::uint64_t variant = (skinned ? kSkinnedBit : 0u) | (m->shading == camera::Shading::Unlit ? kUnlitBit : 0u) |
                                               (lightmap ? kLightmapBit : 0u);
                 // A lightmap is the drawing's picture of the current set: its index names it.
-                const std::uint64_t map = lightmap ? static_cast<std::uint64_t>(std::min(d->lightmapIndex, 254) + 1) : 0u;
+                const std::uint64_t map = lightmap ? static_cast<std::uint64_t>(std::min(d->lightmapPicture, 254) + 1) : 0u;
                 first = variant << 56 | map << 48 | (m->id() & ((std::uint64_t{1} << 48) - 1));
             }
             items_.push_back({mesh, p, d, m, lightmap});
@@ -100,9 +100,9 @@ void DrawQueue::Collect(const ViewSetup& view) {
         ++last->instanceCount;
         const glm::mat4& m = it.drawing->transform().LocalToWorld();
         std::memcpy(out, &m[0][0], 16 * sizeof(float));
-        std::memcpy(out + 16, &it.drawing->lightmapScaleOffset[0], 4 * sizeof(float));
+        std::memcpy(out + 16, &it.drawing->lightmapArea[0], 4 * sizeof(float));
         out[20] = static_cast<float>(std::max(0, it.drawing->paletteRow_));
-        out[21] = it.drawing->receiveShadows ? 1.0f : 0.0f;
+        out[21] = it.drawing->takesShadows ? 1.0f : 0.0f;
         out[22] = out[23] = 0.0f;
         out += GpuMeshCache::kInstanceFloats;
     }

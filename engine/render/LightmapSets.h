@@ -1,6 +1,6 @@
 #pragma once
 // A scene's baked lighting scenarios: named sets of lightmap pictures (a day set, an evening
-// set). Mesh drawings name a picture by index (MeshDrawing::lightmapIndex) and are lit by that
+// set). Mesh drawings name a picture by index (MeshDrawing::lightmapPicture) and are lit by that
 // picture of the current set; switching the set at run time swaps the baked light of the
 // whole scene at once. The first running store in the loaded scenes is used.
 

@@ -19,10 +19,10 @@ MeshDrawing::MeshDrawing(const MeshDrawing& other)
     : Component(other),
       mesh(other.mesh),
       materials(other.materials),
-      castShadows(other.castShadows),
-      receiveShadows(other.receiveShadows),
-      lightmapIndex(other.lightmapIndex),
-      lightmapScaleOffset(other.lightmapScaleOffset) {}
+      castsShadows(other.castsShadows),
+      takesShadows(other.takesShadows),
+      lightmapPicture(other.lightmapPicture),
+      lightmapArea(other.lightmapArea) {}
 
 MeshDrawing::~MeshDrawing() { Leave(); }
 

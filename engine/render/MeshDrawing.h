@@ -25,13 +25,13 @@ public:
 
     assets::MeshPtr mesh;
     std::vector<camera::MaterialPtr> materials;
-    bool castShadows = true;
-    bool receiveShadows = true;
+    bool castsShadows = true;
+    bool takesShadows = true;
     // The picture of the current lightmap set that holds this object's baked light (-1: none,
     // lit by the sun and the ambient light instead), and where in it (scale xy, offset zw of
     // the second UV set).
-    int32_t lightmapIndex = -1;
-    glm::vec4 lightmapScaleOffset{1, 1, 0, 0};
+    int32_t lightmapPicture = -1;
+    glm::vec4 lightmapArea{1, 1, 0, 0};
 
     // Replaces materials[index] by a copy that only this drawing uses, and returns it; null
     // when there is no such material.
@@ -66,6 +66,6 @@ private:
     mutable assets::Bounds worldBounds_;
 };
 
-ENGINE_COMPONENT(MeshDrawing, castShadows, receiveShadows, lightmapIndex, lightmapScaleOffset);
+ENGINE_COMPONENT(MeshDrawing, castsShadows, takesShadows, lightmapPicture, lightmapArea);
 
 }  // namespace engine::render

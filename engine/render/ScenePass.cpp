@@ -62,8 +62,8 @@ Status ScenePass::Draw(const DrawQueue& queue, const glm::mat4& viewProjection, 
             glUniform3fv(program->ground, 1, glm::value_ptr(light.ground));
             glUniform3fv(program->cameraPosition, 1, glm::value_ptr(eye));
             glUniform4fv(program->fog, 1, glm::value_ptr(light.fog));
-            glUniform3fv(program->fogColor, 1, glm::value_ptr(light.fogColor));
-            glUniform4f(program->shadow, light.shadows ? 1.0f : 0.0f, light.shadowTexel, light.shadowBias, light.shadowStrength);
+            glUniform3fv(program->hazeColor, 1, glm::value_ptr(light.hazeColor));
+            glUniform4f(program->shadow, light.shadows ? 1.0f : 0.0f, light.shadowTexel, light.shadowOffset, light.shadowDarkness);
             material = nullptr;
         }
         if (&m != material) {

@@ -21,10 +21,10 @@ struct FrameLight {
     glm::vec3 sunColor{1.0f};
     glm::vec3 sky{0.5f}, ground{0.3f};
     glm::vec4 fog{0.0f};        // start, end, on
-    glm::vec3 fogColor{1.0f};
+    glm::vec3 hazeColor{1.0f};
     bool shadows = false;
     glm::mat4 shadowMatrix{1.0f};
-    float shadowTexel = 0, shadowBias = 0, shadowStrength = 0;
+    float shadowTexel = 0, shadowOffset = 0, shadowDarkness = 0;
 };
 
 struct PassTextures {

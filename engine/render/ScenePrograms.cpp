@@ -249,7 +249,7 @@ Result<const SceneProgram*> ScenePrograms::Get(std::uint32_t bits) {
     p.shading = at("uShading");
     p.rimColor = at("uRimColor");
     p.fog = at("uFog");
-    p.fogColor = at("uFogColor");
+    p.hazeColor = at("uFogColor");
     p.shadow = at("uShadow");
     // Texture units are fixed per sampler: picture 0, lightmap 1, shadow map 2, palette 3.
     glUseProgram(p.name);

@@ -27,7 +27,7 @@ struct SceneProgram {
     int viewProjection = -1, shadowMatrix = -1, palette = -1;
     int color = -1, texture = -1, lightmap = -1, shadowMap = -1;
     int sunDirection = -1, sunColor = -1, sky = -1, ground = -1, cameraPosition = -1;
-    int shading = -1, rimColor = -1, fog = -1, fogColor = -1, shadow = -1;
+    int shading = -1, rimColor = -1, fog = -1, hazeColor = -1, shadow = -1;
 };
 
 struct OverlayProgram {

@@ -140,7 +140,7 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
     // Cameras wipe only their own viewports: the frame is wiped first unless the first camera
     // wipes all of it anyway.
     const camera::Camera& first = *cams.front();
-    const bool wipesAll = first.clearFlags == camera::ClearFlags::ColourAndDepth && first.viewport.x <= 0 &&
+    const bool wipesAll = first.wipe == camera::ScreenWipe::ColourAndDepth && first.viewport.x <= 0 &&
                           first.viewport.y <= 0 && first.viewport.x + first.viewport.width >= 1 &&
                           first.viewport.y + first.viewport.height >= 1;
     if (!wipesAll) {
@@ -157,16 +157,16 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
     FrameLight base;
     if (sun) {
         base.sunDirection = glm::normalize(sun->transform().Forward());
-        base.sunColor = Rgb(sun->color, std::max(0.0f, sun->intensity));
+        base.sunColor = Rgb(sun->color, std::max(0.0f, sun->strength));
     } else {
         base.sunColor = glm::vec3(0.0f);
     }
     const Atmosphere fallback;
     const Atmosphere& a = air ? *air : fallback;
-    base.sky = Rgb(a.skyColor, a.ambientIntensity);
-    base.ground = Rgb(a.groundColor, a.ambientIntensity);
-    base.fog = {a.fogStart, a.fogEnd, a.fog ? 1.0f : 0.0f, 0.0f};
-    base.fogColor = Rgb(a.fogColor);
+    base.sky = Rgb(a.skyLight, a.ambientStrength);
+    base.ground = Rgb(a.groundLight, a.ambientStrength);
+    base.fog = {a.hazeStart, a.hazeEnd, a.haze ? 1.0f : 0.0f, 0.0f};
+    base.hazeColor = Rgb(a.hazeColor);
     UploadPalettes();
     overlay_.Gather();
     pass_.ResetCounts();
@@ -188,7 +188,7 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
 
         FrameLight light = base;
         PassTextures textures = small_;
-        if (shadows && sun && sun->castShadows && sun->shadowStrength > 0) {
+        if (shadows && sun && sun->castsShadows && sun->shadowDarkness > 0) {
             const std::uint64_t before = pass_.drawCalls();
             if (Status s = shadow_.Draw(*sun, *cam, aspect, pass_, shadowQueue_, lightmaps, small_, light); !s) return s;
             shadowDraws += pass_.drawCalls() - before;
@@ -201,11 +201,11 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
         glScissor(x0, y0, x1 - x0, y1 - y0);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        if (cam->clearFlags == camera::ClearFlags::ColourAndDepth) {
+        if (cam->wipe == camera::ScreenWipe::ColourAndDepth) {
             const graphics::Color bg = cam->background.value_or(clearColor);
             glClearColor(bg.r, bg.g, bg.b, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        } else if (cam->clearFlags == camera::ClearFlags::DepthOnly) {
+        } else if (cam->wipe == camera::ScreenWipe::DepthOnly) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
 
@@ -213,7 +213,7 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
         setup.viewProjection = viewProjection;
         setup.eye = eye;
         setup.forward = cam->transform().Forward();
-        setup.layerMask = cam->cullingMask;
+        setup.layerMask = cam->seenLayers;
         setup.lightmaps = lightmaps;
         queue_.Collect(setup);
         stats_.objectsSubmitted += queue_.objectsSubmitted();

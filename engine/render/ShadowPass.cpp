@@ -49,7 +49,7 @@ unsigned ShadowPass::map() {
 
 glm::mat4 ShadowPass::LightMatrix(const Sunlight& sun, const camera::Camera& view, float aspect, int resolution) {
     const Transform& cam = view.transform();
-    const float distance = std::clamp(sun.shadowDistance, view.nearDistance + 0.01f, view.farDistance);
+    const float distance = std::clamp(sun.shadowReach, view.nearDistance + 0.01f, view.farDistance);
     // A sphere round the view's slice from the near plane to the shadow distance: its size
     // depends on the view's angles only, not on where the camera looks.
     glm::vec3 centre;
@@ -83,14 +83,14 @@ glm::mat4 ShadowPass::LightMatrix(const Sunlight& sun, const camera::Camera& vie
 
 Status ShadowPass::Draw(const Sunlight& sun, const camera::Camera& view, float aspect, ScenePass& pass, DrawQueue& queue,
                         const LightmapSets* lightmaps, const PassTextures& textures, FrameLight& light) {
-    const int resolution = std::clamp(sun.shadowResolution, 64, 4096);
+    const int resolution = std::clamp(sun.shadowMapSize, 64, 4096);
     if (Status s = MakeStorage(resolution); !s) return s;
     const glm::mat4 matrix = LightMatrix(sun, view, aspect, resolution);
     ViewSetup setup;
     setup.viewProjection = matrix;
     setup.eye = sun.transform().Position();
     setup.forward = sun.transform().Forward();
-    setup.layerMask = view.cullingMask;
+    setup.layerMask = view.seenLayers;
     setup.shadowCasters = true;
     setup.lightmaps = lightmaps;
     queue.Collect(setup);
@@ -111,8 +111,8 @@ Status ShadowPass::Draw(const Sunlight& sun, const camera::Camera& view, float a
     light.shadows = true;
     light.shadowMatrix = matrix;
     light.shadowTexel = 1.0f / static_cast<float>(resolution);
-    light.shadowBias = sun.shadowBias;
-    light.shadowStrength = std::clamp(sun.shadowStrength, 0.0f, 1.0f);
+    light.shadowOffset = sun.shadowOffset;
+    light.shadowDarkness = std::clamp(sun.shadowDarkness, 0.0f, 1.0f);
     return s;
 }
 

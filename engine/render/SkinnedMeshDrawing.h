@@ -20,6 +20,6 @@ protected:
     float BoundsMargin() const override { return boundsMargin; }
 };
 
-ENGINE_COMPONENT(SkinnedMeshDrawing, castShadows, receiveShadows, boundsMargin);
+ENGINE_COMPONENT(SkinnedMeshDrawing, castsShadows, takesShadows, boundsMargin);
 
 }  // namespace engine::render

@@ -13,14 +13,14 @@ namespace engine::render {
 class Sunlight : public Component {
 public:
     graphics::Color color{1.0f, 0.96f, 0.88f, 1.0f};
-    float intensity = 0.85f;
-    bool castShadows = true;
-    float shadowStrength = 0.75f;   // 1: no sunlight in shadow; 0: shadows invisible
-    float shadowDistance = 40.0f;   // shadows are kept this far from the camera
-    int32_t shadowResolution = 2048;
-    float shadowBias = 0.0015f;     // in the shadow map's depth, against surfaces shadowing themselves
+    float strength = 0.85f;
+    bool castsShadows = true;
+    float shadowDarkness = 0.75f;  // 1: no sunlight in shadow; 0: shadows invisible
+    float shadowReach = 40.0f;     // shadows are kept this far from the camera
+    int32_t shadowMapSize = 2048;  // texels across the shadow map
+    float shadowOffset = 0.0015f;  // in the shadow map's depth, against surfaces shadowing themselves
 };
 
-ENGINE_COMPONENT(Sunlight, intensity, castShadows, shadowStrength, shadowDistance, shadowResolution, shadowBias);
+ENGINE_COMPONENT(Sunlight, strength, castsShadows, shadowDarkness, shadowReach, shadowMapSize, shadowOffset);
 
 }  // namespace engine::render

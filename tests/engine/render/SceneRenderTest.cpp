@@ -61,8 +61,8 @@ protected:
         o.transform().LookAt(direction);
         auto& s = o.Add<Sunlight>();
         auto& air = o.Add<Atmosphere>();
-        air.skyColor = Color(0.2f, 0.2f, 0.2f);
-        air.groundColor = Color(0.1f, 0.1f, 0.1f);
+        air.skyLight = Color(0.2f, 0.2f, 0.2f);
+        air.groundLight = Color(0.1f, 0.1f, 0.1f);
         return s;
     }
     MeshDrawing& Thing(const char* name, assets::MeshData mesh, glm::vec3 at, Color colour = Color::White()) {
@@ -133,7 +133,7 @@ TEST_F(SceneRenderTest, ShadowFallsOnTheFloorBehindAnOccluder) {
     EXPECT_GT(renderer->scene().stats().shadowDrawCalls, 0u);
 
     // Without casting, the floor behind is as bright as beside it.
-    sun.castShadows = false;
+    sun.castsShadows = false;
     shot = Shot();
     EXPECT_NEAR(Brightness(AtWorld(*shot, {0, 0.01f, 1.5f})), Brightness(AtWorld(*shot, {-2.5f, 0.01f, 1.5f})), 3.0f);
 }
@@ -189,7 +189,7 @@ TEST_F(SceneRenderTest, SkinnedArmBendsWhenItsJointTurns) {
 
 TEST_F(SceneRenderTest, CulledAndMaskedObjectsAreNotSubmitted) {
     Open();
-    Sun(glm::vec3(0, -1, 0.2f)).castShadows = false;
+    Sun(glm::vec3(0, -1, 0.2f)).castsShadows = false;
     LookFrom({0, 0, -10}, {0, 0, 0});
     auto mesh = std::make_shared<assets::MeshData>(test::Box(glm::vec3(0.3f)));
     auto material = std::make_shared<camera::Material>("Lit", Color::White());
@@ -206,7 +206,7 @@ TEST_F(SceneRenderTest, CulledAndMaskedObjectsAreNotSubmitted) {
     for (int i = 0; i < 4; ++i) place({0, 0, -20.0f - static_cast<float>(i)});     // behind the camera
     place({200, 0, 0});                                                            // far aside
     SceneObject* hidden = place({0, 1, 0}, 5);
-    cam->cullingMask = ~(1u << 5);
+    cam->seenLayers = ~(1u << 5);
     Shot();
     const SceneStats& st = renderer->scene().stats();
     EXPECT_EQ(st.objectsSubmitted, 6u);
@@ -214,7 +214,7 @@ TEST_F(SceneRenderTest, CulledAndMaskedObjectsAreNotSubmitted) {
     EXPECT_EQ(st.drawCalls, 1u);  // one mesh, one material: one instanced draw
 
     // An inactive object is not drawn; activating it brings it back.
-    cam->cullingMask = 0xFFFFFFFFu;
+    cam->seenLayers = 0xFFFFFFFFu;
     hidden->Activate(false);
     Shot();
     EXPECT_EQ(renderer->scene().stats().objectsSubmitted, 6u);
@@ -255,7 +255,7 @@ TEST_F(SceneRenderTest, SwitchingTheLightmapSetChangesThePicture) {
     Open();
     LookFrom({0, 5, -5}, {0, 0, 0});
     auto& floor = Thing("floor", test::Floor(3), glm::vec3(0));
-    floor.lightmapIndex = 0;
+    floor.lightmapPicture = 0;
     auto map = [](Color32 c) {
         auto t = std::make_shared<graphics::Texture>(4, 4);
         t->Fill(c);
@@ -287,13 +287,13 @@ TEST_F(SceneRenderTest, CamerasDrawInOrderIntoTheirViewportsWithTheirClearFlags)
     inset.drawOrder = 1;
     inset.viewport = {0.5f, 0, 0.5f, 1};
     inset.background = Color(0, 1, 0, 1);
-    inset.cullingMask = 0;  // sees nothing: only its background
+    inset.seenLayers = 0;  // sees nothing: only its background
     auto shot = Shot();
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->GetPixel(10, 50), (Color32{0, 0, 255, 255}));
     EXPECT_EQ(shot->GetPixel(190, 50), (Color32{0, 255, 0, 255}));
     EXPECT_EQ(renderer->scene().stats().cameras, 2u);
-    inset.clearFlags = camera::ClearFlags::DepthOnly;  // draws over the first camera's picture
+    inset.wipe = camera::ScreenWipe::DepthOnly;  // draws over the first camera's picture
     shot = Shot();
     EXPECT_EQ(shot->GetPixel(190, 50), (Color32{0, 0, 255, 255}));
 }
@@ -301,12 +301,12 @@ TEST_F(SceneRenderTest, CamerasDrawInOrderIntoTheirViewportsWithTheirClearFlags)
 TEST_F(SceneRenderTest, FogHidesTheFarEdgeAndSeeThroughSurfacesBlendFarToNear) {
     Open();
     auto& sun = Sun(glm::vec3(0, 0, 1));
-    sun.castShadows = false;
+    sun.castsShadows = false;
     auto& air = *FindInScenes<Atmosphere>();
-    air.fog = true;
-    air.fogColor = Color(0, 1, 0);
-    air.fogStart = 20;
-    air.fogEnd = 40;
+    air.haze = true;
+    air.hazeColor = Color(0, 1, 0);
+    air.hazeStart = 20;
+    air.hazeEnd = 40;
     LookFrom({0, 0, -10}, {0, 0, 0});
     Thing("far", test::Box(glm::vec3(8)), glm::vec3(10, 0, 60), Color(1, 0, 0));
     // Two see-through sheets over each other, the nearer one blue: blue must end up on top
@@ -355,14 +355,14 @@ TEST_F(SceneRenderTest, AFriendlySceneWithShadowsTextAndLines) {
     Open({640, 360});
     renderer->clearColor = Color(0.62f, 0.8f, 0.95f, 1);
     auto& sun = Sun(glm::normalize(glm::vec3(0.5f, -1.0f, 0.7f)));
-    sun.shadowStrength = 0.6f;
+    sun.shadowDarkness = 0.6f;
     auto& air = *FindInScenes<Atmosphere>();
-    air.skyColor = Color(0.45f, 0.5f, 0.62f);
-    air.groundColor = Color(0.3f, 0.26f, 0.22f);
-    air.fog = true;
-    air.fogColor = Color(0.62f, 0.8f, 0.95f);
-    air.fogStart = 15;
-    air.fogEnd = 40;
+    air.skyLight = Color(0.45f, 0.5f, 0.62f);
+    air.groundLight = Color(0.3f, 0.26f, 0.22f);
+    air.haze = true;
+    air.hazeColor = Color(0.62f, 0.8f, 0.95f);
+    air.hazeStart = 15;
+    air.hazeEnd = 40;
     Thing("floor", test::Floor(30), glm::vec3(0), Color(0.55f, 0.8f, 0.45f));
     auto& red = Thing("red", test::Box(glm::vec3(0.8f)), glm::vec3(-2.2f, 0.8f, 1), Color(0.95f, 0.35f, 0.3f));
     red.materials[0]->bands = 3;
