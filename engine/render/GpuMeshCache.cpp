@@ -1,10 +1,13 @@
 #include "engine/render/GpuMeshCache.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <vector>
 
 #include <epoxy/gl.h>
+
+#include "engine/core/Log.h"
 
 namespace engine::render {
 
@@ -50,6 +53,17 @@ const GpuMesh* GpuMeshCache::Resolve(const assets::MeshPtr& mesh) {
     }
     const assets::MeshData& m = *mesh;
     const std::size_t n = m.positions.size();
+    // A mesh made in code may be wrong; the GL must never read past its vertices. Such a mesh
+    // is told about once and left undrawn while it lives (mesh data does not change).
+    if (auto r = refused_.find(mesh.get()); r != refused_.end()) {
+        if (!r->second.expired()) return nullptr;
+        refused_.erase(r);
+    }
+    if (std::any_of(m.indices.begin(), m.indices.end(), [n](std::uint32_t i) { return i >= n; })) {
+        refused_.emplace(mesh.get(), mesh);
+        Log::Error("renderer: mesh '" + m.name + "' has indices past its " + std::to_string(n) + " vertices and is not drawn");
+        return nullptr;
+    }
     const std::size_t bytes = n * sizeof(GpuVertex) + m.indices.size() * sizeof(std::uint32_t);
     if (bytesThisFrame_ > 0 && bytesThisFrame_ + bytes > uploadBudgetBytes) {
         ++deferred_;
@@ -122,6 +136,7 @@ void GpuMeshCache::PointInstances(std::size_t firstInstance) {
 }
 
 void GpuMeshCache::EndFrame() {
+    std::erase_if(refused_, [](const auto& r) { return r.second.expired(); });
     bytesThisFrame_ = 0;
     deferredLast_ = deferred_;
     deferred_ = 0;

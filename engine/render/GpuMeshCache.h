@@ -60,6 +60,7 @@ private:
     static void Free(GpuMesh& g);
 
     std::unordered_map<const assets::MeshData*, Entry> entries_;
+    std::unordered_map<const assets::MeshData*, std::weak_ptr<const assets::MeshData>> refused_;
     std::uint64_t uploads_ = 0;
     std::uint64_t uploadedBytes_ = 0;
     std::size_t bytesThisFrame_ = 0;

@@ -41,7 +41,9 @@ Status ScenePass::Draw(const DrawQueue& queue, const glm::mat4& viewProjection, 
     unsigned boundTexture = ~0u;
     for (const DrawBatch3D& b : queue.batches()) {
         const GpuMesh* gpu = meshes_.Resolve(*b.mesh);
-        if (!gpu || b.part.indexCount == 0) continue;
+        if (!gpu || b.part.indexCount == 0 || b.part.firstIndex > gpu->indexCount ||
+            b.part.indexCount > gpu->indexCount - b.part.firstIndex)
+            continue;
         const camera::Material& m = *b.material;
         std::uint32_t bits = (b.skinned ? kSkinnedBit : 0u);
         if (depthOnly) bits |= kDepthOnlyBit;

@@ -275,7 +275,7 @@ TEST_F(SceneRenderTest, SwitchingTheLightmapSetChangesThePicture) {
     EXPECT_GT(b.b, b.r);
 }
 
-TEST_F(SceneRenderTest, CamerasDrawInOrderIntoTheirViewportsWithTheirClearFlags) {
+TEST_F(SceneRenderTest, CamerasDrawInOrderIntoTheirViewportsAndWipeAsTold) {
     Open({200, 100});
     Sun(glm::vec3(0, 0, 1));
     cam->background = Color(0, 0, 1, 1);
@@ -322,6 +322,21 @@ TEST_F(SceneRenderTest, FogHidesTheFarEdgeAndSeeThroughSurfacesBlendFarToNear) {
     EXPECT_EQ(AtWorld(*shot, {10, 0, 52}), (Color32{0, 255, 0, 255}));  // wholly in the fog
     const Color32 sheets = AtWorld(*shot, {-2, 0, -0.02f});
     EXPECT_GT(sheets.b, sheets.r + 40) << int(sheets.r) << " " << int(sheets.b);
+}
+
+TEST_F(SceneRenderTest, AMeshWithIndicesPastItsVerticesIsRefusedNotDrawn) {
+    Open();
+    LookFrom({0, 0, -5}, {0, 0, 0});
+    assets::MeshData bad = test::Box(glm::vec3(1));
+    bad.name = "broken";
+    bad.indices[5] = 9999;
+    Thing("broken", std::move(bad), glm::vec3(0), Color(1, 0, 0));
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(AtWorld(*shot, {0, 0, -1}), (Color32{0, 0, 0, 255}));
+    Shot();
+    EXPECT_TRUE(Logged(LogLevel::Error, "mesh 'broken' has indices past its 24 vertices"));
+    EXPECT_EQ(log().Count(LogLevel::Error), 1u);  // told once, not every frame
 }
 
 TEST_F(SceneRenderTest, TheUiIsDrawnOverTheWorld) {
