@@ -115,10 +115,9 @@ TEST_P(EveryGl3D, CubeFacesAreLitByTheirAngleToTheSun) {
     EXPECT_EQ(renderer->scene().stats().objectsSubmitted, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, EveryGl3D, ::testing::Values(GlFlavour::DesktopCore, GlFlavour::Embedded));
 
-TEST_F(SceneRenderTest, ShadowFallsOnTheFloorBehindAnOccluder) {
-    Open();
+TEST_P(EveryGl3D, ShadowFallsOnTheFloorBehindAnOccluder) {
+    Open({320, 240}, GetParam());
     auto& sun = Sun(glm::normalize(glm::vec3(0, -1, 1)));  // down and forward, along +Z
     Thing("floor", test::Floor(10), glm::vec3(0));
     Thing("block", test::Box(glm::vec3(0.5f, 1, 0.5f)), glm::vec3(0, 1, 0));
@@ -159,8 +158,8 @@ TEST_F(SceneRenderTest, ShadowEdgesStayPutWhileTheCameraMoves) {
     EXPECT_NEAR(d.y - std::round(d.y), 0.0f, 1e-2f);
 }
 
-TEST_F(SceneRenderTest, SkinnedArmBendsWhenItsJointTurns) {
-    Open();
+TEST_P(EveryGl3D, SkinnedArmBendsWhenItsJointTurns) {
+    Open({320, 240}, GetParam());
     Sun(glm::vec3(0, 0, 1));
     cam->projection = camera::Projection::Orthographic;
     cam->halfHeight = 2.5f;
@@ -415,6 +414,8 @@ TEST_F(SceneRenderTest, AFriendlySceneWithShadowsTextAndLines) {
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Flavours, EveryGl3D, ::testing::Values(GlFlavour::DesktopCore, GlFlavour::Embedded));
 
 }  // namespace
 }  // namespace engine::render
