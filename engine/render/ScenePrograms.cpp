@@ -103,10 +103,12 @@ float SunVisible(float facing) {
 }
 
 void main() {
-    vec4 base = uColor * vColor * texture(uTexture, vUv);
 #ifdef DEPTH_ONLY
-    outColor = base;
+    // Depth alone: reading nothing lets the linker drop every output of the vertex stage but
+    // the position, which is most of its cost on a software rasteriser.
+    outColor = vec4(1.0);
 #else
+    vec4 base = uColor * vColor * texture(uTexture, vUv);
 #ifdef UNLIT
     vec3 colour = base.rgb;
 #else
