@@ -587,6 +587,11 @@ Status Converter::Clips() {
 
 Result<ModelPtr> Converter::Run(const std::string& name) {
     model_->name = name;
+    // An extension the file says it cannot be read without, and that this reader lacks
+    // (compressed meshes, say), would otherwise show as missing data further on.
+    for (const std::string& e : g_.extensionsRequired)
+        if (e != "KHR_materials_unlit" && e != "KHR_mesh_quantization")
+            return Fail("it needs the extension '" + e + "', which this reader does not have");
     if (Status s = Nodes(); !s) return s.failure();
     if (Status s = Textures(); !s) return s.failure();
     if (Status s = Materials(); !s) return s.failure();

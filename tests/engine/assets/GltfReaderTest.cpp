@@ -117,6 +117,8 @@ TEST(GltfReader, DamagedOrTruncatedFilesAreRefusedWithTheirReason) {
          }), "past its"},
         {"node cycle", edited([](tinygltf::Model& m) { m.nodes[2].children.push_back(1); }), "more than one parent"},
         {"missing joint", edited([](tinygltf::Model& m) { m.skins[0].joints[1] = 42; }), "does not exist"},
+        {"extension it lacks", edited([](tinygltf::Model& m) { m.extensionsRequired.push_back("EXT_squeezed_meshes"); }),
+         "needs the extension 'EXT_squeezed_meshes'"},
     };
     for (const Case& c : cases) {
         auto read = GltfReader::ReadBytes(c.bytes(), "broken");
