@@ -16,6 +16,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/FrameGather.h"
 #include "engine/render/MeshDrawing.h"
 #include "engine/render/OffscreenTarget.h"
 #include "engine/render/Renderer.h"
@@ -138,6 +139,27 @@ void BM_SceneCollect(benchmark::State& state) {
     state.counters["batches"] = static_cast<double>(view.batches().size() + shadow.batches().size());
 }
 BENCHMARK(BM_SceneCollect)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// One search of every loaded object for a kind of component, as the frame makes for cameras,
+// the sun, the atmosphere, lightmap sets, world texts and lines (mesh drawings keep a list).
+void BM_SceneSearch(benchmark::State& state) {
+    Scene3D s(state, static_cast<int>(state.range(0)));
+    if (!s.ok) return;
+    for (auto _ : state) benchmark::DoNotOptimize(FindAllInScenes<render::Sunlight>().size());
+}
+BENCHMARK(BM_SceneSearch)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The one walk a frame makes instead, for all six kinds at once.
+void BM_SceneGather(benchmark::State& state) {
+    Scene3D s(state, static_cast<int>(state.range(0)));
+    if (!s.ok) return;
+    render::FrameGather g;
+    for (auto _ : state) {
+        g.Collect();
+        benchmark::DoNotOptimize(g.cameras.data());
+    }
+}
+BENCHMARK(BM_SceneGather)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // Whole frames drawn to the end by the GL in use, shadows on (1) and off (0).
 void BM_SceneFrameWall(benchmark::State& state) {

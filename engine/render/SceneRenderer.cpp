@@ -19,13 +19,6 @@ namespace engine::render {
 
 namespace {
 
-template <class T>
-const T* FirstRunning() {
-    for (T* c : FindAllInScenes<T>())
-        if (c->IsRunning()) return c;
-    return nullptr;
-}
-
 glm::vec3 Rgb(const graphics::Color& c, float k = 1.0f) { return glm::vec3(c.r, c.g, c.b) * k; }
 
 // Joint matrices beyond this many are not drawn (the palette's row would outgrow what every
@@ -43,11 +36,9 @@ SceneRenderer::~SceneRenderer() {
 }
 
 std::vector<camera::Camera*> SceneRenderer::CamerasInOrder() {
-    std::vector<camera::Camera*> cams;
-    for (camera::Camera* c : FindAllInScenes<camera::Camera>())
-        if (c->IsRunning()) cams.push_back(c);
-    std::stable_sort(cams.begin(), cams.end(), [](const camera::Camera* a, const camera::Camera* b) { return a->drawOrder < b->drawOrder; });
-    return cams;
+    FrameGather g;
+    g.Collect();
+    return g.cameras;
 }
 
 glm::mat4 SceneRenderer::ProjectionFor(const camera::Camera& c, float aspect) {
@@ -131,7 +122,8 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
                            const std::function<void()>& uploadGlyphs, bool& drew) {
     drew = false;
     stats_ = {};
-    const std::vector<camera::Camera*> cams = CamerasInOrder();
+    gather_.Collect();
+    const std::vector<camera::Camera*>& cams = gather_.cameras;
     if (cams.empty()) return Ok();
     drew = true;
     if (Status s = MakeSmallTextures(); !s) return s;
@@ -151,9 +143,9 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    const LightmapSets* lightmaps = FirstRunning<LightmapSets>();
-    const Sunlight* sun = FirstRunning<Sunlight>();
-    const Atmosphere* air = FirstRunning<Atmosphere>();
+    const LightmapSets* lightmaps = gather_.lightmaps;
+    const Sunlight* sun = gather_.sun;
+    const Atmosphere* air = gather_.atmosphere;
     FrameLight base;
     if (sun) {
         base.sunDirection = glm::normalize(sun->transform().Forward());
@@ -168,7 +160,6 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
     base.fog = {a.hazeStart, a.hazeEnd, a.haze ? 1.0f : 0.0f, 0.0f};
     base.hazeColor = Rgb(a.hazeColor);
     UploadPalettes();
-    overlay_.Gather();
     pass_.ResetCounts();
     overlay_.ResetCounts();
 
@@ -220,7 +211,7 @@ Status SceneRenderer::Draw(glm::ivec2 size, const graphics::Color& clearColor, u
         stats_.objectsCulled += queue_.objectsCulled();
         if (Status s = pass_.Draw(queue_, viewProjection, eye, light, textures, false); !s) return s;
 
-        overlay_.Build(*cam);
+        overlay_.Build(*cam, gather_.texts, gather_.lines);
         if (!overlay_.empty()) {
             if (uploadGlyphs) uploadGlyphs();
             auto program = programs_.Overlay();

@@ -16,6 +16,7 @@
 #include "engine/graphics/Color.h"
 #include "engine/render/DrawQueue.h"
 #include "engine/render/DrawTarget.h"
+#include "engine/render/FrameGather.h"
 #include "engine/render/GpuMeshCache.h"
 #include "engine/render/ScenePass.h"
 #include "engine/render/ScenePrograms.h"
@@ -76,6 +77,7 @@ private:
     ScenePass pass_;
     ShadowPass shadow_;
     WorldOverlay overlay_;
+    FrameGather gather_;
     DrawQueue queue_, shadowQueue_;
     PassTextures small_;
     std::vector<float> palettes_;

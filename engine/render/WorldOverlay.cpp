@@ -48,22 +48,14 @@ void WorldOverlay::Ribbon(std::vector<Vertex>& out, const glm::vec3& a, const gl
         out.push_back({corners[i], DrawList::kSolidUv, {col[i][0], col[i][1], col[i][2], col[i][3]}});
 }
 
-void WorldOverlay::Gather() {
-    texts_.clear();
-    lines_.clear();
-    for (const camera::WorldText* t : FindAllInScenes<camera::WorldText>())
-        if (t->IsRunning() && !t->text.empty()) texts_.push_back(t);
-    for (const camera::LineDrawing* l : FindAllInScenes<camera::LineDrawing>())
-        if (l->IsRunning() && l->depthTested && l->PointCount() >= 2) lines_.push_back(l);
-}
-
-void WorldOverlay::Build(const camera::Camera& view) {
+void WorldOverlay::Build(const camera::Camera& view, const std::vector<const camera::WorldText*>& texts,
+                         const std::vector<const camera::LineDrawing*>& lines) {
     tested_.clear();
     onTop_.clear();
     const Transform& eyeT = view.transform();
     const glm::vec3 eye = eyeT.Position();
     const float k = 1.0f / static_cast<float>(GlyphAtlas::kSize);
-    for (const camera::WorldText* t : texts_) {
+    for (const camera::WorldText* t : texts) {
         if (!view.Sees(t->sceneObject().layer())) continue;
         const Transform& tr = t->transform();
         glm::vec3 right = tr.Right(), up = tr.Up();
@@ -92,7 +84,7 @@ void WorldOverlay::Build(const camera::Camera& view) {
             Quad(out, corners, glm::vec2(slot->atlasAt) * k, glm::vec2(slot->atlasAt + slot->size) * k, t->color);
         }
     }
-    for (const camera::LineDrawing* l : lines_) {
+    for (const camera::LineDrawing* l : lines) {
         if (!view.Sees(l->sceneObject().layer())) continue;
         const auto& pts = l->Points();
         const std::size_t n = pts.size();

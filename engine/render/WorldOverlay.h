@@ -32,10 +32,9 @@ public:
     WorldOverlay(const WorldOverlay&) = delete;
     WorldOverlay& operator=(const WorldOverlay&) = delete;
 
-    // The running world texts and depth-tested lines, found once per frame.
-    void Gather();
-    // The text and lines one camera sees (culling mask by layer).
-    void Build(const camera::Camera& view);
+    // The given texts and lines as one camera sees them (by the layers it sees).
+    void Build(const camera::Camera& view, const std::vector<const camera::WorldText*>& texts,
+               const std::vector<const camera::LineDrawing*>& lines);
     bool empty() const { return tested_.empty() && onTop_.empty(); }
     // Draws what Build made with the atlas bound to unit 0; the glyphs it placed must have
     // been uploaded to the atlas first.
@@ -57,8 +56,6 @@ private:
     void Upload(const std::vector<Vertex>& v);
 
     TextShaper& text_;
-    std::vector<const camera::WorldText*> texts_;
-    std::vector<const camera::LineDrawing*> lines_;
     std::vector<Vertex> tested_, onTop_;
     unsigned vao_ = 0, vbo_ = 0;
     std::size_t vboBytes_ = 0;
