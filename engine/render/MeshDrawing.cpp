@@ -60,19 +60,23 @@ const camera::Material* MeshDrawing::MaterialForPart(std::size_t part) const {
     return materials.empty() ? nullptr : materials.front().get();
 }
 
+assets::Bounds MeshDrawing::LocalBounds() const { return mesh ? mesh->bounds : assets::Bounds{}; }
+
 const assets::Bounds& MeshDrawing::WorldBounds() const {
     const Transform& t = transform();
-    const std::uint64_t change = t.ChangeCount();
-    if (change == boundsChange_ && boundsMesh_ == mesh.get()) return worldBounds_;
+    const std::uint64_t change = t.ChangeCount(), stamp = LocalBoundsStamp();
+    if (change == boundsChange_ && boundsMesh_ == mesh.get() && stamp == boundsStamp_) return worldBounds_;
     boundsChange_ = change;
     boundsMesh_ = mesh.get();
+    boundsStamp_ = stamp;
     worldBounds_ = {};
-    if (!mesh || mesh->bounds.empty) return worldBounds_;
+    const assets::Bounds local = LocalBounds();
+    if (!mesh || local.empty) return worldBounds_;
     // The box's centre moves with the object; its half size is the sum of the rotated and
     // scaled half sizes' absolute values, which holds the turned box exactly.
     const glm::mat4& m = t.LocalToWorld();
-    const glm::vec3 c = glm::vec3(m * glm::vec4(mesh->bounds.Centre(), 1.0f));
-    const glm::vec3 h = mesh->bounds.HalfSize() + glm::vec3(BoundsMargin());
+    const glm::vec3 c = glm::vec3(m * glm::vec4(local.Centre(), 1.0f));
+    const glm::vec3 h = local.HalfSize();
     glm::vec3 e(0.0f);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) e[i] += std::abs(m[j][i]) * h[j];

@@ -51,8 +51,10 @@ public:
 protected:
     void OnEnabled() override;
     void OnDisabled() override;
-    // Extra room around the mesh's own bounds (a skinned mesh moves out of its bind pose).
-    virtual float BoundsMargin() const { return 0.0f; }
+    // The box the drawing fills in its object's space (the mesh's bounds, unless it bends),
+    // and a number that changes whenever that box may have (the object's moves aside).
+    virtual assets::Bounds LocalBounds() const;
+    virtual std::uint64_t LocalBoundsStamp() const { return 0; }
 
 private:
     friend class SceneRenderer;
@@ -63,6 +65,7 @@ private:
     std::int32_t paletteRow_ = -1;         // this frame's row of joint matrices (skinned)
     mutable std::uint64_t boundsChange_ = ~std::uint64_t{0};
     mutable const assets::MeshData* boundsMesh_ = nullptr;
+    mutable std::uint64_t boundsStamp_ = 0;
     mutable assets::Bounds worldBounds_;
 };
 

@@ -10,14 +10,17 @@ namespace engine::render {
 
 class SkinnedMeshDrawing : public MeshDrawing {
 public:
-    // How far the limbs may reach past the bind pose's bounds, for culling (world units).
+    // How far the surface may reach past its joints (or past the bind pose's bounds before
+    // animation wrote a pose), for culling; in the object's units.
     float boundsMargin = 0.5f;
 
     bool skinned() const override { return true; }
     const animation::SkinPose* pose() const { return Find<animation::SkinPose>(); }
 
 protected:
-    float BoundsMargin() const override { return boundsMargin; }
+    // Around the joints where the palette puts them, so a limb reaching out is not culled.
+    assets::Bounds LocalBounds() const override;
+    std::uint64_t LocalBoundsStamp() const override;
 };
 
 ENGINE_COMPONENT(SkinnedMeshDrawing, castsShadows, takesShadows, boundsMargin);

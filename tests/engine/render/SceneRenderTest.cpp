@@ -186,6 +186,33 @@ TEST_P(EveryGl3D, SkinnedArmBendsWhenItsJointTurns) {
     EXPECT_GT(Brightness(AtWorld(*shot, {0, 0.5f, 0})), 40.0f);  // the lower arm stays
 }
 
+TEST_F(SceneRenderTest, ASkinnedMeshIsCulledAroundItsPosedJointsNotItsBindPose) {
+    Open();
+    Sun(glm::vec3(0, 0, 1)).castsShadows = false;
+    SceneObject& o = *SceneObject::Create("arm");
+    auto& d = o.Add<SkinnedMeshDrawing>();
+    d.mesh = std::make_shared<assets::MeshData>(test::Arm());
+    d.materials.push_back(std::make_shared<camera::Material>("Lit", Color::White()));
+    auto skeleton = std::make_shared<animation::Skeleton>();
+    skeleton->joints.resize(2);
+    skeleton->joints[1].parent = 0;
+    skeleton->joints[1].position = {0, 1, 0};
+    skeleton->joints[1].inverseBind = glm::translate(glm::mat4(1), glm::vec3(0, -1, 0));
+    auto& pose = o.Add<animation::SkinPose>();
+    pose.skeleton = skeleton;
+    // The camera looks only at a spot ten units aside, where the upper arm is carried.
+    LookFrom({10, 1.5f, -4}, {10, 1.5f, 0});
+    cam->verticalAngle = 20;
+    Shot();
+    EXPECT_EQ(renderer->scene().stats().objectsSubmitted, 0u);  // in its bind pose it is out of view
+    pose.palette = {glm::mat4(1), glm::translate(glm::mat4(1), glm::vec3(10, 0, 0))};
+    ++pose.version;
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(renderer->scene().stats().objectsSubmitted, 1u);
+    EXPECT_GT(Brightness(AtWorld(*shot, {10, 1.5f, 0})), 40.0f);
+}
+
 TEST_F(SceneRenderTest, CulledAndMaskedObjectsAreNotSubmitted) {
     Open();
     Sun(glm::vec3(0, -1, 0.2f)).castsShadows = false;
