@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -27,6 +28,13 @@
 namespace {
 
 using namespace engine;
+
+// This thread's CPU time, to tell work from waiting for a core on a busy machine.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 struct Scene3D {
     std::unique_ptr<render::OffscreenTarget> target;
@@ -209,7 +217,7 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
     // The main thread's share, frame by frame: the frame loop's step (where the loaded model
     // becomes scene objects) and the renderer's frame (where its meshes go up to the GL, within
     // the upload budget), each without waiting for the GL to finish drawing.
-    double longestStep = 0, longestRender = 0, baselineRender = 0, loadedRender = 0, longestUpload = 0;
+    double longestStep = 0, longestStepCpu = 0, longestRender = 0, baselineRender = 0, loadedRender = 0, longestUpload = 0;
     int frames = 0;
     for (auto _ : state) {
         Scene3D s(state, 0);
@@ -231,13 +239,16 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
         p.path = file.string();
         while (true) {
             const auto f0 = std::chrono::steady_clock::now();
+            const double c0 = ThreadCpuMs();
             Engine::Step(1.0f / 60.0f);
+            const double c1 = ThreadCpuMs();
             const auto f1 = std::chrono::steady_clock::now();
             (void)s.renderer->RenderFrame();
             const auto f2 = std::chrono::steady_clock::now();
             glFinish();
             ++frames;
             longestStep = std::max(longestStep, std::chrono::duration<double, std::milli>(f1 - f0).count());
+            longestStepCpu = std::max(longestStepCpu, c1 - c0);
             longestRender = std::max(longestRender, std::chrono::duration<double, std::milli>(f2 - f1).count());
             longestUpload = std::max(longestUpload, s.renderer->scene().meshes().uploadMilliseconds());
             const auto& stats = s.renderer->scene().stats();
@@ -257,6 +268,7 @@ void BM_LoadToFirstFrame(benchmark::State& state) {
     state.counters["loadedRenderMs"] = loadedRender;
     state.counters["longestUploadMs"] = longestUpload;
     state.counters["longestStepMs"] = longestStep;
+    state.counters["longestStepCpuMs"] = longestStepCpu;
     state.counters["longestRenderMs"] = longestRender;
     state.counters["emptyRenderMs"] = baselineRender;
     state.counters["frames"] = frames / static_cast<double>(state.iterations());
