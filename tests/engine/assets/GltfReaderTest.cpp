@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,26 @@ TEST(GltfReader, DamagedOrTruncatedFilesAreRefusedWithTheirReason) {
         ASSERT_FALSE(read) << c.what;
         EXPECT_NE(read.error().find(c.reason), std::string::npos) << c.what << ": " << read.error();
     }
+}
+
+// Bytes flipped and files cut short anywhere: every read either succeeds or says why, and
+// never reads outside what it was given (the sanitizer builds check that part).
+TEST(GltfReader, RandomDamageIsRefusedOrReadNeverCrashes) {
+    const auto good = Sample().Glb();
+    std::mt19937 random(12345);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::uint8_t> bytes = good;
+        const int flips = 1 + static_cast<int>(random() % 8);
+        for (int f = 0; f < flips; ++f) bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+        if (round % 3 == 0) bytes.resize(random() % bytes.size());
+        auto read = GltfReader::ReadBytes(bytes, "shaken");
+        if (!read) {
+            ++refused;
+            EXPECT_FALSE(read.error().empty());
+        }
+    }
+    EXPECT_GT(refused, 100);
 }
 
 TEST(GltfReader, ExternalFilesAreReadOnlyFromTheModelsFolder) {
