@@ -1,7 +1,7 @@
 #pragma once
 // The 3D world's part of a frame: through every running camera, from the lowest draw order
-// up, into its viewport: clear as the camera says, the sun's shadow map for that camera, the
-// meshes its culling mask and frustum let through (sorted, instanced), then world text and
+// up, into its viewport: wiped as the camera says, the sun's shadow map for that camera, the
+// meshes its seen layers and frustum let through (sorted, instanced), then world text and
 // lines. The Renderer draws the 2D stage and the UI over what this leaves.
 
 #include <cstdint>

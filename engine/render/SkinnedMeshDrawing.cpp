@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/glm.hpp>
 
 #include "engine/core/SceneObject.h"
 
