@@ -7,11 +7,13 @@
 // the camera's own part of the screen. The screen's size is set by the app (the window, or
 // the size of a headless render); it is 1280 × 720 until then.
 
+#include <cstdint>
 #include <optional>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/graphics/Color.h"
 
 namespace engine::camera {
 
@@ -21,6 +23,13 @@ enum class Projection { Perspective, Orthographic };
 struct ViewportRect {
     float x = 0, y = 0, width = 1, height = 1;
     friend bool operator==(const ViewportRect&, const ViewportRect&) = default;
+};
+
+// What a camera wipes in its part of the screen before it draws.
+enum class ScreenWipe : uint8_t {
+    ColourAndDepth,  // its background (or the renderer's clear colour) and depth
+    DepthOnly,       // keeps what cameras before it drew, draws over it
+    Nothing,
 };
 
 struct Ray {
@@ -39,6 +48,11 @@ public:
     ViewportRect viewport;
     float drawOrder = 0;        // cameras draw from the lowest order up
     std::optional<float> fixedAspect;  // width ÷ height; otherwise the viewport's pixel shape
+    ScreenWipe wipe = ScreenWipe::ColourAndDepth;
+    std::optional<graphics::Color> background;  // none: the renderer's clear colour
+    // Objects on layer n are drawn when bit n is set (layers 0..31).
+    uint32_t seenLayers = 0xFFFFFFFFu;
+    bool Sees(int layer) const { return layer >= 0 && layer < 32 && (seenLayers >> layer & 1u) != 0; }
 
     // The enabled camera on an active object tagged "MainCamera", lowest draw order first;
     // null when there is none.

@@ -24,6 +24,9 @@ public:
     // ends rounded (letters drawn as strokes want this; a thin guide line does not).
     bool roundJoints = false;
     int32_t order = 0;
+    // Drawn with the 3D world through every camera, hidden behind surfaces in front of it,
+    // as a ribbon turned to the camera; off, it is drawn flat over the 2D stage.
+    bool depthTested = false;
 
     std::size_t PointCount() const { return points_.size(); }
     // Growing adds points at the origin; shrinking drops the last ones.

@@ -409,6 +409,7 @@ Status Renderer::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     if (auto e = TakeGlError()) return Fail("the renderer could not set up: " + *e);
+    scene_ = std::make_unique<SceneRenderer>(target_.flavour(), *text_, textures_);
     previousMeasurer_ = ui::Label::Measurer();
     ui::Label::Measurer() = [shaper = text_.get()](std::string_view t, float size, bool bold) {
         return shaper->Measure(t, size, bold);
@@ -421,6 +422,7 @@ Renderer::~Renderer() {
     // Labels measured by this renderer's fonts go back to the stand-in.
     if (previousMeasurer_) ui::Label::Measurer() = std::move(previousMeasurer_);
     if (target_.Bind()) {
+        scene_.reset();
         glDeleteProgram(program_);
         glDeleteVertexArrays(1, &vao_);
         glDeleteBuffers(1, &vbo_);
@@ -458,7 +460,10 @@ Status Renderer::RenderFrame() {
     if (s) {
         const glm::ivec2 size = target_.size();
         Collect(frame_, size);
-        s = Submit(frame_, size);
+        bool drew3d = false;
+        s = scene_->Draw(size, clearColor, atlasTexture_, [this] { UploadGlyphs(); }, drew3d);
+        // Without a camera the 2D pass wipes the frame itself.
+        if (s) s = Submit(frame_, size, !drew3d);
         if (s) target_.Present();
     }
     if (!s) {
@@ -490,7 +495,7 @@ void Renderer::CollectStage(DrawList& out, glm::ivec2 size) {
     for (auto* s : FindAllInScenes<camera::SpriteDrawing>())
         if (s->IsRunning() && s->sprite) items.push_back({s->order, s});
     for (auto* l : FindAllInScenes<camera::LineDrawing>())
-        if (l->IsRunning() && l->PointCount() >= 2) items.push_back({l->order, l});
+        if (l->IsRunning() && l->PointCount() >= 2 && !l->depthTested) items.push_back({l->order, l});
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
     for (const Item& item : items) {
         if (auto* s = dynamic_cast<const camera::SpriteDrawing*>(item.c)) {
@@ -624,27 +629,33 @@ unsigned Renderer::TextureFor(const std::shared_ptr<const graphics::Texture>& te
     return texture ? textures_.Resolve(texture) : atlasTexture_;
 }
 
-Status Renderer::Submit(const DrawList& list, glm::ivec2 size) {
+void Renderer::UploadGlyphs() {
+    // Glyphs placed since the last upload go up as a band of rows.
+    auto [first, end] = text_->atlas().TakeDirtyRows();
+    if (end <= first) return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, GlyphAtlas::kSize, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                    text_->atlas().pixels() + static_cast<std::size_t>(first) * GlyphAtlas::kSize);
+}
+
+Status Renderer::Submit(const DrawList& list, glm::ivec2 size, bool clear) {
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (clear) {
+        glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glEnable(GL_BLEND);
     // The frame stays opaque where it is drawn over, so a screenshot reads as it looks.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     if (!list.indices().empty()) {
-        // Glyphs placed since the last frame go up as a band of rows.
-        auto [first, end] = text_->atlas().TakeDirtyRows();
+        UploadGlyphs();
         glActiveTexture(GL_TEXTURE0);
-        if (end > first) {
-            glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, GlyphAtlas::kSize, end - first, GL_RED, GL_UNSIGNED_BYTE,
-                            text_->atlas().pixels() + static_cast<std::size_t>(first) * GlyphAtlas::kSize);
-        }
         glUseProgram(program_);
         glUniform2f(uScreen_, static_cast<float>(size.x), static_cast<float>(size.y));
         glUniform1i(uTexture_, 0);

@@ -13,14 +13,16 @@
 #include "engine/graphics/Texture.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/DrawTarget.h"
+#include "engine/render/SceneRenderer.h"
 #include "engine/render/TextShaper.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Label.h"
 
 namespace engine::render {
 
-// Draws a frame of the world into a target: the 2D stage (sprite and line renderers, seen
-// through the primary camera), then every canvas of the UI tree from the back to the front,
+// Draws a frame of the world into a target: the 3D world through every running camera (see
+// SceneRenderer), the 2D stage (sprite and line renderers, seen through the primary camera)
+// over it, then every canvas of the UI tree from the back to the front,
 // then the immediate-mode panels. The scene is first collected into a DrawList on the CPU
 // (batched by texture), then sent to GL in one buffer upload and a draw call per batch.
 //
@@ -45,13 +47,14 @@ public:
     Status RenderFrame();
     // The CPU half: what the world looks like this frame, for a target of this size.
     void Collect(DrawList& out, glm::ivec2 size);
-    // The GPU half.
-    Status Submit(const DrawList& list, glm::ivec2 size);
+    // The GPU half. Without `clear`, draws over what the frame holds (the 3D world).
+    Status Submit(const DrawList& list, glm::ivec2 size, bool clear = true);
 
     // The pixels of the last drawn frame, rows from the top (for screenshots).
     Result<std::shared_ptr<graphics::Texture>> ReadPixels();
 
     TextShaper& text() { return *text_; }
+    SceneRenderer& scene() { return *scene_; }
     DrawTarget& target() { return target_; }
     const DrawList& lastFrame() const { return frame_; }
     const std::optional<std::string>& lastError() const { return lastError_; }
@@ -67,10 +70,12 @@ private:
     void CollectUi(DrawList& out, glm::ivec2 size);
     void CollectPanels(DrawList& out);
     unsigned TextureFor(const std::shared_ptr<const graphics::Texture>& texture, bool& coverage);
+    void UploadGlyphs();
 
     DrawTarget& target_;
     std::unique_ptr<TextShaper> text_;
     TextureCache textures_;
+    std::unique_ptr<SceneRenderer> scene_;
     DrawList frame_;
     std::shared_ptr<graphics::Texture> panelFont_;
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTexture_ = 0;
