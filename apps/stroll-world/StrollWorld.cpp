@@ -139,6 +139,7 @@ BotFigures RunBots(const BotOptions& options) {
         bool started = false;
         bool joined = false;
         bool turnedAway = false;  // left before it joined: tries again after a pause
+        bool refused = false;     // its ticket was refused: gives up
         double retryAtMs = 0;
         double nextChatMs = 0;
     };
@@ -161,8 +162,15 @@ BotFigures RunBots(const BotOptions& options) {
             bot.joined = true;
             client.Send(StrollerJoin{bot.subScene});
         });
-        client.Left().Add([&bot] {
+        client.Left().Add([&bot, &client] {
             if (bot.joined) return;
+            // Turned away as the address was busy, or no answer: another try. A refused
+            // ticket would be refused again.
+            const auto why = client.RefusedFor();
+            if (why && *why != Refusal::Crowded) {
+                bot.refused = true;
+                Log::Error("bot " + bot.name + " was refused: " + ToString(*why));
+            }
             bot.turnedAway = true;
             bot.retryAtMs = ClockMs() + 50;
         });
@@ -195,11 +203,12 @@ BotFigures RunBots(const BotOptions& options) {
     // Keeps at most `connecting` bots between connecting and joined.
     const auto startSome = [&]() {
         int inFlight = 0;
-        for (const Bot& bot : bots) inFlight += bot.started && !bot.joined && !bot.turnedAway;
+        for (const Bot& bot : bots) inFlight += bot.started && !bot.joined && !bot.turnedAway && !bot.refused;
         const double now = ClockMs();
         for (Bot& bot : bots) {
             if (inFlight >= std::max(1, options.connecting)) break;
-            if (bot.joined || (bot.started && !bot.turnedAway) || (bot.turnedAway && now < bot.retryAtMs)) continue;
+            if (bot.joined || bot.refused || (bot.started && !bot.turnedAway) || (bot.turnedAway && now < bot.retryAtMs))
+                continue;
             if (!connect(bot)) return false;
             ++inFlight;
         }
