@@ -125,6 +125,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!engine::net::JoinTicket::IsPublicKey(ticketKey)) {
+        std::fprintf(stderr, "world-server: the ticket key is not a public ticket key%s\n",
+                     engine::net::JoinTicket::PublicKeyOf(ticketKey).empty()
+                         ? ""
+                         : " (it is the secret one, which stays with the service: give the public half)");
+        return 1;
+    }
+
     engine::net::Server server;
     engine::net::ServerSettings settings;
     settings.port = static_cast<uint16_t>(port);

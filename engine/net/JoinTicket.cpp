@@ -138,6 +138,11 @@ std::string JoinTicket::PublicKeyOf(std::string_view secretKeyText) {
     return ToText(pk, sizeof pk);
 }
 
+bool JoinTicket::IsPublicKey(std::string_view keyText) {
+    std::vector<unsigned char> key;
+    return KeyFromText(keyText, crypto_sign_PUBLICKEYBYTES, key);
+}
+
 int64_t JoinTicket::Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }

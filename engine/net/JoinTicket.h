@@ -49,6 +49,7 @@ public:
     static Keys MakeKeys();
     // The public half of a secret key in text form; empty when it is not one.
     static std::string PublicKeyOf(std::string_view secretKeyText);
+    static bool IsPublicKey(std::string_view keyText);
     static int64_t Now();
 };
 

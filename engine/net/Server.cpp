@@ -99,6 +99,11 @@ bool Server::Start(ServerSettings settings) {
         Log::Error("network transport could not start");
         return false;
     }
+    // A server that could sign tickets could let anybody in as anybody: it gets the public half.
+    if (!settings.ticketKey.empty() && !JoinTicket::PublicKeyOf(settings.ticketKey).empty()) {
+        Log::Error("the ticket key given to the server is a secret signing key: give it the public key");
+        return false;
+    }
     settings_ = std::move(settings);
     if (!settings_.transport) {
         running_ = true;

@@ -39,6 +39,16 @@ TEST_F(NetWorld, ATicketIsForOneServerAndIsAcceptedOnce) {
     EXPECT_TRUE(Logged(LogLevel::Warning, "join ticket for another world server"));
 }
 
+TEST_F(NetWorld, AServerRefusesToHoldTheSigningKey) {
+    ServerSettings settings = Settings();
+    settings.ticketKey = keys.secretKey;
+    EXPECT_FALSE(server.Start(settings));
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_TRUE(Logged(LogLevel::Error, "secret signing key"));
+    EXPECT_TRUE(JoinTicket::IsPublicKey(keys.publicKey));
+    EXPECT_FALSE(JoinTicket::IsPublicKey(keys.secretKey));
+}
+
 TEST_F(NetWorld, AnAccountHoldsAtMostAsManySessionsAsItsTicketSays) {
     StartServer();
     // Five siblings on their own tablets, one parent account and user name.
