@@ -26,6 +26,7 @@
 
 #include "service/AccountScripts.h"
 #include "service/FormText.h"
+#include "service/JoinTickets.h"
 #include "service/LeaderboardScripts.h"
 #include "service/MailQueue.h"
 #include "service/Outbox.h"
@@ -245,6 +246,19 @@ struct LearningService::Impl {
         AddRoute("updateCourse.php", "GET", std::bind(&LeaderboardScripts::UpdateCourse, &l, _1));
         AddRoute("updateProgress.php", "GET", std::bind(&LeaderboardScripts::UpdateProgress, &l, _1));
         AddRoute("getProgress.php", "GET", std::bind(&LeaderboardScripts::GetProgress, &l, _1));
+        AddRoute("getjointicket.php", "POST", [this, &a](const Params& form) { return IssueTicket(a, form); },
+                 Work::Password);
+    }
+
+    // The login form's name and password, checked as a login is; then a ticket for the account.
+    Reply IssueTicket(AccountScripts& a, const Params& form) {
+        JoinTicketSettings settings{options.ticketKey, options.worldServer};
+        if (settings.signingKey.empty())
+            if (const char* key = std::getenv("SCHOOL_TICKET_SECRET_KEY")) settings.signingKey = key;
+        return JoinTicketReply(
+            settings, a.CheckLogin(form), [this](std::int64_t id) { return StoredTicketAccount(*storage, id); },
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
     }
 
     // Scripts sit under the base path with one or two slashes before their name: the

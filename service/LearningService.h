@@ -45,6 +45,10 @@ struct ServiceOptions {
     // A whole request, from its first byte to the end of its reply, however slowly it trickles.
     int requestDeadlineSeconds = 10;
     int loginAttemptsPerMinute = 0;  // per client address; 0: no limit
+    // The secret key join tickets are signed with; empty: $SCHOOL_TICKET_SECRET_KEY, and
+    // without either the join-ticket script answers with an error.
+    std::string ticketKey;
+    std::string worldServer = "school";  // the world server join tickets are for
     // Named steps of a registration call it before the next step; tests end the process there.
     std::function<void(const char* step)> faultPoint;
     std::function<void(const std::string&)> log;  // one line per request and per failure; null: quiet

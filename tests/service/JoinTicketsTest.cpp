@@ -7,6 +7,7 @@
 #include "service/AccountFields.h"
 #include "service/JoinTickets.h"
 #include "service/SqliteStorage.h"
+#include "tests/service/ServiceFixture.h"
 
 namespace {
 
@@ -103,6 +104,37 @@ TEST(JoinTicketsTest, NoTicketWithoutASignInOrAKey) {
         const Reply reply = JoinTicketReply(c.settings, Reply::Text(c.login), c.accountOf, 0);
         EXPECT_NE(reply.body.find("error"), std::string::npos) << c.what << ": " << reply.body;
     }
+}
+
+// The script as the client reaches it: the login form's name and password, over HTTP.
+class JoinTicketScript : public service_test::ServiceFixture {};
+
+TEST_F(JoinTicketScript, AnswersALoginWithATicketForTheServicesWorldServer) {
+    const auto keys = engine::net::JoinTicket::MakeKeys();
+    options_.ticketKey = keys.secretKey;
+    options_.worldServer = "school-north";
+    Start();
+    const std::string id = RegisterParent("family", "family@x.org", "pass phrase");
+    const std::string body =
+        Post("getjointicket.php", {{"username", "family"}, {"password", service_test::Digest("pass phrase")}});
+    const auto ticket = engine::net::JoinTicket::Check(body, keys.publicKey, engine::net::JoinTicket::Now());
+    ASSERT_TRUE(ticket) << body;
+    EXPECT_EQ(std::to_string(ticket->accountId), id);
+    EXPECT_EQ(ticket->userName, "family");
+    EXPECT_EQ(ticket->serverName, "school-north");
+    EXPECT_EQ(ticket->sessions, 2);  // the account's two students
+    EXPECT_NE(Post("getjointicket.php", {{"username", "family"}, {"password", service_test::Digest("wrong")}})
+                  .find("error: wrong user name or password"),
+              std::string::npos);
+}
+
+TEST_F(JoinTicketScript, WithoutAKeyThereAreNoTickets) {
+    unsetenv("SCHOOL_TICKET_SECRET_KEY");
+    Start();
+    RegisterParent("family", "family@x.org", "pass phrase");
+    EXPECT_NE(Post("getjointicket.php", {{"username", "family"}, {"password", service_test::Digest("pass phrase")}})
+                  .find("error: join tickets are not set up"),
+              std::string::npos);
 }
 
 }  // namespace
