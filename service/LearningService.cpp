@@ -29,6 +29,7 @@
 
 #include "service/AccountScripts.h"
 #include "service/FormText.h"
+#include "service/JoinTickets.h"
 #include "service/LeaderboardScripts.h"
 #include "service/MailQueue.h"
 #include "service/Outbox.h"
@@ -313,6 +314,20 @@ struct LearningService::Impl {
         board("updateCourse.php", &LeaderboardScripts::UpdateCourse, Owner{"username", false, false});
         board("updateProgress.php", &LeaderboardScripts::UpdateProgress, Owner{"username", false, false});
         board("getProgress.php", &LeaderboardScripts::GetProgress, Owner{"username", false, false});
+        AddRoute("getjointicket.php", "POST",
+                 [this, &a](const Params& form, const std::vector<std::int64_t>&) { return IssueTicket(a, form); },
+                 Work::Password);
+    }
+
+    // The login form's name and password, checked as a login is; then a ticket for the account.
+    Reply IssueTicket(AccountScripts& a, const Params& form) {
+        JoinTicketSettings settings{options.ticketKey, options.worldServer};
+        if (settings.signingKey.empty())
+            if (const char* key = std::getenv("SCHOOL_TICKET_SECRET_KEY")) settings.signingKey = key;
+        return JoinTicketReply(
+            settings, a.CheckLogin(form), [this](std::int64_t id) { return StoredTicketAccount(*storage, id); },
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
     }
 
     Reply Refuse(const Route& route, std::string text, int status) const {

@@ -66,6 +66,10 @@ struct ServiceOptions {
     // any other address are taken from the address they come from.
     std::string trustedProxy;
     int sessionDays = 30;  // how long a sign-in lasts
+    // The secret key join tickets are signed with; empty: $SCHOOL_TICKET_SECRET_KEY, and
+    // without either the join-ticket script answers with an error.
+    std::string ticketKey;
+    std::string worldServer = "school";  // the world server join tickets are for
     // Named steps of multi-step writes call it before the next step ("account-written",
     // "code-written", "mail-queued", "registration-committed", and on PostgreSQL a post's
     // "score-written" before its commit and "score-committed" before Redis moves, and a

@@ -133,8 +133,14 @@ BotFigures RunBots(const BotOptions& options) {
     StrollWorld::Build(options.subScenes);
     struct Bot {
         std::unique_ptr<Client> client;
+        std::string name;
+        int32_t account = 0;
         int subScene = 0;
+        bool started = false;
         bool joined = false;
+        bool turnedAway = false;  // left before it joined: tries again after a pause
+        bool refused = false;     // its ticket was refused: gives up
+        double retryAtMs = 0;
         double nextChatMs = 0;
     };
     std::vector<Bot> bots(static_cast<std::size_t>(std::max(0, options.count)));
@@ -145,6 +151,8 @@ BotFigures RunBots(const BotOptions& options) {
     for (std::size_t i = 0; i < bots.size(); ++i) {
         Bot& bot = bots[i];
         const int index = options.firstIndex + static_cast<int>(i);
+        bot.name = "bot" + std::to_string(index);
+        bot.account = 1000000 + index;
         bot.subScene = index % std::max(1, options.subScenes);
         bot.nextChatMs = start + options.chatSeconds * 1000 * (1 + static_cast<double>(i % 97) / 97);
         bot.client = std::make_unique<Client>();
@@ -153,6 +161,18 @@ BotFigures RunBots(const BotOptions& options) {
         client.Joined().Add([&bot, &client] {
             bot.joined = true;
             client.Send(StrollerJoin{bot.subScene});
+        });
+        client.Left().Add([&bot, &client] {
+            if (bot.joined) return;
+            // Turned away as the address was busy, or no answer: another try. A refused
+            // ticket would be refused again.
+            const auto why = client.RefusedFor();
+            if (why && *why != Refusal::Crowded) {
+                bot.refused = true;
+                Log::Error("bot " + bot.name + " was refused: " + ToString(*why));
+            }
+            bot.turnedAway = true;
+            bot.retryAtMs = ClockMs() + 50;
         });
         client.Arrived().Add([&bot, &cross](Networked& n) {
             if (auto* s = n.Find<Stroller>(); s && s->subScene != bot.subScene) ++cross;
@@ -164,13 +184,37 @@ BotFigures RunBots(const BotOptions& options) {
             if (s->subScene != bot.subScene) ++cross;
             delays.Add(DelayMs(s->position.x, ClockMs()));
         };
-        const std::string name = "bot" + std::to_string(index);
-        const std::string ticket = JoinTicket::Issue(options.ticketSecret, 1000000 + index, name, JoinTicket::Now(), 3600);
-        if (ticket.empty() || !client.Connect(options.server, options.port, ticket)) {
-            Log::Error("bot " + name + " cannot connect (is the ticket key a signing key?)");
-            return {};
-        }
     }
+    // A fresh ticket for every try: a ticket is accepted once.
+    const auto connect = [&options](Bot& bot) {
+        JoinTicket contents;
+        contents.accountId = bot.account;
+        contents.userName = bot.name;
+        contents.serverName = options.serverName;
+        const std::string ticket = JoinTicket::Issue(options.ticketSecret, contents, JoinTicket::Now(), 3600);
+        bot.started = true;
+        bot.turnedAway = false;
+        if (ticket.empty() || !bot.client->Connect(options.server, options.port, ticket)) {
+            Log::Error("bot " + bot.name + " cannot connect (is the ticket key a signing key?)");
+            return false;
+        }
+        return true;
+    };
+    // Keeps at most `connecting` bots between connecting and joined.
+    const auto startSome = [&]() {
+        int inFlight = 0;
+        for (const Bot& bot : bots) inFlight += bot.started && !bot.joined && !bot.turnedAway && !bot.refused;
+        const double now = ClockMs();
+        for (Bot& bot : bots) {
+            if (inFlight >= std::max(1, options.connecting)) break;
+            if (bot.joined || bot.refused || (bot.started && !bot.turnedAway) || (bot.turnedAway && now < bot.retryAtMs))
+                continue;
+            if (!connect(bot)) return false;
+            ++inFlight;
+        }
+        return true;
+    };
+    if (!startSome()) return {};
     const double frameMs = 1000.0 / std::max(1.0, options.fps);
     double last = ClockMs();
     double measureStart = 0, measureEnd = 0;
@@ -181,6 +225,7 @@ BotFigures RunBots(const BotOptions& options) {
         const double now = ClockMs();
         Engine::Step(static_cast<float>((now - last) / 1000));
         last = now;
+        if (!startSome()) return {};
         int seated = 0;
         for (Bot& bot : bots) {
             SceneObject* player = bot.client->LocalPlayer();

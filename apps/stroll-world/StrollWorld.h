@@ -33,6 +33,10 @@ struct BotOptions {
     double fps = 60;
     double chatSeconds = 30;     // each bot says something this often
     std::string ticketSecret;    // signs the bots' own tickets, as the service would
+    std::string serverName = "school";  // the world server the tickets are for
+    // Bots connecting at once. A server takes only a few connections from one address that
+    // have not authenticated yet and turns the rest away; a bot turned away tries again.
+    int connecting = 4;
     double joinSeconds = 20;     // how long joining may take before the walk starts anyway
 };
 

@@ -1,4 +1,5 @@
-// world-server --port N [--ticket-key KEY] [--sub-scenes N] [--seconds S] [--fps F] [--stats]
+// world-server --port N [--name NAME] [--ticket-key KEY] [--sub-scenes N] [--seconds S] [--fps F] [--stats]
+//              [--hello-seconds S] [--pending-per-address N]
 //
 // The shared world's dedicated server. Clients prove who they are with a join ticket that
 // the learning service signed; the server checks it with the service's public key.
@@ -53,7 +54,10 @@ int main(int argc, char** argv) {
                "key here and the secret one to the bots as SCHOOL_TICKET_SECRET_KEY.");
     app.set_version_flag("--version", "world-server 1.0");
     int port = 7777;
+    std::string name = engine::net::ServerSettings{}.name;
     std::string ticketKey;
+    double helloSeconds = engine::net::ServerSettings{}.helloSeconds;
+    std::size_t pendingPerAddress = engine::net::ServerSettings{}.pendingPerAddress;
     int subScenes = stroll::StrollWorld::kDefaultSubScenes;
     double seconds = 0;
     double fps = 60;
@@ -79,6 +83,17 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     app.add_option("--ticket-key", ticketKey,
                    "the learning service's public ticket key (default: $SCHOOL_TICKET_PUBLIC_KEY)");
+    app.add_option("--name", name, "this server's name: it accepts only join tickets that name it")
+        ->check([](const std::string& v) {
+            return v.empty() || v.size() > engine::net::JoinTicket::kMaxServerName ? std::string("a name of 1 to 64 bytes")
+                                                                                    : std::string();
+        });
+    app.add_option("--hello-seconds", helloSeconds, "connections without an accepted ticket by then are dropped")
+        ->check(CLI::Range(0.1, 600.0));
+    app.add_option("--pending-per-address", pendingPerAddress,
+                   "connections from one address still to authenticate, at most (a load test from one machine "
+                   "needs more)")
+        ->check(CLI::Range(1, 4000));
     app.add_option("--bind", bind, "address to listen on (default: every address)");
     app.add_option("--sub-scenes", subScenes, "sub-scenes side by side")->check(CLI::Range(1, 100));
     app.add_option("--max-clients", maxClients, "connections at most")->check(CLI::Range(1, 4000));
@@ -110,11 +125,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!engine::net::JoinTicket::IsPublicKey(ticketKey)) {
+        std::fprintf(stderr, "world-server: the ticket key is not a public ticket key%s\n",
+                     engine::net::JoinTicket::PublicKeyOf(ticketKey).empty()
+                         ? ""
+                         : " (it is the secret one, which stays with the service: give the public half)");
+        return 1;
+    }
+
     engine::net::Server server;
     engine::net::ServerSettings settings;
     settings.port = static_cast<uint16_t>(port);
     settings.bind = bind;
     settings.ticketKey = ticketKey;
+    settings.name = name;
+    settings.helloSeconds = static_cast<float>(helloSeconds);
+    settings.pendingPerAddress = pendingPerAddress;
     settings.syncInterval = static_cast<float>(1.0 / syncHz);
     settings.maxLinks = static_cast<std::size_t>(maxClients);
     settings.spreadSends = !allAtOnce;

@@ -41,6 +41,7 @@ bool Client::Connect(std::string_view address, uint16_t port, std::string ticket
     }
     link_.reset(new Link(0, host + ":" + std::to_string(port)));
     ticket_ = std::move(ticket);
+    refusedFor_.reset();
     poller_ = Systems::Add(Phase::Poll, SystemOrder::kTransports, [this] { Poll(); });
     sender_ = Systems::Add(Phase::Send, 0, [this] { Flush(); });
     return true;
@@ -193,6 +194,8 @@ void Client::Poll() {
                     enet_packet_destroy(event.packet);
                     break;
                 case ENET_EVENT_TYPE_DISCONNECT:
+                    if (event.data >= 1 && event.data <= static_cast<uint32_t>(Refusal::Count))
+                        refusedFor_ = static_cast<Refusal>(event.data - 1);
                     Closed();
                     break;
                 case ENET_EVENT_TYPE_NONE: break;
@@ -208,7 +211,7 @@ void Client::Flush() {
 Networked* Client::Resolve(void* self, uint32_t netId) { return static_cast<Client*>(self)->Find(netId); }
 
 void Client::Deliver(std::span<const uint8_t> packet) {
-    Decoder d(packet);
+    Decoder d(packet, bounds_);
     const auto tag = static_cast<Tag>(d.U8());
     if (!d.Ok()) return;
     switch (tag) {
@@ -316,30 +319,39 @@ void Client::OnState(Decoder& d, bool poses) {
     const auto tick = static_cast<uint32_t>(d.Varint());
     if (poses) ++figures_.posePackets;
     while (d.Ok() && !d.AtEnd()) {
-        Networked* n = Find(static_cast<uint32_t>(d.Varint()));
-        // Without the object the rest of the batch cannot be read: its layout is the object's.
-        if (!n || !d.Ok()) return;
-        const bool stale = tick < n->poseTick_;
-        bool hadPose = false;
-        const auto& parts = n->Parts();
-        for (;;) {
-            const uint8_t head = d.U8();
-            const uint8_t part = head & BatchHead::kPartFollows;
-            const std::size_t p = part == BatchHead::kPartFollows ? d.U8() : part;
-            const uint64_t headMask = (head >> 3) & BatchHead::kMaxHeadMask;
-            const uint64_t mask = headMask != 0 ? headMask : d.Varint();
-            if (!d.Ok() || p >= parts.size()) return;
-            SharedFields r(SharedFields::Mode::Read, mask);
-            r.in = &d;
-            r.skipPoses = stale;
-            parts[p]->ShareFields(r);
-            hadPose = hadPose || (mask & r.PoseMask());
-            if (head & BatchHead::kLast) break;
-        }
-        if (hadPose && !stale) {
-            n->poseTick_ = tick;
-            if (onPoses) onPoses(*n, tick);
-        }
+        const uint64_t netId = d.Varint();
+        const uint64_t length = d.Varint();
+        if (!d.Ok() || length > d.Remaining()) return;
+        Decoder entry = d.Part(static_cast<std::size_t>(length));
+        // An object not here (yet, or any more) is stepped over: the others still apply.
+        Networked* n = netId <= 0xffffffffu ? Find(static_cast<uint32_t>(netId)) : nullptr;
+        if (n) ApplyChanges(*n, entry, tick);
+    }
+}
+
+void Client::ApplyChanges(Networked& n, Decoder& entry, uint32_t tick) {
+    const bool stale = tick < n.poseTick_;
+    bool hadPose = false;
+    const auto& parts = n.Parts();
+    for (;;) {
+        const uint8_t head = entry.U8();
+        const uint8_t part = head & BatchHead::kPartFollows;
+        const std::size_t p = part == BatchHead::kPartFollows ? entry.U8() : part;
+        const uint64_t headMask = (head >> 3) & BatchHead::kMaxHeadMask;
+        const uint64_t mask = headMask != 0 ? headMask : entry.Varint();
+        if (!entry.Ok() || p >= parts.size()) return;
+        SharedFields r(SharedFields::Mode::Read, mask);
+        r.in = &entry;
+        r.skipPoses = stale;
+        parts[p]->ShareFields(r);
+        // A damaged or refused field (a position outside the world) ends this object's changes.
+        if (!entry.Ok()) return;
+        hadPose = hadPose || (mask & r.PoseMask());
+        if (head & BatchHead::kLast) break;
+    }
+    if (hadPose && !stale) {
+        n.poseTick_ = tick;
+        if (onPoses) onPoses(n, tick);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ public:
     bool IsAuthenticated() const { return link_ && link_->IsAuthenticated(); }
     bool IsLocal() const { return server_ != nullptr; }
     Link* Connection() const { return link_.get(); }
+    // Why the server dropped this client, when it said: a refused ticket, a full account...
+    std::optional<Refusal> RefusedFor() const { return refusedFor_; }
+
+    // Where positions can be: the server's shared fields and spawns outside it are refused.
+    void SetWorldBounds(const WorldBounds& bounds) { bounds_ = bounds; }
 
     // Templates that spawned objects are copied from, by their Networked kind (or name).
     void RegisterTemplate(SceneObject& templateObject);
@@ -98,6 +104,7 @@ private:
     void OnSpawn(Decoder& d);
     void OnDespawn(Decoder& d);
     void OnState(Decoder& d, bool poses);
+    void ApplyChanges(Networked& n, Decoder& entry, uint32_t tick);
     void OnCall(Decoder& d);
     void OnScene(Decoder& d);
     void Teardown(bool tellListeners);
@@ -110,6 +117,8 @@ private:
     std::unique_ptr<Link> link_;
     std::string ticket_;
     bool connected_ = false;
+    std::optional<Refusal> refusedFor_;
+    WorldBounds bounds_;
     SystemId poller_ = 0, sender_ = 0;
     std::unordered_map<std::string, Ref<SceneObject>> templates_;
     std::unordered_map<uint32_t, Ref<Networked>> objects_;

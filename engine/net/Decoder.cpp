@@ -85,6 +85,7 @@ glm::vec3 Decoder::Vec3() {
     v.x = F32();
     v.y = F32();
     v.z = F32();
+    if (ok_ && !bounds_.Contains(v)) ok_ = false;
     return ok_ ? v : glm::vec3(0.0f);
 }
 
@@ -100,6 +101,7 @@ glm::quat Decoder::Quat() {
 glm::vec3 Decoder::Position() {
     glm::vec3 v;
     for (int i = 0; i < 3; ++i) v[i] = Quantise::PositionAxis(static_cast<int16_t>(U16()));
+    if (ok_ && !bounds_.Contains(v)) ok_ = false;
     return ok_ ? v : glm::vec3(0.0f);
 }
 
@@ -113,6 +115,17 @@ std::span<const uint8_t> Decoder::Rest() {
     auto rest = bytes_.subspan(pos_);
     pos_ = bytes_.size();
     return rest;
+}
+
+Decoder Decoder::Part(std::size_t n) {
+    if (!Need(n)) {
+        Decoder none({}, bounds_);
+        none.Fail();
+        return none;
+    }
+    Decoder part(bytes_.subspan(pos_, n), bounds_);
+    pos_ += n;
+    return part;
 }
 
 Networked* Decoder::Resolve(uint32_t netId) {

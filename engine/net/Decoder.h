@@ -11,6 +11,20 @@ namespace engine::net {
 
 class Networked;
 
+// Where positions can be: a box around the world. A position read from the wire outside it
+// is refused as a NaN is (the decoder fails), so no peer can put an object where physics
+// and distances stop making sense. The default is generous; a server and its clients may
+// set the world's own.
+struct WorldBounds {
+    static constexpr float kGenerous = 100000.0f;
+    glm::vec3 lowest = glm::vec3(-kGenerous);
+    glm::vec3 highest = glm::vec3(kGenerous);
+    bool Contains(const glm::vec3& p) const {
+        return p.x >= lowest.x && p.y >= lowest.y && p.z >= lowest.z && p.x <= highest.x && p.y <= highest.y &&
+               p.z <= highest.z;
+    }
+};
+
 // Reads what Encoder wrote. A read past the end, an overlong count or text fails the whole
 // decoder: every later read yields zero values and Ok() stays false,
 // so a handler checks once at the end instead of after every field.
@@ -20,6 +34,7 @@ public:
 
     Decoder() = default;
     explicit Decoder(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    Decoder(std::span<const uint8_t> bytes, const WorldBounds& bounds) : bytes_(bytes), bounds_(bounds) {}
 
     uint8_t U8();
     uint16_t U16();
@@ -29,11 +44,16 @@ public:
     float F32();  // a NaN or infinity fails the decoder: no peer has a reason to send one
     bool Bool();
     std::string Text();
-    glm::vec3 Vec3();
+    glm::vec3 Vec3();  // outside the bounds fails the decoder
     glm::quat Quat();
-    glm::vec3 Position();
+    glm::vec3 Position();  // quantised; outside the bounds fails the decoder
     glm::quat Rotation();
     std::span<const uint8_t> Rest();
+    // The next n bytes as a decoder of their own (same bounds, no resolver), skipped here.
+    Decoder Part(std::size_t n);
+
+    void SetBounds(const WorldBounds& bounds) { bounds_ = bounds; }
+    const WorldBounds& Bounds() const { return bounds_; }
 
     bool Ok() const { return ok_; }
     void Fail() { ok_ = false; }
@@ -57,6 +77,7 @@ private:
     std::size_t pos_ = 0;
     bool ok_ = true;
     bool unresolved_ = false;
+    WorldBounds bounds_;
     Resolver resolver_ = nullptr;
     void* resolverContext_ = nullptr;
 };

@@ -9,7 +9,9 @@ namespace engine::net {
 
 namespace {
 
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = 2;
+// version, account, expiry, sessions, id, server name length
+constexpr std::size_t kFixed = 1 + 4 + 8 + 1 + JoinTicket::kIdBytes + 1;
 
 bool Ready() {
     static const bool ready = sodium_init() >= 0;
@@ -43,21 +45,39 @@ uint64_t GetInt(const unsigned char* p, int bytes) {
     return v;
 }
 
+std::string ToHex(const unsigned char* data, std::size_t n) {
+    std::string out(n * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), data, n);
+    out.resize(n * 2);
+    return out;
+}
+
 bool KeyFromText(std::string_view text, std::size_t size, std::vector<unsigned char>& key) {
     return Ready() && FromText(text, key, size + 1) && key.size() == size;
 }
 
 }  // namespace
 
-std::string JoinTicket::Issue(std::string_view secretKeyText, int32_t accountId, std::string_view userName,
-                              int64_t now, int lifetimeSeconds) {
+std::string JoinTicket::Issue(std::string_view secretKeyText, const JoinTicket& contents, int64_t now,
+                              int lifetimeSeconds) {
     std::vector<unsigned char> key;
-    if (!KeyFromText(secretKeyText, crypto_sign_SECRETKEYBYTES, key) || userName.size() > kMaxUserName) return {};
+    if (!KeyFromText(secretKeyText, crypto_sign_SECRETKEYBYTES, key)) return {};
+    if (contents.userName.empty() || contents.userName.size() > kMaxUserName || contents.serverName.empty() ||
+        contents.serverName.size() > kMaxServerName || contents.sessions < 1 || contents.sessions > kMaxSessions) {
+        sodium_memzero(key.data(), key.size());
+        return {};
+    }
     std::vector<unsigned char> body;
     body.push_back(kVersion);
-    PutInt(body, static_cast<uint32_t>(accountId), 4);
+    PutInt(body, static_cast<uint32_t>(contents.accountId), 4);
     PutInt(body, static_cast<uint64_t>(now + lifetimeSeconds), 8);
-    body.insert(body.end(), userName.begin(), userName.end());
+    body.push_back(static_cast<unsigned char>(contents.sessions));
+    unsigned char id[kIdBytes];
+    randombytes_buf(id, sizeof id);
+    body.insert(body.end(), id, id + sizeof id);
+    body.push_back(static_cast<unsigned char>(contents.serverName.size()));
+    body.insert(body.end(), contents.serverName.begin(), contents.serverName.end());
+    body.insert(body.end(), contents.userName.begin(), contents.userName.end());
     const std::size_t signedLength = body.size();
     body.resize(signedLength + crypto_sign_BYTES);
     crypto_sign_detached(body.data() + signedLength, nullptr, body.data(), signedLength, key.data());
@@ -65,20 +85,36 @@ std::string JoinTicket::Issue(std::string_view secretKeyText, int32_t accountId,
     return ToText(body.data(), body.size());
 }
 
-std::optional<JoinTicket> JoinTicket::Check(std::string_view ticketText, std::string_view publicKeyText, int64_t now) {
+std::optional<JoinTicket> JoinTicket::Check(std::string_view ticketText, std::string_view publicKeyText, int64_t now,
+                                            std::string* why) {
+    const auto refuse = [why](const char* reason) {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
     std::vector<unsigned char> key, body;
-    if (!KeyFromText(publicKeyText, crypto_sign_PUBLICKEYBYTES, key)) return std::nullopt;
-    constexpr std::size_t kFixed = 1 + 4 + 8;
-    if (!FromText(ticketText, body, kFixed + kMaxUserName + crypto_sign_BYTES)) return std::nullopt;
-    if (body.size() < kFixed + crypto_sign_BYTES || body[0] != kVersion) return std::nullopt;
+    if (!KeyFromText(publicKeyText, crypto_sign_PUBLICKEYBYTES, key)) return refuse("no usable ticket key");
+    if (!FromText(ticketText, body, kFixed + kMaxServerName + kMaxUserName + crypto_sign_BYTES))
+        return refuse("not a ticket");
+    if (body.empty()) return refuse("not a ticket");
+    // An older ticket's layout is not read at all: its fields would not mean the same.
+    if (body[0] != kVersion) return refuse("a ticket of another version");
+    if (body.size() < kFixed + crypto_sign_BYTES) return refuse("not a ticket");
     const std::size_t signedLength = body.size() - crypto_sign_BYTES;
     if (crypto_sign_verify_detached(body.data() + signedLength, body.data(), signedLength, key.data()) != 0)
-        return std::nullopt;
+        return refuse("the signature does not check out");
+    const unsigned char* p = body.data() + 1;
     JoinTicket t;
-    t.accountId = static_cast<int32_t>(static_cast<uint32_t>(GetInt(body.data() + 1, 4)));
-    t.expiresAt = static_cast<int64_t>(GetInt(body.data() + 5, 8));
-    t.userName.assign(reinterpret_cast<const char*>(body.data() + kFixed), signedLength - kFixed);
-    if (now >= t.expiresAt) return std::nullopt;
+    t.accountId = static_cast<int32_t>(static_cast<uint32_t>(GetInt(p, 4)));
+    t.expiresAt = static_cast<int64_t>(GetInt(p + 4, 8));
+    t.sessions = p[12];
+    t.id = ToHex(p + 13, kIdBytes);
+    const std::size_t serverLength = p[13 + kIdBytes];
+    if (kFixed + serverLength > signedLength || serverLength == 0) return refuse("not a ticket");
+    t.serverName.assign(reinterpret_cast<const char*>(body.data() + kFixed), serverLength);
+    t.userName.assign(reinterpret_cast<const char*>(body.data() + kFixed + serverLength),
+                      signedLength - kFixed - serverLength);
+    if (t.sessions < 1 || t.sessions > kMaxSessions || t.userName.empty()) return refuse("not a ticket");
+    if (now >= t.expiresAt) return refuse("expired");
     return t;
 }
 
@@ -100,6 +136,11 @@ std::string JoinTicket::PublicKeyOf(std::string_view secretKeyText) {
     crypto_sign_ed25519_sk_to_pk(pk, key.data());
     sodium_memzero(key.data(), key.size());
     return ToText(pk, sizeof pk);
+}
+
+bool JoinTicket::IsPublicKey(std::string_view keyText) {
+    std::vector<unsigned char> key;
+    return KeyFromText(keyText, crypto_sign_PUBLICKEYBYTES, key);
 }
 
 int64_t JoinTicket::Now() {

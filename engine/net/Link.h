@@ -31,20 +31,28 @@ public:
     const std::string& Address() const { return address_; }
     // Server side: the connection's player object, once one was seated.
     SceneObject* Player() const { return player_.Get(); }
+    // The address without its port: what the limit on connections still to authenticate counts.
+    const std::string& Host() const { return host_; }
+    // The session count the join ticket allowed its account.
+    int Sessions() const { return sessions_; }
     uint32_t RefusalCount() const { return refusalTotal_; }
     uint32_t RefusalCount(Refusal kind) const { return refusals_[static_cast<std::size_t>(kind)]; }
 
 private:
     friend class Server;
     friend class Client;
-    Link(uint32_t id, std::string address) : Object("Link " + std::to_string(id)), linkId_(id), address_(std::move(address)) {}
+    Link(uint32_t id, std::string address, std::string host = {})
+        : Object("Link " + std::to_string(id)), linkId_(id), address_(std::move(address)), host_(std::move(host)) {}
 
     uint32_t linkId_;
     std::string address_;
+    std::string host_;
     _ENetPeer* peer_ = nullptr;
     bool authenticated_ = false;
     bool local_ = false;
     bool closing_ = false;
+    bool pending_ = false;   // counted against its address until it authenticates or goes
+    int sessions_ = 0;
     std::string userName_;
     int32_t accountId_ = 0;
     Ref<SceneObject> player_;
@@ -53,6 +61,10 @@ private:
     std::vector<uint8_t> stateBatch_, poseBatch_;
     std::array<uint32_t, static_cast<std::size_t>(Refusal::Count)> refusals_{};
     uint32_t refusalTotal_ = 0;
+    // Refusals fill a bucket that leaks with time: a burst drops the connection, a long
+    // session's occasional mistakes never add up to a drop.
+    float refusalLevel_ = 0;
+    float refusalAt_ = 0;
 };
 
 }  // namespace engine::net

@@ -28,8 +28,9 @@ enum class Tag : uint8_t {
     Call,         // server → client: net id, part, call index, arguments
 };
 
-// In State and Poses batches each object's changes are its network id, then per changed part
-// a head byte [last part:1][mask:4][part:3] and the part's changed fields. A mask of 1 to 15
+// In State and Poses batches each object's changes are its network id, the length in bytes of
+// what follows for it (so a client that cannot apply one object steps over it to the next),
+// then per changed part a head byte [last part:1][mask:4][part:3] and the part's changed fields. A mask of 1 to 15
 // (the usual few fields) sits in the head; a head mask of 0 means the mask follows as a
 // varint. A head part of 7 means the part index follows as a byte.
 struct BatchHead {
@@ -38,15 +39,21 @@ struct BatchHead {
     static constexpr uint64_t kMaxHeadMask = 15;
 };
 
-// What a server refuses from a client, each counted and logged once per connection.
+// What a server refuses from a client, each counted and logged once per connection. When one
+// drops the connection, the client is told which (the disconnect's code is the kind plus one).
 enum class Refusal : uint8_t {
     NotAuthenticated,  // anything but a ticket before the ticket was accepted
-    BadTicket,
+    BadTicket,         // not a ticket of ours: unsigned, expired, damaged or of another version
     UnknownMessage,
     Malformed,
     Oversized,
     ForeignCommand,    // a command on an object the client does not own
     HiddenObject,      // an object the client cannot see (or that does not exist)
+    OtherServer,       // a ticket for another world server
+    TicketUsed,        // a ticket that was accepted once already
+    SessionLimit,      // the ticket's account holds as many sessions as it may
+    TooLate,           // no accepted ticket within the time allowed after connecting
+    Crowded,           // too many connections from its address still to authenticate
     Count
 };
 const char* ToString(Refusal refusal);

@@ -34,6 +34,11 @@ const char* ToString(Refusal refusal) {
         case Refusal::Oversized: return "message too large";
         case Refusal::ForeignCommand: return "command for an object it does not own";
         case Refusal::HiddenObject: return "object it cannot see";
+        case Refusal::OtherServer: return "join ticket for another world server";
+        case Refusal::TicketUsed: return "join ticket used already";
+        case Refusal::SessionLimit: return "the account holds as many sessions as it may";
+        case Refusal::TooLate: return "no join ticket in time";
+        case Refusal::Crowded: return "too many connections from its address still to authenticate";
         case Refusal::Count: break;
     }
     return "?";
@@ -52,11 +57,27 @@ Networked* ResolveForLink(void* context, uint32_t netId) {
     return c->server->Find(netId);
 }
 
-std::string AddressText(const ENetAddress& a) {
+std::string HostText(const ENetAddress& a) {
     char ip[64] = "?";
     enet_address_get_host_ip(&a, ip, sizeof ip);
-    return std::string(ip) + ":" + std::to_string(a.port);
+    return ip;
 }
+
+// Refusals that end the connection at once: a connection that cannot prove who it is has
+// nothing else to say.
+bool DropsAtOnce(Refusal kind) {
+    switch (kind) {
+        case Refusal::BadTicket:
+        case Refusal::OtherServer:
+        case Refusal::TicketUsed:
+        case Refusal::SessionLimit:
+        case Refusal::TooLate:
+        case Refusal::Crowded: return true;
+        default: return false;
+    }
+}
+
+uint32_t CodeOf(Refusal kind) { return static_cast<uint32_t>(kind) + 1; }
 
 // Every field of a part, for a spawn.
 uint64_t AllFields(NetComponent& part) {
@@ -76,6 +97,11 @@ bool Server::Start(ServerSettings settings) {
     if (IsRunning()) Stop();
     if (!detail::EnetReady()) {
         Log::Error("network transport could not start");
+        return false;
+    }
+    // A server that could sign tickets could let anybody in as anybody: it gets the public half.
+    if (!settings.ticketKey.empty() && !JoinTicket::PublicKeyOf(settings.ticketKey).empty()) {
+        Log::Error("the ticket key given to the server is a secret signing key: give it the public key");
         return false;
     }
     settings_ = std::move(settings);
@@ -147,21 +173,49 @@ void Server::Stop() {
     local_ = nullptr;
     if (local) local->Closed();
     closed_.clear();
+    pendingByHost_.clear();
+    helloDeadlines_.clear();
+    sessionsByAccount_.clear();
     port_ = 0;
     running_ = false;
 }
 
-Link& Server::NewLink(std::string address) {
-    auto link = std::unique_ptr<Link>(new Link(nextLinkId_++, std::move(address)));
+Link& Server::NewLink(std::string address, std::string host) {
+    auto link = std::unique_ptr<Link>(new Link(nextLinkId_++, std::move(address), std::move(host)));
     Link& ref = *link;
     links_.emplace(ref.linkId_, std::move(link));
     return ref;
 }
 
 Link& Server::AddLinkForTest(std::string address) {
-    Link& link = NewLink(std::move(address));
+    Link& link = NewLink(address, address);
+    link.pending_ = true;
+    ++pendingByHost_[link.host_];
+    helloDeadlines_.emplace_back(FrameClock::RealNow() + settings_.helloSeconds, link.linkId_);
     connected_.Invoke(link);
     return link;
+}
+
+void Server::EndPending(Link& link) {
+    if (!link.pending_) return;
+    link.pending_ = false;
+    auto it = pendingByHost_.find(link.host_);
+    if (it != pendingByHost_.end() && --it->second == 0) pendingByHost_.erase(it);
+}
+
+int Server::SessionsOf(int32_t accountId) const {
+    auto it = sessionsByAccount_.find(accountId);
+    return it == sessionsByAccount_.end() ? 0 : it->second;
+}
+
+void Server::DropLate() {
+    const float now = FrameClock::RealNow();
+    while (!helloDeadlines_.empty() && helloDeadlines_.front().first <= now) {
+        const uint32_t id = helloDeadlines_.front().second;
+        helloDeadlines_.pop_front();
+        Link* link = FindLink(id);
+        if (link && !link->authenticated_) Refuse(*link, Refusal::TooLate, {});
+    }
 }
 
 Link& Server::AttachLocal(Client& client) {
@@ -192,6 +246,12 @@ void Server::TellLocalParts(void (NetComponent::*notice)()) {
 void Server::RemoveLink(Link& link, bool destroyObjects) {
     if (link.closing_) return;
     link.closing_ = true;
+    EndPending(link);
+    if (link.sessions_ > 0) {
+        auto it = sessionsByAccount_.find(link.accountId_);
+        if (it != sessionsByAccount_.end() && --it->second <= 0) sessionsByAccount_.erase(it);
+        link.sessions_ = 0;
+    }
     disconnected_.Invoke(link);
     if (destroyObjects) {
         std::vector<Ref<Networked>> owned;
@@ -212,7 +272,11 @@ void Server::RemoveLink(Link& link, bool destroyObjects) {
     }
 }
 
-void Server::Drop(Link& link) {
+void Server::Drop(Link& link) { Close(link, 0); }
+
+void Server::Drop(Link& link, Refusal why) { Close(link, CodeOf(why)); }
+
+void Server::Close(Link& link, uint32_t code) {
     if (link.closing_) return;
     if (link.local_) {
         LeaveLocal();
@@ -222,7 +286,7 @@ void Server::Drop(Link& link) {
         if (local) local->Closed();
         return;
     }
-    if (link.peer_) enet_peer_disconnect(link.peer_, 0);
+    if (link.peer_) enet_peer_disconnect(link.peer_, code);
     RemoveLink(link, true);
 }
 
@@ -246,6 +310,7 @@ Networked* Server::Find(uint32_t netId) const {
 }
 
 void Server::Poll() {
+    DropLate();
     if (!host_) {
         closed_.clear();
         return;
@@ -259,8 +324,22 @@ void Server::Poll() {
         do {
             switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT: {
-                    Link& link = NewLink(AddressText(event.peer->address));
+                    std::string host = HostText(event.peer->address);
+                    auto pending = pendingByHost_.find(host);
+                    if (pending != pendingByHost_.end() && pending->second >= settings_.pendingPerAddress) {
+                        // Turned away before it costs a connection: no link, no log line per try.
+                        if (figures_.turnedAway++ == 0)
+                            Log::Warning("turning away connections from " + host + ": " + ToString(Refusal::Crowded));
+                        ++figures_.refusals;
+                        event.peer->data = nullptr;
+                        enet_peer_disconnect_now(event.peer, CodeOf(Refusal::Crowded));
+                        break;
+                    }
+                    Link& link = NewLink(host + ":" + std::to_string(event.peer->address.port), host);
                     link.peer_ = event.peer;
+                    link.pending_ = true;
+                    ++pendingByHost_[host];
+                    helloDeadlines_.emplace_back(FrameClock::RealNow() + settings_.helloSeconds, link.linkId_);
                     event.peer->data = &link;
                     connected_.Invoke(link);
                     break;
@@ -289,23 +368,28 @@ void Server::Poll() {
 }
 
 void Server::Refuse(Link& link, Refusal kind, std::string_view detail) {
+    if (link.closing_) return;
     auto& count = link.refusals_[static_cast<std::size_t>(kind)];
     ++count;
     ++link.refusalTotal_;
     ++figures_.refusals;
+    const float now = FrameClock::RealNow();
+    link.refusalLevel_ =
+        std::max(0.0f, link.refusalLevel_ - (now - link.refusalAt_) * settings_.refusalsForgivenPerSecond) + 1.0f;
+    link.refusalAt_ = now;
     if (count == 1)
         Log::Warning("refused from " + link.address_ + " (connection " + std::to_string(link.linkId_) + "): " +
                      ToString(kind) + (detail.empty() ? "" : ": " + std::string(detail)));
-    if (kind == Refusal::BadTicket || link.refusalTotal_ >= settings_.refusalsBeforeDrop) {
+    if (DropsAtOnce(kind) || link.refusalLevel_ >= static_cast<float>(settings_.refusalsBeforeDrop)) {
         Log::Warning("dropping connection " + std::to_string(link.linkId_) + " from " + link.address_);
-        Drop(link);
+        Drop(link, kind);
     }
 }
 
 void Server::Receive(Link& link, uint8_t channel, std::span<const uint8_t> packet) {
     (void)channel;
     if (packet.size() > settings_.maxPacket) return Refuse(link, Refusal::Oversized, std::to_string(packet.size()) + " bytes");
-    Decoder d(packet);
+    Decoder d(packet, settings_.bounds);
     const auto tag = static_cast<Tag>(d.U8());
     if (!d.Ok()) return Refuse(link, Refusal::Malformed, "empty packet");
     if (!link.authenticated_) {
@@ -329,10 +413,19 @@ void Server::Receive(Link& link, uint8_t channel, std::span<const uint8_t> packe
 
 void Server::OnHello(Link& link, Decoder& d) {
     const std::string ticket = d.Text();
-    if (!d.Ok() || !d.AtEnd()) return Refuse(link, Refusal::Malformed, "hello");
-    const auto checked = settings_.ticketKey.empty() ? std::nullopt
-                                                     : JoinTicket::Check(ticket, settings_.ticketKey, JoinTicket::Now());
-    if (!checked) return Refuse(link, Refusal::BadTicket, settings_.ticketKey.empty() ? "no ticket key set" : "");
+    if (!d.Ok() || !d.AtEnd()) {
+        // A client of ours never sends one: whatever sent it gets no second try.
+        const uint32_t id = link.linkId_;
+        Refuse(link, Refusal::Malformed, "hello");
+        if (FindLink(id)) Drop(link, Refusal::Malformed);
+        return;
+    }
+    if (settings_.ticketKey.empty()) return Refuse(link, Refusal::BadTicket, "no ticket key set");
+    std::string why;
+    const auto checked = JoinTicket::Check(ticket, settings_.ticketKey, JoinTicket::Now(), &why);
+    if (!checked) return Refuse(link, Refusal::BadTicket, why);
+    if (!AcceptTicket(link, *checked)) return;
+    EndPending(link);
     link.authenticated_ = true;
     link.userName_ = checked->userName;
     link.accountId_ = checked->accountId;
@@ -341,6 +434,34 @@ void Server::OnHello(Link& link, Decoder& d) {
     e.Varint(link.linkId_);
     SendRaw(link, Delivery::Reliable, e);
     authenticated_.Invoke(link);
+}
+
+bool Server::AcceptTicket(Link& link, const JoinTicket& ticket) {
+    if (ticket.serverName != settings_.name) {
+        Refuse(link, Refusal::OtherServer, "it names " + ticket.serverName);
+        return false;
+    }
+    // Past its expiry a ticket is refused on that ground alone: its id need not be kept.
+    const int64_t now = JoinTicket::Now();
+    while (!usedTicketExpiry_.empty() && usedTicketExpiry_.top().first <= now) {
+        usedTickets_.erase(usedTicketExpiry_.top().second);
+        usedTicketExpiry_.pop();
+    }
+    if (usedTickets_.contains(ticket.id)) {
+        Refuse(link, Refusal::TicketUsed, "account " + std::to_string(ticket.accountId));
+        return false;
+    }
+    const int held = SessionsOf(ticket.accountId);
+    if (held >= ticket.sessions) {
+        Refuse(link, Refusal::SessionLimit,
+               "account " + std::to_string(ticket.accountId) + " holds " + std::to_string(held));
+        return false;
+    }
+    usedTickets_.insert(ticket.id);
+    usedTicketExpiry_.emplace(ticket.expiresAt, ticket.id);
+    ++sessionsByAccount_[ticket.accountId];
+    link.sessions_ = ticket.sessions;
+    return true;
 }
 
 void Server::OnCommand(Link& link, Decoder& d) {
@@ -375,7 +496,7 @@ bool Server::RunLocalCommand(Networked& object, uint8_t part, std::size_t comman
         Refuse(*link, Refusal::ForeignCommand, parts[part]->Commands()[command].name + " on " + object.sceneObject().name());
         return false;
     }
-    Decoder d(args.bytes());
+    Decoder d(args.bytes(), settings_.bounds);
     ResolveContext context{this, link};
     d.SetResolver(&ResolveForLink, &context);
     return parts[part]->RunCommand(command, d, *link);
@@ -547,7 +668,7 @@ void Server::SendCall(Networked& object, Link* only, uint8_t part, std::size_t c
     const auto& parts = object.Parts();
     if (part >= parts.size() || call >= parts[part]->Calls().size()) return;
     const auto runLocal = [&] {
-        Decoder d(args.bytes());
+        Decoder d(args.bytes(), settings_.bounds);
         ResolveContext context{this, localLink_.Get()};
         d.SetResolver(&ResolveForLink, &context);
         parts[part]->RunCall(call, d);
@@ -613,27 +734,30 @@ void Server::ShareChanges(float elapsed) {
         std::size_t begin, end;
         bool pose;
     };
-    Encoder buffer;
+    Encoder buffer, body;
     std::unordered_map<const void*, std::vector<Chunk>> byScene;
     std::vector<Chunk> global;
     std::vector<std::pair<Networked*, Chunk>> ownerOnly;  // owned objects outside the owner's scene
     const auto writeChunk = [&](Networked& n, const std::vector<std::pair<std::size_t, uint64_t>>& masks, bool pose) {
         if (masks.empty()) return;
-        const std::size_t begin = buffer.size();
-        buffer.Varint(n.netId_);
+        body.Clear();
         const auto& parts = n.Parts();
         for (std::size_t i = 0; i < masks.size(); ++i) {
             const auto [p, mask] = masks[i];
             const bool maskInHead = mask <= BatchHead::kMaxHeadMask;
             const uint8_t part = p < BatchHead::kPartFollows ? static_cast<uint8_t>(p) : BatchHead::kPartFollows;
-            buffer.U8(static_cast<uint8_t>((i + 1 == masks.size() ? BatchHead::kLast : 0) |
-                                           (maskInHead ? mask << 3 : 0) | part));
-            if (part == BatchHead::kPartFollows) buffer.U8(static_cast<uint8_t>(p));
-            if (!maskInHead) buffer.Varint(mask);
+            body.U8(static_cast<uint8_t>((i + 1 == masks.size() ? BatchHead::kLast : 0) |
+                                         (maskInHead ? mask << 3 : 0) | part));
+            if (part == BatchHead::kPartFollows) body.U8(static_cast<uint8_t>(p));
+            if (!maskInHead) body.Varint(mask);
             SharedFields w(SharedFields::Mode::Write, mask);
-            w.out = &buffer;
+            w.out = &body;
             parts[p]->ShareFields(w);
         }
+        const std::size_t begin = buffer.size();
+        buffer.Varint(n.netId_);
+        buffer.Varint(body.size());
+        buffer.Raw(body.bytes());
         const Chunk chunk{begin, buffer.size(), pose};
         if (n.global) global.push_back(chunk);
         else byScene[n.scene_].push_back(chunk);

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <memory>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -24,6 +27,7 @@ struct _ENetHost;
 namespace engine::net {
 
 class Client;
+class JoinTicket;
 class NetComponent;
 
 struct ServerSettings {
@@ -33,9 +37,22 @@ struct ServerSettings {
     // The service's public key in text form: clients prove who they are with a join ticket
     // it signed. Empty: nobody but the host's own client is ever authenticated.
     std::string ticketKey;
+    // This server's name: it accepts only tickets that name it.
+    std::string name = "school";
+    // A connection that has not presented an accepted ticket this long after connecting is
+    // dropped, and one address may have only this many such connections at once (more are
+    // turned away as they connect), so that silent sockets cannot take the seats of players.
+    float helloSeconds = 5.0f;
+    std::size_t pendingPerAddress = 4;
+    // Where positions can be, in command arguments as in what clients accept.
+    WorldBounds bounds;
     float syncInterval = 0.05f;       // seconds between sync ticks
     std::size_t maxPacket = 16 * 1024;
+    // Refusals fill a bucket that leaks this many a second; a connection whose bucket
+    // reaches refusalsBeforeDrop is dropped. A burst of bad packets ends it, the odd mistake
+    // of a session of hours does not.
     uint32_t refusalsBeforeDrop = 32;
+    float refusalsForgivenPerSecond = 0.2f;
     // Spread the sends of a sync tick over the frames until the next one (each connection
     // still gets one packet per tick), instead of sending to every connection on one frame.
     bool spreadSends = true;
@@ -100,8 +117,11 @@ public:
     std::vector<Link*> Links() const;
     std::size_t LinkCount() const { return links_.size(); }
     std::size_t ObjectCount() const { return objects_.size(); }
-    // Drops a connection at once (its objects are destroyed).
+    // Drops a connection at once (its objects are destroyed). With a reason the client is told it.
     void Drop(Link& link);
+    void Drop(Link& link, Refusal why);
+    // Sessions the account holds now.
+    int SessionsOf(int32_t accountId) const;
 
     Event<Link&>& Connected() { return connected_; }
     Event<Link&>& Authenticated() { return authenticated_; }
@@ -114,6 +134,7 @@ public:
         uint64_t poseUpdates = 0;    // object poses written into pose packets
         uint64_t poseBytes = 0;      // their bytes, packet headers excluded
         uint64_t refusals = 0;
+        uint64_t turnedAway = 0;     // connections refused as they came (see pendingPerAddress)
         uint64_t ticks = 0;
     };
     const Figures& figures() const { return figures_; }
@@ -140,7 +161,11 @@ private:
     using Dispatch = std::function<bool(Link&, Decoder&)>;
     void TellLocalParts(void (NetComponent::*notice)());
     void AddHandler(uint32_t kind, Dispatch dispatch);
-    Link& NewLink(std::string address);
+    Link& NewLink(std::string address, std::string host = {});
+    void Close(Link& link, uint32_t code);
+    void EndPending(Link& link);
+    void DropLate();
+    bool AcceptTicket(Link& link, const JoinTicket& ticket);
     void RemoveLink(Link& link, bool destroyObjects);
     void OnHello(Link& link, Decoder& d);
     void OnCommand(Link& link, Decoder& d);
@@ -173,6 +198,13 @@ private:
     bool sendingBatch_ = false;
     std::vector<std::unique_ptr<Link>> closed_;  // gone, freed after the poll
     Figures figures_;
+    std::unordered_map<std::string, std::size_t> pendingByHost_;  // connections still to authenticate
+    std::deque<std::pair<float, uint32_t>> helloDeadlines_;       // in connection order
+    std::unordered_map<int32_t, int> sessionsByAccount_;
+    // Ids of the tickets accepted, kept until they expire (past that the ticket is refused anyway).
+    std::unordered_set<std::string> usedTickets_;
+    std::priority_queue<std::pair<int64_t, std::string>, std::vector<std::pair<int64_t, std::string>>, std::greater<>>
+        usedTicketExpiry_;
     Event<Link&> connected_, authenticated_, disconnected_;
 };
 

@@ -9,6 +9,7 @@ bool Session::StartServer() {
     ServerSettings settings;
     settings.port = port;
     settings.ticketKey = ticketKey;
+    settings.name = serverName;
     settings.syncInterval = syncInterval;
     settings.maxLinks = maxLinks;
     server_->Authenticated().Add([this](Link& link) { OnClientArrived(link); });

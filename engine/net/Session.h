@@ -21,6 +21,7 @@ public:
     uint16_t port = 7777;               // where Join connects and Host / Serve listen
     std::string ticket;                 // the join ticket this device presents to a server
     std::string ticketKey;              // the service's public key that servers check tickets with
+    std::string serverName = "school";  // the name tickets must carry for Host / Serve
     Ref<SceneObject> playerTemplate;    // copied for players (registered with the client)
     std::vector<Ref<SceneObject>> templates;  // other networked templates
     float syncInterval = 0.05f;

@@ -29,10 +29,14 @@ const JoinTicket::Keys& Keys() {
     return keys;
 }
 
-Encoder Hello(const std::string& name) {
+Encoder Hello(const std::string& name, int32_t account) {
+    JoinTicket contents;
+    contents.accountId = account;
+    contents.userName = name;
+    contents.serverName = ServerSettings{}.name;
     Encoder e;
     e.U8(static_cast<uint8_t>(Tag::Hello));
-    e.Text(JoinTicket::Issue(Keys().secretKey, 1, name, JoinTicket::Now(), 3600));
+    e.Text(JoinTicket::Issue(Keys().secretKey, contents, JoinTicket::Now(), 3600));
     return e;
 }
 
@@ -58,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Link& attacker = server.AddLinkForTest("attacker");
     Link& victim = server.AddLinkForTest("victim");
     Ref<Link> attackerRef(attacker), victimRef(victim);
-    for (auto [link, name, scene] : {std::tuple{&attacker, "a", 0}, std::tuple{&victim, "v", 0}}) {
-        server.Receive(*link, 0, Hello(name).bytes());
-        server.Receive(*link, 0, Join(scene).bytes());
+    for (auto [link, name, account] : {std::tuple{&attacker, "a", 1}, std::tuple{&victim, "v", 2}}) {
+        server.Receive(*link, 0, Hello(name, account).bytes());
+        server.Receive(*link, 0, Join(0).bytes());
     }
     FUZZ_REQUIRE(victim.Player() && attacker.Player());
     Ref<SceneObject> victimPlayer(victim.Player());

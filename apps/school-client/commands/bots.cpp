@@ -1,5 +1,5 @@
-// school-client bots --server ADDR --count N --seconds S [--first I] [--sub-scenes N] [--fps F]
-//                    [--chat-seconds S]
+// school-client bots --server ADDR --count N --seconds S [--server-name NAME] [--first I]
+//                    [--sub-scenes N] [--fps F] [--chat-seconds S] [--connecting N]
 //
 // Headless players for load tests: each joins the world server, walks in its sub-scene and
 // now and then says something; the figures go to stdout. The bots sign their own join
@@ -53,8 +53,9 @@ const school::CommandRegistrar registrar{
         app.option_defaults()->always_capture_default();
         app.footer("The bots sign their own join tickets with the secret key in SCHOOL_TICKET_SECRET_KEY (a\n"
                    "load-test pair from `world-server --new-ticket-keys`; the server gets the public half).\n"
-                   "Bots and server must agree on --sub-scenes.");
+                   "Bots and server must agree on --sub-scenes, and --server-name must be the server's --name.");
         app.add_option("--server", command->server, "world server as HOST:PORT")->required();
+        app.add_option("--server-name", options.serverName, "the world server's name, which the tickets must carry");
         app.add_option("--count", options.count, "bots in this process")->required()->check(CLI::Range(1, 4000));
         app.add_option("--seconds", options.seconds, "how long to walk once every bot is in")
             ->required()
@@ -66,6 +67,10 @@ const school::CommandRegistrar registrar{
         app.add_option("--chat-seconds", options.chatSeconds, "seconds between two phrases of a bot (0: none)")
             ->check(CLI::NonNegativeNumber);
         app.add_option("--join-seconds", options.joinSeconds, "time joining may take")->check(CLI::PositiveNumber);
+        app.add_option("--connecting", options.connecting,
+                       "bots connecting at once (the server turns away more than its --pending-per-address "
+                       "from one address; those try again)")
+            ->check(CLI::Range(1, 4000));
         app.callback([command] { school::Choose([command] { return RunBots(*command); }); });
     }};
 

@@ -20,16 +20,26 @@ void NetWorld::SetUp() {
     walkerTemplate->Add<Walker>();
 }
 
-void NetWorld::StartServer() {
+ServerSettings NetWorld::Settings() const {
     ServerSettings settings;
     settings.port = 0;
     settings.bind = "127.0.0.1";
     settings.ticketKey = keys.publicKey;
-    ASSERT_TRUE(server.Start(settings));
+    return settings;
 }
 
-std::string NetWorld::Ticket(const std::string& name, int32_t account, int lifetime) {
-    return JoinTicket::Issue(keys.secretKey, account, name, JoinTicket::Now(), lifetime);
+void NetWorld::StartServer() { StartServer(Settings()); }
+
+void NetWorld::StartServer(const ServerSettings& settings) { ASSERT_TRUE(server.Start(settings)); }
+
+std::string NetWorld::Ticket(const std::string& name, int32_t account, int lifetime, const std::string& serverName,
+                             int sessions) {
+    JoinTicket contents;
+    contents.accountId = account;
+    contents.userName = name;
+    contents.serverName = serverName;
+    contents.sessions = sessions;
+    return JoinTicket::Issue(keys.secretKey, contents, JoinTicket::Now(), lifetime);
 }
 
 Client& NetWorld::Connect(const std::string& ticket) {
@@ -39,8 +49,8 @@ Client& NetWorld::Connect(const std::string& ticket) {
     return client;
 }
 
-Client& NetWorld::Join(const std::string& name) {
-    Client& client = Connect(Ticket(name));
+Client& NetWorld::Join(const std::string& name, int32_t account) {
+    Client& client = Connect(Ticket(name, account != 0 ? account : 7 + static_cast<int32_t>(clients.size())));
     EXPECT_TRUE(Run([&] { return client.IsAuthenticated(); })) << name << " did not join";
     return client;
 }

@@ -89,11 +89,16 @@ protected:
     engine::Ref<engine::SceneObject> walkerTemplate;
 
     void SetUp() override;
+    // The test's settings: loopback, the test key, quick to drop what does not authenticate.
+    engine::net::ServerSettings Settings() const;
     void StartServer();
-    std::string Ticket(const std::string& name, int32_t account = 7, int lifetime = 300);
+    void StartServer(const engine::net::ServerSettings& settings);
+    std::string Ticket(const std::string& name, int32_t account = 7, int lifetime = 300,
+                       const std::string& serverName = "school", int sessions = 1);
     // A client that connected with this ticket; Run() until it joined or gave up.
     engine::net::Client& Connect(const std::string& ticket);
-    engine::net::Client& Join(const std::string& name);
+    // Each client its own account (7 for the first) unless one is given.
+    engine::net::Client& Join(const std::string& name, int32_t account = 0);
     // Frames (with a short real wait, for loopback) until the condition holds or a limit.
     bool Run(const std::function<bool()>& done, int maxFrames = 400);
     void RunFrames(int frames);

@@ -36,7 +36,9 @@ TEST_F(NetWorld, RefusedTicketsNeverAuthenticate) {
         const char* what;
         std::string ticket;
     } cases[] = {
-        {"signed by another key", JoinTicket::Issue(otherKeys.secretKey, 7, "mira", JoinTicket::Now())},
+        {"signed by another key", JoinTicket::Issue(otherKeys.secretKey, *JoinTicket::Check(Ticket("mira"), keys.publicKey,
+                                                                                             JoinTicket::Now()),
+                                                    JoinTicket::Now())},
         {"expired", Ticket("mira", 7, -1)},
         {"altered", tampered},
         {"not a ticket", "hello"},
