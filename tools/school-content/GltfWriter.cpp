@@ -201,6 +201,13 @@ std::vector<uint8_t> WriteGlb(const Model& model, std::string* error) {
         n.mesh = source.mesh;
         if (source.skinned && hasSkin) n.skin = 0;
         n.children = source.children;
+        // Node extras: "hidden": true marks a node that starts switched off (the avatar parts
+        // other than the first of each group, until the dressing graph picks).
+        if (source.hidden) {
+            tinygltf::Value::Object extras;
+            extras["hidden"] = tinygltf::Value(true);
+            n.extras = tinygltf::Value(std::move(extras));
+        }
         m.nodes.push_back(n);
     }
 

@@ -20,6 +20,7 @@ struct ModelNode {
     glm::vec3 scale{1.0f};
     int mesh = -1;
     bool skinned = false;  // the mesh is drawn with the model's skin
+    bool hidden = false;   // made switched off (written as the node's extras {"hidden": true})
     std::vector<int> children;
 };
 

@@ -9,11 +9,15 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "Palette.h"
+#include "content/school/AvatarParts.h"
 
 namespace school_content {
 
-const std::array<std::string, 5> kPartGroups = {"Skin", "Body", "Face", "Hair", "Extra"};
-const std::array<std::string, 6> kExtraParts = {"Extra Blank", "Glasses 1", "Glasses 2", "Glasses 3", "Hat 1", "Hat 2"};
+const std::array<std::string, 5> kPartGroups = {std::string(AvatarParts::kGroups[0]), std::string(AvatarParts::kGroups[1]),
+                                                std::string(AvatarParts::kGroups[2]), std::string(AvatarParts::kGroups[3]),
+                                                std::string(AvatarParts::kGroups[4])};
+const std::array<std::string, 6> kExtraParts = {AvatarParts::Name(4, 1), AvatarParts::Name(4, 2), AvatarParts::Name(4, 3),
+                                                AvatarParts::Name(4, 4), AvatarParts::Name(4, 5), AvatarParts::Name(4, 6)};
 
 namespace {
 
@@ -576,13 +580,14 @@ void AddSkinned(Model& model, int group, const std::string& name, Mesh mesh, boo
     n.name = name;
     n.mesh = model.AddMesh({name, std::move(mesh), true, false});
     n.skinned = true;
-    (void)visible;
+    n.hidden = !visible;
     model.AddNode(n, group);
 }
 
-void AddRigid(Model& model, int parent, const std::string& name, Mesh mesh) {
+void AddRigid(Model& model, int parent, const std::string& name, Mesh mesh, bool visible = true) {
     ModelNode n;
     n.name = name;
+    n.hidden = !visible;
     if (!mesh.Empty()) n.mesh = model.AddMesh({name, std::move(mesh), false, false});
     model.AddNode(n, parent);
 }
@@ -608,8 +613,8 @@ Model MakeStudent() {
     const int body = model.AddNode(bodyGroup);
     for (int i = 0; i < 6; ++i) {
         // The skin under long clothes is not made: it never shows and would only cost drawing.
-        AddSkinned(model, skin, "Skin " + std::to_string(i + 1), SkinMesh(kSkinTones[i], false, false), i == 0);
-        AddSkinned(model, body, "Body " + std::to_string(i + 1), BodyMesh(kBodies[i], 0), i == 0);
+        AddSkinned(model, skin, AvatarParts::Name(0, i + 1), SkinMesh(kSkinTones[i], false, false), i == 0);
+        AddSkinned(model, body, AvatarParts::Name(1, i + 1), BodyMesh(kBodies[i], 0), i == 0);
     }
     int groups[3];
     for (int g = 0; g < 3; ++g) {
@@ -618,9 +623,9 @@ Model MakeStudent() {
         groups[g] = model.AddNode(n, Head);
     }
     for (int i = 0; i < 6; ++i) {
-        AddRigid(model, groups[0], "Face " + std::to_string(i + 1), FaceMesh(i + 1));
-        AddRigid(model, groups[1], "Hair " + std::to_string(i + 1), HairMesh(i + 1, kHairColors[i]));
-        AddRigid(model, groups[2], kExtraParts[i], ExtraMesh(kExtraParts[i]));
+        AddRigid(model, groups[0], AvatarParts::Name(2, i + 1), FaceMesh(i + 1), i == 0);
+        AddRigid(model, groups[1], AvatarParts::Name(3, i + 1), HairMesh(i + 1, kHairColors[i]), i == 0);
+        AddRigid(model, groups[2], kExtraParts[i], ExtraMesh(kExtraParts[i]), i == 0);
     }
     return model;
 }

@@ -25,8 +25,8 @@ struct Look {
 extern const std::array<std::string, 5> kPartGroups;           // "Skin", "Body", "Face", "Hair", "Extra"
 extern const std::array<std::string, 6> kExtraParts;           // by field value 1..6
 
-// The player: every part variant as its own node, grouped under the part-group nodes, the
-// first of each switched on by default... every variant is written; the dressing graph switches.
+// The player: every part variant as its own node, grouped under the part-group nodes; the
+// first of each group is shown, the others start hidden until the dressing graph picks.
 Model MakeStudent();
 // A wandering character: the same rig and clips with one look.
 Model MakeCharacter(const Look& look);

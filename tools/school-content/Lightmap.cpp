@@ -97,7 +97,7 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
     std::vector<Slot> slots;
     int x = 0, y = 0, row = 0;
     for (const auto& o : objects) {
-        const int side = std::clamp(static_cast<int>(std::ceil(std::sqrt(SurfaceArea(*o.model, o.world)) * kTexelsPerUnit)), 8, 256);
+        const int side = std::clamp(static_cast<int>(std::ceil(std::sqrt(SurfaceArea(*o.model, o.world)) * kTexelsPerUnit)), 8, 512);
         if (x + side + 2 > kAtlasWidth) {
             x = 0;
             y += row;

@@ -146,6 +146,18 @@ void Mesh::LayOutLightmapAtlas() {
     }
 }
 
+void Mesh::DropUndersides() {
+    std::vector<uint32_t> kept;
+    for (std::size_t i = 0; i < indices.size(); i += 3) {
+        const glm::vec3 a = vertices[indices[i]].position, b = vertices[indices[i + 1]].position, c = vertices[indices[i + 2]].position;
+        const glm::vec3 n = glm::cross(b - a, c - a);
+        const float len = glm::length(n);
+        if (len > 0 && n.y / len < -0.95f) continue;
+        kept.insert(kept.end(), {indices[i], indices[i + 1], indices[i + 2]});
+    }
+    indices = std::move(kept);
+}
+
 glm::vec3 Mesh::Min() const {
     glm::vec3 m(1e30f);
     for (const auto& v : vertices) m = glm::min(m, v.position);

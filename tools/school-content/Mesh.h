@@ -39,6 +39,9 @@ struct Mesh {
     // Lays the charts out in a square grid of cells of the unit square (with a gap between
     // cells), so uv2 covers [0, 1] without overlaps.
     void LayOutLightmapAtlas();
+    // Drops the triangles facing straight down (the undersides of floors, never seen), so they
+    // take no room in the lightmap.
+    void DropUndersides();
     glm::vec3 Min() const;
     glm::vec3 Max() const;
 };

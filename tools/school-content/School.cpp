@@ -278,6 +278,7 @@ struct Builder {
         J root = Object(out.root, out.origin);
         Model shellModel;
         shellModel.name = out.title;
+        shell.DropUndersides();
         shell.LayOutLightmapAtlas();
         ModelNode sn;
         sn.name = out.title + " Shell";

@@ -1,0 +1,323 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
+
+#include "School.h"
+#include "content/school/AvatarParts.h"
+#include "content/school/DressAvatar.h"
+#include "engine/core/SceneFileLoader.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/Transform.h"
+#include "engine/fsm/StateMachine.h"
+#include "tests/support/Harness.h"
+#include "tests/support/RunCommand.h"
+#include "world/AvatarLoader.h"
+#include "world/Extensions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kContent = SCHOOL_CONTENT_DIR;
+const fs::path kSource = SCHOOL_SOURCE_DIR;
+const std::string kMainScene = "Scenes/School/School.scene";
+
+json ReadJson(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return json::parse(text.str(), nullptr, false);
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The components of one type anywhere in a scene file, with the path of their object.
+std::vector<std::pair<std::string, json>> ComponentsOf(const json& file, const std::string& type) {
+    std::vector<std::pair<std::string, json>> out;
+    std::function<void(const json&, const std::string&)> walk = [&](const json& o, const std::string& parent) {
+        const std::string path = parent.empty() ? o["name"].get<std::string>() : parent + "/" + o["name"].get<std::string>();
+        for (const auto& c : o.value("components", json::array()))
+            if (c["type"] == type) out.emplace_back(path, c.value("fields", json::object()));
+        for (const auto& child : o.value("children", json::array())) walk(child, path);
+    };
+    for (const auto& o : file["objects"]) walk(o, "");
+    return out;
+}
+
+tinygltf::Model LoadGlb(const fs::path& file) {
+    tinygltf::TinyGLTF loader;
+    tinygltf::Model model;
+    std::string err, warn;
+    EXPECT_TRUE(loader.LoadBinaryFromFile(&model, &err, &warn, file.string())) << err;
+    return model;
+}
+
+class SchoolContent : public engine::test::EngineTest {
+protected:
+    ~SchoolContent() override { engine::Scenes::ClearRegistrations(); }
+    json main = ReadJson(kContent / kMainScene);
+    json SceneList() {
+        auto managers = ComponentsOf(main, "CustomNetManager");
+        EXPECT_EQ(managers.size(), 1u);
+        return managers.empty() ? json::array() : managers[0].second["sceneList"];
+    }
+};
+
+TEST_F(SchoolContent, EverySceneLoadsThroughTheSceneFileLoader) {
+    const int registered = engine::SceneFileLoader::RegisterFolder(kContent);
+    ASSERT_EQ(registered, 6);
+    std::vector<std::string> paths{kMainScene};
+    for (const auto& entry : SceneList()) paths.push_back(entry["sceneName"]);
+    ASSERT_EQ(paths.size(), 6u);
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        auto report = engine::SceneFileLoader::Build(ReadText(kContent / path), path);
+        ASSERT_TRUE(report) << report.error();
+        EXPECT_GT(report.value().objects, 10);
+        for (auto* root : report.value().roots) engine::DestroyNow(*root);
+        // And by the name Scenes knows it by, additively beside the main scene.
+        engine::Scene* scene = engine::Scenes::Load(path, engine::LoadMode::Additive);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_GE(scene->RootCount(), 2u);
+    }
+    EXPECT_TRUE(engine.NotLogged(engine::LogLevel::Error));
+    EXPECT_NE(engine::Scenes::Named("Level School_Library"), nullptr);
+    EXPECT_NE(engine::Scenes::Find(kMainScene), nullptr);
+}
+
+TEST_F(SchoolContent, SubScenesShareOnePrefixOf29CharactersAndHaveUniqueCleanNames) {
+    const json list = SceneList();
+    ASSERT_GE(list.size(), 5u);
+    const std::string prefix = list[0]["sceneName"].get<std::string>().substr(0, 29);
+    EXPECT_EQ(prefix.back(), '/');
+    std::set<std::string> clean;
+    for (const auto& entry : list) {
+        const std::string name = entry["sceneName"];
+        EXPECT_EQ(name.substr(0, 29), prefix);
+        EXPECT_TRUE(fs::exists(kContent / name)) << name;
+        const std::string c = Tovak::Quadrel::Extensions::GetCleanSceneName(name);
+        EXPECT_EQ(c, fs::path(name).stem().string());
+        EXPECT_TRUE(clean.insert(c).second) << "clean name twice: " << c;
+    }
+    EXPECT_TRUE(clean.count("Level School_Library"));
+    // Joining players start in the courtyard, the hub every place opens from.
+    EXPECT_EQ(Tovak::Quadrel::Extensions::GetCleanSceneName(list[0]["sceneName"].get<std::string>()), "Level School_Courtyard");
+}
+
+TEST_F(SchoolContent, EverySubSceneHasSpawnGroupsWithPointsInsideItAndWaypoints) {
+    auto built = engine::SceneFileLoader::Build(ReadText(kContent / kMainScene), kMainScene);
+    ASSERT_TRUE(built) << built.error();
+    for (const auto& entry : SceneList()) {
+        const std::string name = entry["sceneName"];
+        SCOPED_TRACE(name);
+        const json sub = ReadJson(kContent / name);
+        ASSERT_TRUE(sub.is_object());
+        const json& root = sub["objects"][0];
+        const glm::vec3 origin = root.contains("position") ? glm::vec3(root["position"][0], root["position"][1], root["position"][2]) : glm::vec3(0);
+        ASSERT_GE(entry["spawnPos"].size(), 1u);
+        for (const auto& group : entry["spawnPos"]) {
+            engine::SceneObject* g = engine::SceneObject::FindNamed(group["object"].get<std::string>());
+            ASSERT_NE(g, nullptr) << group.dump();
+            ASSERT_GE(g->Children().size(), 1u);
+            for (const auto& point : g->Children()) {
+                const glm::vec3 p = point->transform().Position();
+                EXPECT_LT(glm::length(glm::vec2(p.x - origin.x, p.z - origin.z)), 30.0f) << point->name();
+                EXPECT_NEAR(p.y, 0.05f, 0.01f);
+            }
+        }
+        const auto waypoints = ComponentsOf(sub, "npcWaypointScript");
+        EXPECT_GE(waypoints.size(), 4u);
+        for (const auto& [path, fields] : waypoints) EXPECT_EQ(path.rfind("Waypoints/", 0), 0u) << path;
+        // Every place leads back to the courtyard, and the courtyard to every place.
+        const auto doors = ComponentsOf(sub, "SceneDoor");
+        EXPECT_GE(doors.size(), 1u);
+    }
+}
+
+TEST_F(SchoolContent, TheAvatarCodeSwitchesOnTheChosenPartsOfTheStudentModel) {
+    school_content::RegisterSchoolContentActions();
+    const tinygltf::Model glb = LoadGlb(kContent / "models/characters/student.glb");
+    // The model's node tree as scene objects, as model loading makes them.
+    auto player = engine::SceneObject::Create("Player");
+    std::function<void(int, engine::Transform*)> make = [&](int node, engine::Transform* parent) {
+        auto o = engine::SceneObject::Create(glb.nodes[node].name, parent);
+        for (int child : glb.nodes[node].children) make(child, &o->transform());
+    };
+    for (int root : glb.scenes[0].nodes) make(root, &player->transform());
+    auto& machine = player->Add<engine::fsm::StateMachine>();
+    ASSERT_TRUE(machine.LoadFile(kSource / "content/flows/avatar_dressing.json")) << "graph";
+    auto& loader = player->Add<Tovak::Quadrel::AvatarLoader>();
+    loader.fsm = engine::Ref<engine::fsm::StateMachine>(machine);
+    Step();
+
+    const auto active = [&](const std::string& group) {
+        std::vector<std::string> on;
+        engine::SceneObject* g = engine::SceneObject::FindNamed("Player");
+        std::function<engine::SceneObject*(engine::SceneObject*)> find = [&](engine::SceneObject* o) -> engine::SceneObject* {
+            if (o->name() == group) return o;
+            for (const auto& c : o->Children())
+                if (auto* f = find(c.get())) return f;
+            return nullptr;
+        };
+        engine::SceneObject* found = find(g);
+        EXPECT_NE(found, nullptr) << group;
+        if (!found) return on;
+        EXPECT_EQ(found->Children().size(), 6u) << group;
+        for (const auto& c : found->Children())
+            if (c->IsSwitchedOn()) on.push_back(c->name());
+        return on;
+    };
+    struct Case {
+        std::string code;
+        std::vector<std::vector<std::string>> expected;  // per group: the parts switched on
+    };
+    const std::vector<Case> cases = {
+        {"0,0,0,0,0", {{"Skin 1"}, {"Body 1"}, {"Face 1"}, {"Hair 1"}, {"Extra Blank"}}},  // a new profile keeps the default look
+        {"1,2,3,4,5", {{"Skin 1"}, {"Body 2"}, {"Face 3"}, {"Hair 4"}, {"Hat 1"}}},
+        {"1,2,3,4", {{"Skin 1"}, {"Body 2"}, {"Face 3"}, {"Hair 4"}, {"Hat 1"}}},  // four fields: no change
+        {" 6 , 6 ,6, 6 ,6 ", {{"Skin 6"}, {"Body 6"}, {"Face 6"}, {"Hair 6"}, {"Hat 2"}}},
+        {"7,0,x,1,1", {{"Skin 6"}, {"Body 6"}, {"Face 6"}, {"Hair 1"}, {"Extra Blank"}}},
+        {"3,5,2,2,3", {{"Skin 3"}, {"Body 5"}, {"Face 2"}, {"Hair 2"}, {"Glasses 2"}}},
+    };
+    // The model says which parts start hidden; the graph dresses the default look at start.
+    int hidden = 0;
+    for (const auto& n : glb.nodes) hidden += n.extras.Has("hidden") && n.extras.Get("hidden").Get<bool>();
+    EXPECT_EQ(hidden, 5 * 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.code != cases[0].code) loader.LoadAvatar(c.code, player.Get());
+        Step();
+        for (int g = 0; g < 5; ++g) EXPECT_EQ(active(std::string(school_content::AvatarParts::kGroups[g])), c.expected[g]);
+    }
+}
+
+TEST_F(SchoolContent, TheRigHasAHumanSkeletonAndEveryClipTheControllerPlays) {
+    const tinygltf::Model glb = LoadGlb(kContent / "models/characters/student.glb");
+    ASSERT_EQ(glb.skins.size(), 1u);
+    const auto& joints = glb.skins[0].joints;
+    EXPECT_GE(joints.size(), 20u);
+    EXPECT_LE(joints.size(), 30u);
+    std::set<std::string> names;
+    for (int j : joints) names.insert(glb.nodes[j].name);
+    for (const char* n : {"Hips", "Spine", "Chest", "Neck", "Head", "Upper Arm.L", "Forearm.R", "Hand.L", "Thigh.R", "Shin.L", "Foot.R"})
+        EXPECT_TRUE(names.count(n)) << n;
+    std::map<std::string, const tinygltf::Animation*> clips;
+    for (const auto& a : glb.animations) clips[a.name] = &a;
+    for (const char* n : {"Idle", "Walk", "Walk Turn Left", "Walk Turn Right", "Run", "Run Turn Left", "Run Turn Right", "Crouch Idle",
+                          "Crouch Walk", "Jump Up", "Airborne", "Land", "Draw Arrow", "Hold", "Shoot Arrow", "Throw"})
+        ASSERT_TRUE(clips.count(n)) << n;
+    // Walking and running move the root joint: that motion is the character's.
+    for (const char* n : {"Walk", "Run"}) {
+        EXPECT_TRUE(clips[n]->extras.Get("rootMotion").Get<bool>()) << n;
+        bool rootMoves = false;
+        for (const auto& ch : clips[n]->channels)
+            if (glb.nodes[ch.target_node].name == "Root" && ch.target_path == "translation") rootMoves = true;
+        EXPECT_TRUE(rootMoves) << n;
+    }
+    EXPECT_FALSE(clips["Idle"]->extras.Get("rootMotion").Get<bool>());
+    // The bow hangs from a child of the left hand, as the archery mode looks for it.
+    bool pivot = false;
+    for (const auto& n : glb.nodes)
+        if (n.name == "Hand.L")
+            for (int c : n.children) pivot |= glb.nodes[c].name == "Bow Pivot";
+    EXPECT_TRUE(pivot);
+}
+
+TEST_F(SchoolContent, TheBowsLaunchClipCarriesItsLaunchEvent) {
+    const tinygltf::Model bow = LoadGlb(kContent / "models/props/bow.glb");
+    const tinygltf::Animation* launch = nullptr;
+    bool recoil = false;
+    for (const auto& a : bow.animations) {
+        if (a.name == "Launch") launch = &a;
+        recoil |= a.name == "Recoil";
+    }
+    EXPECT_TRUE(recoil);
+    ASSERT_NE(launch, nullptr);
+    const auto& events = launch->extras.Get("events");
+    ASSERT_TRUE(events.IsArray());
+    ASSERT_EQ(events.ArrayLen(), 1u);
+    EXPECT_EQ(events.Get(0).Get("name").Get<std::string>(), "LaunchArrow");
+    const double t = events.Get(0).Get("time").GetNumberAsDouble();
+    const auto& times = bow.accessors[launch->samplers[0].input];
+    EXPECT_GT(t, 0.0);
+    EXPECT_LT(t, times.maxValues[0]);
+    // The scene's bow plays these clips by these names.
+    const json archery = ReadJson(kContent / "Scenes/School/Rooms and yard/Level School_ArcheryField.scene");
+    const auto scripts = ComponentsOf(archery, "BowScript");
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0].second["launchAnim"], "Launch");
+    EXPECT_EQ(scripts[0].second["bowRecoilAnim"], "Recoil");
+}
+
+TEST_F(SchoolContent, TheTargetsRingRadiiGrowOutwards) {
+    const json archery = ReadJson(kContent / "Scenes/School/Rooms and yard/Level School_ArcheryField.scene");
+    const auto targets = ComponentsOf(archery, "ArcheryTarget");
+    ASSERT_EQ(targets.size(), 1u);
+    const json& f = targets[0].second;
+    const double radii[] = {f["yellowRingRad"], f["redRingRad"], f["blueRingRad"], f["blackRingRad"], f["whiteRingRad"]};
+    EXPECT_GT(radii[0], 0.0);
+    for (int i = 1; i < 5; ++i) EXPECT_GT(radii[i], radii[i - 1]) << i;
+    // The bull's-eye is the centre the score is measured from: its own object, at the
+    // trigger face's origin.
+    EXPECT_EQ(f["centerPoint"]["object"], targets[0].first + "/Centre");
+    EXPECT_EQ(f["arrowTag"], "Arrow");
+}
+
+TEST_F(SchoolContent, TheToolMakesTheSameBytesFromTheSameDescription) {
+    const std::string description = ReadText(kSource / "content/school/school.json");
+    school_content::Files first, second;
+    std::string error;
+    ASSERT_TRUE(school_content::MakeSchool(description, first, error)) << error;
+    ASSERT_TRUE(school_content::MakeSchool(description, second, error)) << error;
+    ASSERT_EQ(first.size(), second.size());
+    for (const auto& [path, bytes] : first) EXPECT_TRUE(second.at(path) == bytes) << path;
+    // And what the build made is what the tool makes.
+    for (const auto& [path, bytes] : first) {
+        const std::string made = ReadText(kContent / path);
+        EXPECT_TRUE(made == std::string(bytes.begin(), bytes.end())) << path;
+    }
+}
+
+TEST_F(SchoolContent, ADamagedDescriptionIsRefusedWithItsReason) {
+    school_content::Files files;
+    std::string error;
+    EXPECT_FALSE(school_content::MakeSchool("{not json", files, error));
+    EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(school_content::MakeSchool(R"({"places": [{"id": "x", "name": "Level School_X", "origin": [0, 0],
+        "items": [{"kind": "spaceship", "at": [0, 0]}]}]})", files, error));
+    EXPECT_NE(error.find("spaceship"), std::string::npos) << error;
+}
+
+TEST_F(SchoolContent, EveryModelIsValidGltf) {
+    const auto install = engine::test::RunCommand(engine::test::ShellQuoted((kSource / "scripts/install-gltf-validator.sh").string()));
+    if (install.status == 3) GTEST_SKIP() << "gltf-validator could not be installed (npm registry unreachable): " << install.err;
+    ASSERT_EQ(install.status, 0) << install.err;
+    std::string line = "node " + engine::test::ShellQuoted((kSource / "scripts/validate-gltf.mjs").string());
+    int count = 0;
+    for (const auto& e : fs::recursive_directory_iterator(kContent))
+        if (e.path().extension() == ".glb") {
+            line += " " + engine::test::ShellQuoted(e.path().string());
+            ++count;
+        }
+    EXPECT_GT(count, 30);
+    const auto ran = engine::test::RunCommand(line);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+}
+
+}  // namespace
