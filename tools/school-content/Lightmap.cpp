@@ -227,12 +227,15 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
                 }
             filled = next;
         }
+        std::vector<uint32_t> packed(texels.size());
         for (int ty = 0; ty < out.height; ++ty)
             for (int tx = 0; tx < out.width; ++tx) {
                 const glm::vec3 l = light[static_cast<std::size_t>(ty) * out.width + tx];
                 const auto c = [](float v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 0.5f * 255.0f), 0L, 255L)); };
                 picture.SetPixel(tx, ty, engine::graphics::Color32{c(l.x), c(l.y), c(l.z), 255});
+                packed[static_cast<std::size_t>(ty) * out.width + tx] = c(l.x) | (c(l.y) << 8) | (c(l.z) << 16);
             }
+        out.texels.push_back(std::move(packed));
         auto png = picture.EncodeToPng();
         out.png.push_back(png ? std::move(png.value()) : std::vector<uint8_t>{});
     }

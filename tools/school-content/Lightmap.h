@@ -31,6 +31,7 @@ struct LightSet {
 struct BakedLightmaps {
     int width = 0, height = 0;
     std::vector<std::vector<uint8_t>> png;  // one per set
+    std::vector<std::vector<uint32_t>> texels;  // the same, as R | G << 8 | B << 16 per texel
     struct Region {
         std::string path;
         glm::vec4 scaleOffset;  // uv2 × (x, y) + (z, w) = the atlas coordinate

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     std::string source, out;
     app.add_option("--source", source, "the school's description (school.json)")->required()->check(CLI::ExistingFile);
     app.add_option("--out", out, "the folder to write into")->required();
+    bool previews = false;
+    app.add_flag("--previews", previews, "also draw pictures of each place into previews/");
     CLI11_PARSE(app, argc, argv);
 
     namespace fs = std::filesystem;
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     school_content::Files files;
     std::string error;
-    if (!school_content::MakeSchool(text.str(), files, error)) {
+    if (!school_content::MakeSchool(text.str(), files, error, previews)) {
         std::fprintf(stderr, "make-school-content: %s\n", error.c_str());
         return 1;
     }

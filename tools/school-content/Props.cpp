@@ -83,7 +83,7 @@ Prop Arch(const std::string& color, unsigned hex) {
         m.Append(Sphere(0.45f, C(palette::kSun), 12, 8), At({x, 3.75f, 0}));
     }
     m.Append(RoundedBox({4.6f, 0.7f, 0.8f}, 0.25f, C(hex)), At({0, 3.3f, 0}));
-    m.Append(RoundedBox({2.2f, 0.7f, 0.2f}, 0.15f, C(palette::kBackground)), At({0, 3.3f, 0.42f}));
+    for (float z : {0.42f, -0.42f}) m.Append(RoundedBox({2.2f, 0.7f, 0.2f}, 0.15f, C(palette::kBackground)), At({0, 3.3f, z}));
     return Static("Arch", "models/props/arch-" + color + ".glb", std::move(m),
                   {{{-1.9f, 1.7f, 0}, {0.8f, 3.4f, 0.8f}}, {{1.9f, 1.7f, 0}, {0.8f, 3.4f, 0.8f}}, {{0, 3.3f, 0}, {4.6f, 0.7f, 0.8f}}});
 }

@@ -10,6 +10,7 @@
 #include "Humanoid.h"
 #include "Lightmap.h"
 #include "Palette.h"
+#include "Preview.h"
 #include "Props.h"
 
 namespace school_content {
@@ -153,6 +154,8 @@ struct Builder {
     std::string& error;
     std::map<std::string, Model> characterModels;
     std::map<std::string, std::string> characterFiles;  // look name → model path
+    bool previews = false;
+    const Model* student = nullptr;
 
     bool Fail(const std::string& why) {
         error = why;
@@ -348,9 +351,12 @@ struct Builder {
                 Add(trigger, "SensorBox", {{"center", Vec({0, 0, 0})}, {"size", Vec({3.0f, 2.4f, 1.2f})}});
                 Add(trigger, "SceneDoor", {{"sceneName", d["to"]}});
                 Child(*o, std::move(trigger));
-                J label = Object("Text", {0, 3.3f, 0.53f});
-                Add(label, "WorldText", {{"text", Title(d["to"].get<std::string>())}, {"size", 0.36}, {"color", Vec(glm::vec3(Rgb(palette::kInk)))}, {"font", "Andika"}});
-                Child(*o, std::move(label));
+                // The name of the place it leads to, on both faces of the arch.
+                for (int side = 0; side < 2; ++side) {
+                    J label = Object(side == 0 ? "Text" : "Text Behind", {0, 3.3f, side == 0 ? 0.53f : -0.53f}, Turn(side == 0 ? 0.0f : 180.0f));
+                    Add(label, "WorldText", {{"text", Title(d["to"].get<std::string>())}, {"size", 0.36}, {"color", Vec(glm::vec3(Rgb(palette::kInk)))}, {"font", "Andika"}});
+                    Child(*o, std::move(label));
+                }
             }
         }
         Child(root, std::move(doors));
@@ -533,6 +539,7 @@ struct Builder {
                                    {"scaleOffset", J::array({R(region.scaleOffset.x), R(region.scaleOffset.y), R(region.scaleOffset.z), R(region.scaleOffset.w)})}});
         side["objects"] = entries;
         files["lightmaps/" + out.id + ".json"] = Bytes(side);
+        if (previews) Preview(p, out, bake, baked, toWorld);
         shells.push_back(std::move(shellStored));
 
         // Spawn groups live in the main scene, beside the list of sub-scenes that names them.
@@ -540,6 +547,44 @@ struct Builder {
         return true;
     }
     std::vector<std::unique_ptr<Model>> shells;
+
+    void Preview(const J& p, const PlaceOut& out, const std::vector<BakeObject>& bake, const BakedLightmaps& baked, const glm::mat4& toWorld) {
+        std::vector<PreviewItem> items;
+        for (std::size_t k = 0; k < bake.size(); ++k)
+            items.push_back({bake[k].model, bake[k].world, &baked.texels[0], baked.width, baked.height, baked.regions[k].scaleOffset});
+        // The player at the first spawn point, the characters at the first waypoints.
+        const J& group = p.at("spawnGroups").at(0);
+        const glm::vec2 g = V2(group.at("at")), d = V2(group.at("points").at(0));
+        const glm::vec3 spawn = out.origin + glm::vec3(g.x + d.x, 0, g.y + d.y);
+        glm::vec3 towards = out.origin - spawn;
+        towards.y = 0;
+        const float yaw = glm::length(towards) > 0.5f ? std::atan2(towards.x, towards.z) : 0.0f;
+        const glm::mat4 playerAt = glm::translate(glm::mat4(1.0f), spawn) * glm::mat4_cast(glm::angleAxis(yaw, glm::vec3(0, 1, 0)));
+        if (student) items.push_back({student, playerAt});
+        int w = 0;
+        for (const auto& c : p.value("characters", J::array())) {
+            const auto& wps = p.value("waypoints", J::array());
+            if (w >= static_cast<int>(wps.size())) break;
+            const glm::vec2 at = V2(wps[w++]);
+            if (auto it = characterModels.find(c.get<std::string>()); it != characterModels.end())
+                items.push_back({&it->second, glm::translate(glm::mat4(1.0f), out.origin + glm::vec3(at.x, 0, at.y))});
+        }
+        if (p.contains("wordSearch")) {
+            const glm::vec3 at = V3(p["wordSearch"]["at"]);
+            items.push_back({&PropFor("word-board", "")->model, toWorld * glm::translate(glm::mat4(1.0f), at) *
+                                                                    glm::mat4_cast(Turn(p["wordSearch"].value("turn", 0.0f))) *
+                                                                    glm::scale(glm::mat4(1.0f), glm::vec3(0.42f))});
+        }
+        const glm::vec3 forward(std::sin(yaw), 0, std::cos(yaw));
+        const glm::vec3 sun = LightSets()[0].towardsSun;
+        std::vector<PreviewItem> withoutPlayer;
+        for (const auto& i : items)
+            if (i.model != student) withoutPlayer.push_back(i);
+        files["previews/" + out.id + "-eye.png"] =
+            RenderPreview(withoutPlayer, spawn - forward * 0.6f + glm::vec3(0, 1.0f, 0), spawn + forward * 10.0f + glm::vec3(0, 1.0f, 0), sun, 640, 400);
+        files["previews/" + out.id + "-follow.png"] =
+            RenderPreview(items, spawn - forward * 4.5f + glm::vec3(0, 2.2f, 0), spawn + glm::vec3(0, 1.0f, 0) + forward * 2.0f, sun, 640, 400);
+    }
 
     // ---- the main scene ----------------------------------------------------------------
     void BuildMain(const J& main, const std::vector<PlaceOut>& places) {
@@ -677,16 +722,17 @@ struct Builder {
 
 }  // namespace
 
-bool MakeSchool(const std::string& descriptionJson, Files& files, std::string& error) {
+bool MakeSchool(const std::string& descriptionJson, Files& files, std::string& error, bool previews) {
     J doc = J::parse(descriptionJson, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         error = "the school description is not valid JSON";
         return false;
     }
-    Builder b{files, error, {}, {}, {}};
+    Builder b{files, error, {}, {}, previews, nullptr, {}};
     try {
         // Characters first: the places name them.
         const Model student = MakeStudent();
+        b.student = &student;
         b.WriteModel("models/characters/student.glb", student);
         for (const auto& l : doc.value("looks", J::array())) {
             Look look;
@@ -699,7 +745,8 @@ bool MakeSchool(const std::string& descriptionJson, Files& files, std::string& e
             if (l.contains("clothes")) look.clothes = palette::ByName(l["clothes"].get<std::string>()).value_or(0);
             const std::string file = "models/characters/" + FileName(look.name) + ".glb";
             b.characterFiles[look.name] = file;
-            b.WriteModel(file, MakeCharacter(look));
+            b.characterModels[look.name] = MakeCharacter(look);
+            b.WriteModel(file, b.characterModels[look.name]);
         }
         const J main = doc.value("main", J::object());
         const std::string sub = main.value("subScenes", std::string("Scenes/School/Rooms and yard/"));

@@ -14,6 +14,7 @@ namespace school_content {
 using Files = std::map<std::string, std::vector<uint8_t>>;
 
 // Fails with a readable reason (written to `error`) on a description it cannot use.
-bool MakeSchool(const std::string& descriptionJson, Files& files, std::string& error);
+// With `previews`, pictures of each place are added too (Preview.h).
+bool MakeSchool(const std::string& descriptionJson, Files& files, std::string& error, bool previews = false);
 
 }  // namespace school_content
