@@ -277,6 +277,12 @@ struct Builder {
             shell.Append(FlatRing(2.0f, 2.0f + w, 0, line, 36), Place({0, 0.02f, 0}, {-90, 0, 0}));
         }
 
+        if (p.contains("archery")) {
+            // The white line the archer stands behind, wide enough to see from the gate.
+            const glm::vec2 l = V2(p["archery"].at("shootingLine"));
+            shell.Append(RoundedBox({7.0f, 0.06f, 0.35f}, 0.02f, Rgb(palette::kWhite)), glm::translate(glm::mat4(1.0f), glm::vec3(l.x, 0.0f, l.y + 0.8f)));
+        }
+
         // The scene's root: the place's own shell model, with its furniture below.
         J root = Object(out.root, out.origin);
         Model shellModel;
@@ -304,12 +310,13 @@ struct Builder {
             return n == 1 ? base : base + " " + std::to_string(n);
         };
         const auto place = [&](J& parent, const std::string& parentPath, const std::string& kind, const std::string& color,
-                               const std::string& objectName, glm::vec3 local, float turn) -> J* {
+                               const std::string& objectName, glm::vec3 local, float turn, float scale = 1.0f) -> J* {
             const Prop* prop = PropFor(kind, color);
             if (!prop) return nullptr;
             J o = Object(objectName, local, Turn(turn));
+            if (scale != 1.0f) o["scale"] = Vec(glm::vec3(scale));
             Add(o, "ModelPlacement", {{"model", prop->file}, {"lightmapped", prop->lightmapped}});
-            const glm::mat4 local4 = glm::translate(glm::mat4(1.0f), local) * glm::mat4_cast(Turn(turn));
+            const glm::mat4 local4 = glm::translate(glm::mat4(1.0f), local) * glm::mat4_cast(Turn(turn)) * glm::scale(glm::mat4(1.0f), glm::vec3(scale));
             for (const Box& b : prop->solids) {
                 Add(o, "SolidBox", {{"center", Vec(b.center)}, {"size", Vec(b.size)}});
                 worldSolids.push_back(WorldBox(b, toWorld * local4));
@@ -393,7 +400,10 @@ struct Builder {
         if (p.contains("archery")) {
             const J& a = p["archery"];
             const glm::vec2 t = V2(a.at("target"));
-            J* target = place(root, out.root, "target", "", "Target", {t.x, 0, t.y}, a.value("turn", 0.0f));
+            // A bigger target reads from the shooting line; the scoring scales with it (the
+            // target measures hits in its own units times its scale).
+            const float scale = a.value("scale", 1.0f);
+            J* target = place(root, out.root, "target", "", "Target", {t.x, 0, t.y}, a.value("turn", 0.0f), scale);
             // The face carries the trigger and the scoring; its centre sits at the face's own
             // origin, so a hit's distance from it is the distance from the bull's-eye.
             J face = Object("Target Face", {0, kTargetCentreHeight, kTargetFaceZ});
@@ -640,7 +650,7 @@ struct Builder {
         glm::vec3 targetAt(0, 1.3f, -88), lineAt(0, 1.5f, -106), hoopAt(113.5f, 2.6f, 0), ballAt(109.5f, 1.1f, 0);
         if (const PlaceOut* a = findPlace("archery"); a && a->raw.contains("archery")) {
             const glm::vec2 t = V2(a->raw["archery"]["target"]), l = V2(a->raw["archery"]["shootingLine"]);
-            targetAt = a->origin + glm::vec3(t.x, kTargetCentreHeight, t.y);
+            targetAt = a->origin + glm::vec3(t.x, kTargetCentreHeight * a->raw["archery"].value("scale", 1.0f), t.y);
             lineAt = a->origin + glm::vec3(l.x, 1.5f, l.y);
         }
         if (const PlaceOut* s = findPlace("sportshall"); s && s->raw.contains("basketball")) {
