@@ -279,18 +279,17 @@ TEST_F(SchoolContent, TheTargetsRingRadiiGrowOutwards) {
 }
 
 TEST_F(SchoolContent, TheToolMakesTheSameBytesFromTheSameDescription) {
+    // The build ran the tool once; running it again here, in another process, gives every
+    // file byte for byte.
     const std::string description = ReadText(kSource / "content/school/school.json");
-    school_content::Files first, second;
+    school_content::Files files;
     std::string error;
-    ASSERT_TRUE(school_content::MakeSchool(description, first, error)) << error;
-    ASSERT_TRUE(school_content::MakeSchool(description, second, error)) << error;
-    ASSERT_EQ(first.size(), second.size());
-    for (const auto& [path, bytes] : first) EXPECT_TRUE(second.at(path) == bytes) << path;
-    // And what the build made is what the tool makes.
-    for (const auto& [path, bytes] : first) {
-        const std::string made = ReadText(kContent / path);
-        EXPECT_TRUE(made == std::string(bytes.begin(), bytes.end())) << path;
-    }
+    ASSERT_TRUE(school_content::MakeSchool(description, files, error)) << error;
+    EXPECT_GT(files.size(), 60u);
+    for (const auto& [path, bytes] : files) EXPECT_TRUE(ReadText(kContent / path) == std::string(bytes.begin(), bytes.end())) << path;
+    std::size_t made = 0;
+    for (const auto& e : fs::recursive_directory_iterator(kContent)) made += e.is_regular_file() && e.path().filename() != "made.stamp";
+    EXPECT_EQ(made, files.size());
 }
 
 TEST_F(SchoolContent, ADamagedDescriptionIsRefusedWithItsReason) {
