@@ -13,10 +13,12 @@ if [ -f "$marker" ] && grep -q "\"version\": \"$version\"" "$marker"; then exit 
 
 if ! command -v npm >/dev/null 2>&1; then
   sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  [ "$(id -u)" -ne 0 ] && sudo="sudo -n"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq >/dev/null
-  $sudo apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+  if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends nodejs npm; } >/dev/null 2>&1; then
+    echo "gltf-validator: npm is not installed and apt could not install it" >&2
+    exit 3
+  fi
 fi
 
 mkdir -p "$prefix"
