@@ -54,7 +54,7 @@ std::vector<glm::vec3> HemisphereDirections(int count) {
 
 struct Texel {
     glm::vec3 position, normal;
-    bool covered = false;
+    int object = -1;  // whose surface it is; -1: none
 };
 
 float SurfaceArea(const Model& model, const glm::mat4& world) {
@@ -146,18 +146,34 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
                         t.position = glm::vec3(m * glm::vec4(v[0]->position * w0 + v[1]->position * w1 + v[2]->position * w2, 1));
                         const glm::vec3 n3 = nm * (v[0]->normal * w0 + v[1]->normal * w1 + v[2]->normal * w2);
                         t.normal = glm::length(n3) > 1e-6f ? glm::normalize(n3) : glm::vec3(0, 1, 0);
-                        t.covered = true;
+                        t.object = static_cast<int>(k);
                     }
             }
         }
     }
 
+    // Sky occlusion only looks a short way, so each object only tests the solids near it.
+    std::vector<std::vector<const Box*>> near(objects.size());
+    {
+        std::vector<glm::vec3> lo(objects.size(), glm::vec3(1e30f)), hi(objects.size(), glm::vec3(-1e30f));
+        for (const Texel& t : texels)
+            if (t.object >= 0) {
+                lo[t.object] = glm::min(lo[t.object], t.position);
+                hi[t.object] = glm::max(hi[t.object], t.position);
+            }
+        for (std::size_t k = 0; k < objects.size(); ++k)
+            for (const Box& b : solids) {
+                const glm::vec3 blo = b.center - b.size * 0.5f - glm::vec3(kOcclusionReach), bhi = b.center + b.size * 0.5f + glm::vec3(kOcclusionReach);
+                if (blo.x <= hi[k].x && bhi.x >= lo[k].x && blo.y <= hi[k].y && bhi.y >= lo[k].y && blo.z <= hi[k].z && bhi.z >= lo[k].z)
+                    near[k].push_back(&b);
+            }
+    }
     // Sky occlusion is the same for every set: worked out once per texel.
     const auto hemisphere = HemisphereDirections(12);
     std::vector<float> openSky(texels.size(), 1.0f);
     for (std::size_t i = 0; i < texels.size(); ++i) {
         const Texel& t = texels[i];
-        if (!t.covered) continue;
+        if (t.object < 0) continue;
         const glm::vec3 n = t.normal;
         const glm::vec3 a = std::abs(n.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
         const glm::vec3 tx = glm::normalize(glm::cross(a, n)), ty = glm::cross(n, tx);
@@ -166,8 +182,8 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
         for (const auto& d : hemisphere) {
             const Ray r{origin, tx * d.x + ty * d.y + n * d.z};
             bool blocked = false;
-            for (const Box& b : solids)
-                if (!Inside(b, origin) && Hits(b, r, kOcclusionReach)) {
+            for (const Box* b : near[t.object])
+                if (!Inside(*b, origin) && Hits(*b, r, kOcclusionReach)) {
                     blocked = true;
                     break;
                 }
@@ -182,7 +198,7 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
         std::vector<glm::vec3> light(texels.size(), glm::vec3(0.0f));
         for (std::size_t i = 0; i < texels.size(); ++i) {
             const Texel& t = texels[i];
-            if (!t.covered) continue;
+            if (t.object < 0) continue;
             const float facing = glm::dot(t.normal, set.towardsSun);
             float sun = 0;
             if (facing > 0) {
@@ -201,7 +217,7 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
         // Texels no triangle covers take their neighbours' light, so filtering at the edge of
         // a chart never reads black.
         std::vector<bool> filled(texels.size());
-        for (std::size_t i = 0; i < texels.size(); ++i) filled[i] = texels[i].covered;
+        for (std::size_t i = 0; i < texels.size(); ++i) filled[i] = texels[i].object >= 0;
         for (int pass = 0; pass < 2; ++pass) {
             std::vector<bool> next = filled;
             for (int ty = 0; ty < out.height; ++ty)
