@@ -525,7 +525,8 @@ struct Builder {
         out.file = SceneFile(std::move(objects));
         files[out.scenePath] = Bytes(out.file);
         WriteModel(shellFile, *shellStored);
-        files["navigation/" + out.id + ".walkable.json"] = Bytes(walk.ToJson());
+        const std::string soup = walk.ToJson().dump() + "\n";  // numbers only: compact
+        files["navigation/" + out.id + ".walkable.json"] = std::vector<uint8_t>(soup.begin(), soup.end());
 
         // Lightmaps: the atlas pictures and the sidecar that says where each object's light is.
         BakedLightmaps baked = Bake(bake, worldSolids, LightSets());
