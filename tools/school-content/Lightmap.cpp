@@ -17,27 +17,41 @@ struct Ray {
     glm::vec3 origin, direction;
 };
 
-bool Inside(const Box& b, glm::vec3 p) {
-    const glm::vec3 d = glm::abs(p - b.center) - b.size * 0.5f;
-    return d.x < 0 && d.y < 0 && d.z < 0;
+// A solid as its corners, worked out once: the tests below run millions of times.
+struct Solid {
+    glm::vec3 lo, hi;
+};
+
+bool Inside(const Solid& b, glm::vec3 p) {
+    return p.x > b.lo.x && p.x < b.hi.x && p.y > b.lo.y && p.y < b.hi.y && p.z > b.lo.z && p.z < b.hi.z;
 }
 
 // Slab test; a box the ray starts in does not count (a surface is never its own shadow).
-bool Hits(const Box& b, const Ray& r, float reach) {
-    const glm::vec3 lo = b.center - b.size * 0.5f, hi = b.center + b.size * 0.5f;
+bool Hits(const Solid& b, const Ray& r, const glm::vec3& inverse, float reach) {
     float t0 = 0.0f, t1 = reach;
     for (int a = 0; a < 3; ++a) {
         if (std::abs(r.direction[a]) < 1e-8f) {
-            if (r.origin[a] < lo[a] || r.origin[a] > hi[a]) return false;
+            if (r.origin[a] < b.lo[a] || r.origin[a] > b.hi[a]) return false;
             continue;
         }
-        float n = (lo[a] - r.origin[a]) / r.direction[a], f = (hi[a] - r.origin[a]) / r.direction[a];
+        float n = (b.lo[a] - r.origin[a]) * inverse[a], f = (b.hi[a] - r.origin[a]) * inverse[a];
         if (n > f) std::swap(n, f);
         t0 = std::max(t0, n);
         t1 = std::min(t1, f);
         if (t0 > t1) return false;
     }
     return true;
+}
+
+bool Blocked(const std::vector<const Solid*>& solids, const Ray& r, float reach) {
+    const glm::vec3 inverse(1.0f / r.direction.x, 1.0f / r.direction.y, 1.0f / r.direction.z);
+    for (const Solid* b : solids)
+        if (!Inside(*b, r.origin) && Hits(*b, r, inverse, reach)) return true;
+    return false;
+}
+
+bool Overlap(const Solid& a, glm::vec3 lo, glm::vec3 hi) {
+    return a.lo.x <= hi.x && a.hi.x >= lo.x && a.lo.y <= hi.y && a.hi.y >= lo.y && a.lo.z <= hi.z && a.hi.z >= lo.z;
 }
 
 std::vector<glm::vec3> HemisphereDirections(int count) {
@@ -152,22 +166,31 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
         }
     }
 
-    // Sky occlusion only looks a short way, so each object only tests the solids near it.
-    std::vector<std::vector<const Box*>> near(objects.size());
-    {
-        std::vector<glm::vec3> lo(objects.size(), glm::vec3(1e30f)), hi(objects.size(), glm::vec3(-1e30f));
-        for (const Texel& t : texels)
-            if (t.object >= 0) {
-                lo[t.object] = glm::min(lo[t.object], t.position);
-                hi[t.object] = glm::max(hi[t.object], t.position);
-            }
-        for (std::size_t k = 0; k < objects.size(); ++k)
-            for (const Box& b : solids) {
-                const glm::vec3 blo = b.center - b.size * 0.5f - glm::vec3(kOcclusionReach), bhi = b.center + b.size * 0.5f + glm::vec3(kOcclusionReach);
-                if (blo.x <= hi[k].x && bhi.x >= lo[k].x && blo.y <= hi[k].y && bhi.y >= lo[k].y && blo.z <= hi[k].z && bhi.z >= lo[k].z)
-                    near[k].push_back(&b);
-            }
-    }
+    // Each object only tests the solids that can reach it: for the sky, those within the
+    // occlusion reach; for the sun, those in the box its light comes through.
+    std::vector<Solid> boxes;
+    for (const Box& b : solids) boxes.push_back({b.center - b.size * 0.5f, b.center + b.size * 0.5f});
+    std::vector<glm::vec3> lo(objects.size(), glm::vec3(1e30f)), hi(objects.size(), glm::vec3(-1e30f));
+    for (const Texel& t : texels)
+        if (t.object >= 0) {
+            lo[t.object] = glm::min(lo[t.object], t.position);
+            hi[t.object] = glm::max(hi[t.object], t.position);
+        }
+    std::vector<std::vector<const Solid*>> near(objects.size());
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        for (const Solid& b : boxes)
+            if (Overlap(b, lo[k] - glm::vec3(kOcclusionReach), hi[k] + glm::vec3(kOcclusionReach))) near[k].push_back(&b);
+    constexpr float kSunReach = 60.0f;
+    const auto sunward = [&](const LightSet& set) {
+        std::vector<std::vector<const Solid*>> lists(objects.size());
+        for (std::size_t k = 0; k < objects.size(); ++k) {
+            const glm::vec3 far = set.towardsSun * kSunReach;
+            const glm::vec3 slo = glm::min(lo[k], lo[k] + far) - glm::vec3(0.05f), shi = glm::max(hi[k], hi[k] + far) + glm::vec3(0.05f);
+            for (const Solid& b : boxes)
+                if (Overlap(b, slo, shi)) lists[k].push_back(&b);
+        }
+        return lists;
+    };
     // Sky occlusion is the same for every set: worked out once per texel.
     const auto hemisphere = HemisphereDirections(12);
     std::vector<float> openSky(texels.size(), 1.0f);
@@ -179,22 +202,14 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
         const glm::vec3 tx = glm::normalize(glm::cross(a, n)), ty = glm::cross(n, tx);
         const glm::vec3 origin = t.position + n * 0.03f;
         int open = 0;
-        for (const auto& d : hemisphere) {
-            const Ray r{origin, tx * d.x + ty * d.y + n * d.z};
-            bool blocked = false;
-            for (const Box* b : near[t.object])
-                if (!Inside(*b, origin) && Hits(*b, r, kOcclusionReach)) {
-                    blocked = true;
-                    break;
-                }
-            open += blocked ? 0 : 1;
-        }
+        for (const auto& d : hemisphere) open += Blocked(near[t.object], Ray{origin, tx * d.x + ty * d.y + n * d.z}, kOcclusionReach) ? 0 : 1;
         // Surfaces facing down see less sky, whatever is around them.
         openSky[i] = static_cast<float>(open) / static_cast<float>(hemisphere.size()) * (0.6f + 0.4f * (n.y * 0.5f + 0.5f));
     }
 
     for (const LightSet& set : sets) {
         engine::graphics::Texture picture(out.width, out.height);
+        const auto towardsSun = sunward(set);
         std::vector<glm::vec3> light(texels.size(), glm::vec3(0.0f));
         for (std::size_t i = 0; i < texels.size(); ++i) {
             const Texel& t = texels[i];
@@ -202,24 +217,17 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
             const float facing = glm::dot(t.normal, set.towardsSun);
             float sun = 0;
             if (facing > 0) {
-                const glm::vec3 origin = t.position + t.normal * 0.03f;
-                const Ray r{origin, set.towardsSun};
-                bool shadowed = false;
-                for (const Box& b : solids)
-                    if (!Inside(b, origin) && Hits(b, r, 60.0f)) {
-                        shadowed = true;
-                        break;
-                    }
+                const bool shadowed = Blocked(towardsSun[t.object], Ray{t.position + t.normal * 0.03f, set.towardsSun}, kSunReach);
                 sun = shadowed ? 0.0f : facing;
             }
             light[i] = set.sun * sun + set.sky * openSky[i];
         }
         // Texels no triangle covers take their neighbours' light, so filtering at the edge of
         // a chart never reads black.
-        std::vector<bool> filled(texels.size());
-        for (std::size_t i = 0; i < texels.size(); ++i) filled[i] = texels[i].object >= 0;
+        std::vector<uint8_t> filled(texels.size());
+        for (std::size_t i = 0; i < texels.size(); ++i) filled[i] = texels[i].object >= 0 ? 1 : 0;
         for (int pass = 0; pass < 2; ++pass) {
-            std::vector<bool> next = filled;
+            std::vector<uint8_t> next = filled;
             for (int ty = 0; ty < out.height; ++ty)
                 for (int tx = 0; tx < out.width; ++tx) {
                     const std::size_t i = static_cast<std::size_t>(ty) * out.width + tx;
@@ -238,7 +246,7 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
                         }
                     if (count) {
                         light[i] = sum / static_cast<float>(count);
-                        next[i] = true;
+                        next[i] = 1;
                     }
                 }
             filled = next;
