@@ -225,6 +225,16 @@ Prop FlowerBed() {
     return Static("Flower Bed", "models/props/flower-bed.glb", std::move(m), {{{0, 0.3f, 0}, {2.4f, 0.6f, 1.0f}}});
 }
 
+// A big soft wall panel in one colour with a lighter shape on it: it makes a bare wall read
+// as a children's place from across the room.
+Prop Banner(const std::string& color, unsigned hex) {
+    Mesh m;
+    m.Append(RoundedBox({2.2f, 1.6f, 0.1f}, 0.3f, C(hex)));
+    m.Append(Sphere(0.45f, C(palette::kBackground), 14, 8), At({0, 0.1f, 0.05f}, {}, {1, 1, 0.15f}));
+    m.Append(RoundedBox({1.4f, 0.18f, 0.06f}, 0.08f, C(palette::kBackground)), At({0, -0.55f, 0.05f}));
+    return Static("Banner", "models/props/banner-" + color + ".glb", std::move(m), {});
+}
+
 Prop Ball() {
     Mesh m = Sphere(0.12f, C(palette::kCourt), 16, 10);
     m.Append(Torus(0.12f, 0.008f, C(palette::kDarkWood), 24, 4), At({0, 0, 0}, {90, 0, 0}));
@@ -367,7 +377,7 @@ Cache& TheCache() {
 }  // namespace
 
 const Prop* PropFor(const std::string& kind, const std::string& color) {
-    const bool coloured = kind == "sign" || kind == "arch" || kind == "beanbag" || kind == "chair";
+    const bool coloured = kind == "sign" || kind == "arch" || kind == "beanbag" || kind == "chair" || kind == "banner";
     const std::string key = coloured ? kind + "/" + color : kind;
     Cache& cache = TheCache();
     if (auto it = cache.byKey.find(key); it != cache.byKey.end()) return it->second.get();
@@ -394,6 +404,7 @@ const Prop* PropFor(const std::string& kind, const std::string& color) {
     else if (kind == "bow-stand") made = std::make_unique<Prop>(BowStand());
     else if (kind == "lamp") made = std::make_unique<Prop>(Lamp());
     else if (kind == "flower-bed") made = std::make_unique<Prop>(FlowerBed());
+    else if (kind == "banner") made = std::make_unique<Prop>(Banner(lower, hex));
     else if (kind == "ball") made = std::make_unique<Prop>(Ball());
     else if (kind == "arrow") made = std::make_unique<Prop>(Arrow());
     else if (kind == "letter-tile") made = std::make_unique<Prop>(Tile());
