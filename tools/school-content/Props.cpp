@@ -264,9 +264,9 @@ Prop Board() {
     // The word-search board's background: a soft frame in sky blue with a cream face, sized
     // for 8 × 6 tiles; the board scales it to its grid.
     Mesh m;
-    m.Append(RoundedBox({9.0f, 7.0f, 0.2f}, 0.35f, C(palette::kSky)));
-    m.Append(RoundedBox({8.6f, 6.6f, 0.1f}, 0.25f, C(palette::kBackground)), At({0, 0, 0.08f}));
-    return Moving("Board Background", "models/props/word-board.glb", std::move(m), {{{0, 0, 0}, {9.0f, 7.0f, 0.25f}}});
+    m.Append(RoundedBox({9.8f, 7.8f, 0.3f}, 0.6f, C(palette::kSky)));
+    m.Append(RoundedBox({8.6f, 6.6f, 0.1f}, 0.3f, C(palette::kBackground)), At({0, 0, 0.13f}));
+    return Moving("Board Background", "models/props/word-board.glb", std::move(m), {{{0, 0, 0}, {9.8f, 7.8f, 0.35f}}});
 }
 
 // The bow: a grip with two limbs and a string, skinned on four joints so the limbs bend and
