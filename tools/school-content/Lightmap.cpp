@@ -10,7 +10,6 @@ namespace school_content {
 namespace {
 
 constexpr int kAtlasWidth = 1024;
-constexpr float kTexelsPerUnit = 3.0f;
 constexpr float kOcclusionReach = 2.5f;
 
 struct Ray {
@@ -111,7 +110,7 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
     std::vector<Slot> slots;
     int x = 0, y = 0, row = 0;
     for (const auto& o : objects) {
-        const int side = std::clamp(static_cast<int>(std::ceil(std::sqrt(SurfaceArea(*o.model, o.world)) * kTexelsPerUnit)), 8, 512);
+        const int side = std::clamp(static_cast<int>(std::ceil(std::sqrt(SurfaceArea(*o.model, o.world)) * o.texelsPerUnit)), 8, 512);
         if (x + side + 2 > kAtlasWidth) {
             x = 0;
             y += row;

@@ -19,6 +19,7 @@ struct BakeObject {
     std::string path;     // the scene object's path in its scene file
     const Model* model;   // its lightmapped meshes are baked
     glm::mat4 world;
+    float texelsPerUnit = 3.0f;  // the ground and the walls carry the shadows: they get more
 };
 
 struct LightSet {

@@ -302,7 +302,7 @@ struct Builder {
             walk.Solid(worldSolids.back());
         }
         auto shellStored = std::make_unique<Model>(std::move(shellModel));
-        std::vector<BakeObject> bake{{out.root, shellStored.get(), toWorld}};
+        std::vector<BakeObject> bake{{out.root, shellStored.get(), toWorld, 4.0f}};
 
         std::map<std::string, int> counts;
         const auto name = [&](const std::string& base) {
