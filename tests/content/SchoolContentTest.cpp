@@ -149,6 +149,88 @@ TEST_F(SchoolContent, EverySubSceneHasSpawnGroupsWithPointsInsideItAndWaypoints)
     }
 }
 
+// Every path a scene file holds, in the order written.
+std::set<std::string> PathsOf(const json& file) {
+    std::set<std::string> out;
+    std::function<void(const json&, const std::string&)> walk = [&](const json& o, const std::string& parent) {
+        const std::string path = parent.empty() ? o["name"].get<std::string>() : parent + "/" + o["name"].get<std::string>();
+        out.insert(path);
+        for (const auto& child : o.value("children", json::array())) walk(child, path);
+    };
+    for (const auto& o : file["objects"]) walk(o, "");
+    return out;
+}
+
+TEST_F(SchoolContent, EveryReferenceNamesAnObjectOfItsOwnFileEvenInComponentsThisProgramLacks) {
+    // The loader checks the references of the types it knows; this checks all the others, so
+    // the product's components find their objects once they are linked in.
+    std::vector<std::string> files{kMainScene};
+    for (const auto& entry : SceneList()) files.push_back(entry["sceneName"]);
+    for (const auto& name : files) {
+        const json file = ReadJson(kContent / name);
+        const std::set<std::string> paths = PathsOf(file);
+        int references = 0;
+        std::function<void(const json&)> check = [&](const json& value) {
+            if (value.is_object() && value.contains("object") && value["object"].is_string()) {
+                ++references;
+                EXPECT_TRUE(paths.count(value["object"].get<std::string>())) << name << ": " << value.dump();
+            } else if (value.is_structured()) {
+                for (const auto& item : value) check(item);
+            }
+        };
+        std::function<void(const json&)> walk = [&](const json& o) {
+            for (const auto& c : o.value("components", json::array())) check(c.value("fields", json::object()));
+            for (const auto& child : o.value("children", json::array())) walk(child);
+        };
+        for (const auto& o : file["objects"]) walk(o);
+        EXPECT_GT(references, 0) << name;
+    }
+}
+
+TEST_F(SchoolContent, EachPlaceHasAWalkableSoupAndLightmapsForItsStaticObjects) {
+    for (const auto& entry : SceneList()) {
+        const std::string name = entry["sceneName"];
+        SCOPED_TRACE(name);
+        const json scene = ReadJson(kContent / name);
+        const auto surfaces = ComponentsOf(scene, "NavigationSurface");
+        ASSERT_EQ(surfaces.size(), 1u);
+        const json soup = ReadJson(kContent / surfaces[0].second["walkable"].get<std::string>());
+        ASSERT_EQ(soup["format"], "school-walkable");
+        const std::size_t vertices = soup["positions"].size() / 3, triangles = soup["indices"].size() / 3;
+        ASSERT_EQ(soup["walkable"].size(), triangles);
+        for (const auto& i : soup["indices"]) ASSERT_LT(i.get<std::size_t>(), vertices);
+        int walkable = 0;
+        for (const auto& w : soup["walkable"]) walkable += w.get<bool>();
+        EXPECT_GE(walkable, 2);
+        EXPECT_GT(triangles, static_cast<std::size_t>(walkable));  // furniture blocks
+
+        const auto lightmaps = ComponentsOf(scene, "Lightmaps");
+        ASSERT_EQ(lightmaps.size(), 1u);
+        const json side = ReadJson(kContent / lightmaps[0].second["file"].get<std::string>());
+        ASSERT_EQ(side["sets"].size(), 2u);
+        EXPECT_EQ(side["sets"][0]["name"], "day");
+        EXPECT_EQ(side["sets"][1]["name"], "evening");
+        for (const auto& set : side["sets"]) EXPECT_TRUE(fs::exists(kContent / set["file"].get<std::string>()));
+        // Every placed object that says it is lightmapped has its light, in each set, inside the atlas.
+        const std::set<std::string> paths = PathsOf(scene);
+        std::set<std::string> lit;
+        for (const auto& o : side["objects"]) {
+            EXPECT_TRUE(paths.count(o["object"].get<std::string>())) << o.dump();
+            const auto so = o["scaleOffset"];
+            EXPECT_GT(so[0].get<double>(), 0.0);
+            EXPECT_LE(so[0].get<double>() + so[2].get<double>(), 1.0001);
+            EXPECT_LE(so[1].get<double>() + so[3].get<double>(), 1.0001);
+            lit.insert(o["object"].get<std::string>() + "|" + o["set"].get<std::string>());
+        }
+        for (const auto& [path, fields] : ComponentsOf(scene, "ModelPlacement")) {
+            if (!fields["lightmapped"].get<bool>() || path.find("Templates") != std::string::npos) continue;
+            for (const char* set : {"day", "evening"}) {
+                EXPECT_TRUE(lit.count(path + "|" + set)) << path << " " << set;
+            }
+        }
+    }
+}
+
 TEST_F(SchoolContent, TheAvatarCodeSwitchesOnTheChosenPartsOfTheStudentModel) {
     school_content::RegisterSchoolContentActions();
     const tinygltf::Model glb = LoadGlb(kContent / "models/characters/student.glb");
