@@ -231,6 +231,57 @@ TEST_F(SchoolContent, EachPlaceHasAWalkableSoupAndLightmapsForItsStaticObjects) 
     }
 }
 
+TEST_F(SchoolContent, NoSpawnPointOrWaypointStandsInsideSomethingSolid) {
+    auto built = engine::SceneFileLoader::Build(ReadText(kContent / kMainScene), kMainScene);
+    ASSERT_TRUE(built) << built.error();
+    for (const auto& entry : SceneList()) {
+        const std::string name = entry["sceneName"];
+        SCOPED_TRACE(name);
+        const json scene = ReadJson(kContent / name);
+        const json soup = ReadJson(kContent / ComponentsOf(scene, "NavigationSurface")[0].second["walkable"].get<std::string>());
+        // The soup's blocking triangles come as boxes of six quads (24 corners) each.
+        struct Bounds {
+            glm::vec3 lo{1e30f}, hi{-1e30f};
+        };
+        std::vector<Bounds> solids;
+        const auto& pos = soup["positions"];
+        const auto& walk = soup["walkable"];
+        const auto& idx = soup["indices"];
+        for (std::size_t t = 0; t < walk.size(); t += 12) {
+            if (walk[t].get<bool>()) {
+                t -= 10;  // a floor is one quad: two triangles
+                continue;
+            }
+            Bounds b;
+            for (std::size_t k = 0; k < 36; ++k) {
+                const std::size_t v = idx[t * 3 + k].get<std::size_t>();
+                const glm::vec3 p(pos[v * 3].get<float>(), pos[v * 3 + 1].get<float>(), pos[v * 3 + 2].get<float>());
+                b.lo = glm::min(b.lo, p);
+                b.hi = glm::max(b.hi, p);
+            }
+            solids.push_back(b);
+        }
+        EXPECT_GT(solids.size(), 3u);
+        const auto clear = [&](glm::vec3 p, const std::string& what) {
+            for (const auto& b : solids) {
+                const float r = 0.3f;  // a character's radius
+                const bool inside = p.x > b.lo.x - r && p.x < b.hi.x + r && p.z > b.lo.z - r && p.z < b.hi.z + r && b.lo.y < 1.2f && b.hi.y > 0.1f;
+                EXPECT_FALSE(inside) << what << " at " << p.x << ", " << p.z << " is in a solid " << b.lo.x << ".." << b.hi.x << ", " << b.lo.z << ".." << b.hi.z;
+            }
+        };
+        for (const auto& group : entry["spawnPos"])
+            for (const auto& point : engine::SceneObject::FindNamed(group["object"].get<std::string>())->Children())
+                clear(point->transform().Position(), group["object"].get<std::string>() + "/" + point->name());
+        const json& waypointsRoot = scene["objects"][1];
+        ASSERT_EQ(waypointsRoot["name"], "Waypoints");
+        const auto at = [](const json& o) {
+            const json p = o.value("position", json::array({0, 0, 0}));
+            return glm::vec3(p[0].get<float>(), 0, p[2].get<float>());
+        };
+        for (const auto& w : waypointsRoot["children"]) clear(at(waypointsRoot) + at(w), w["name"].get<std::string>());
+    }
+}
+
 TEST_F(SchoolContent, TheAvatarCodeSwitchesOnTheChosenPartsOfTheStudentModel) {
     school_content::RegisterSchoolContentActions();
     const tinygltf::Model glb = LoadGlb(kContent / "models/characters/student.glb");
