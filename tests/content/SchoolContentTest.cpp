@@ -247,9 +247,9 @@ TEST_F(SchoolContent, NoSpawnPointOrWaypointStandsInsideSomethingSolid) {
         const auto& pos = soup["positions"];
         const auto& walk = soup["walkable"];
         const auto& idx = soup["indices"];
-        for (std::size_t t = 0; t < walk.size(); t += 12) {
+        for (std::size_t t = 0; t < walk.size();) {
             if (walk[t].get<bool>()) {
-                t -= 10;  // a floor is one quad: two triangles
+                t += 2;  // a floor is one quad: two triangles
                 continue;
             }
             Bounds b;
@@ -260,6 +260,7 @@ TEST_F(SchoolContent, NoSpawnPointOrWaypointStandsInsideSomethingSolid) {
                 b.hi = glm::max(b.hi, p);
             }
             solids.push_back(b);
+            t += 12;
         }
         EXPECT_GT(solids.size(), 3u);
         const auto clear = [&](glm::vec3 p, const std::string& what) {
