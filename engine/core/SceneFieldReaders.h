@@ -161,8 +161,10 @@ private:
 
 #define ENGINE_SCENE_FIELD_TYPE_ENTRY_(ctx, T) ::engine::SceneFieldReaders::Add<T>(),
 // Makes fields of these types settable from scene files (see the top of this file).
-#define ENGINE_SCENE_FIELD_TYPES(...)                                                          \
-    [[maybe_unused]] inline const bool ENGINE_PP_CAT_(engineSceneFieldTypes_, __LINE__)[] = { \
+// (Each file that sees it registers again, which changes nothing; the name only has to be
+// unique within one file.)
+#define ENGINE_SCENE_FIELD_TYPES(...)                                                           \
+    [[maybe_unused]] static const bool ENGINE_PP_CAT_(engineSceneFieldTypes_, __COUNTER__)[] = { \
         ENGINE_PP_FOR_EACH(ENGINE_SCENE_FIELD_TYPE_ENTRY_, _, __VA_ARGS__)}
 #define ENGINE_PP_CAT_(a, b) ENGINE_PP_CAT2_(a, b)
 #define ENGINE_PP_CAT2_(a, b) a##b
