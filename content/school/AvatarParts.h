@@ -3,8 +3,8 @@
 // (the 2D icon's background field), the clothes, the face, the hair and the extra; each is a
 // digit "1" to "6" (white space around it ignored) and any other value leaves that part as it
 // is; a code of fewer than five fields changes nothing. The parts are nodes of the student
-// model, grouped by kind: group "Skin" holds "Skin 1" … "Skin 6", and so on, the extras being
-// "Extra Blank", "Glasses 1" … "Glasses 3", "Hat 1" and "Hat 2" as in the 2D pictures.
+// model named "Skin 1" … "Skin 6", "Body 1" … "Body 6", "Face n", "Hair n" and, for the extras,
+// "Extra Blank", "Glasses 1" … "Glasses 3", "Hat 1" and "Hat 2", as the 2D pictures are.
 
 #include <array>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "content/school/DressAvatar.h"
 
 #include <deque>
+#include <vector>
 
 #include "content/school/AvatarParts.h"
 #include "engine/core/Log.h"
@@ -11,15 +12,16 @@
 namespace school_content {
 
 namespace {
-engine::SceneObject* FindBelow(engine::SceneObject& top, std::string_view name) {
+// Every object below `top` (itself included) whose name is one of the group's six parts.
+void PartsBelow(engine::SceneObject& top, int group, std::vector<engine::SceneObject*>& out) {
     std::deque<engine::SceneObject*> queue{&top};
     while (!queue.empty()) {
         engine::SceneObject* o = queue.front();
         queue.pop_front();
-        if (o->name() == name) return o;
+        for (int v = 1; v <= 6; ++v)
+            if (o->name() == AvatarParts::Name(group, v)) out.push_back(o);
         for (const auto& child : o->Children()) queue.push_back(child.get());
     }
-    return nullptr;
 }
 }  // namespace
 
@@ -44,12 +46,13 @@ void DressAvatar::OnEnter() {
     const auto chosen = AvatarParts::Chosen(AvatarCode.Value());
     for (std::size_t g = 0; g < chosen.size(); ++g) {
         if (!chosen[g]) continue;
-        engine::SceneObject* group = FindBelow(*player, AvatarParts::kGroups[g]);
-        if (!group) {
-            engine::Log::Warning("DressAvatar: the player has no part group " + std::string(AvatarParts::kGroups[g]), Owner().Get());
+        std::vector<engine::SceneObject*> parts;
+        PartsBelow(*player, static_cast<int>(g), parts);
+        if (parts.empty()) {
+            engine::Log::Warning("DressAvatar: the player has no " + std::string(AvatarParts::kGroups[g]) + " parts", Owner().Get());
             continue;
         }
-        for (const auto& part : group->Children()) part->Activate(part->name() == *chosen[g]);
+        for (engine::SceneObject* part : parts) part->Activate(part->name() == *chosen[g]);
     }
     Finish();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The avatar-dressing graph's action (content/flows/avatar_dressing.json): switches on, in each
-// part group of the player's model, the part the avatar code chooses and switches its
-// siblings off (AvatarParts.h). Groups are found anywhere below the player, breadth first, so
-// it does not matter whether a group hangs from the model's root or from its head joint.
+// The avatar-dressing graph's action (content/flows/avatar_dressing.json): switches on, of each
+// part kind of the player's model, the part the avatar code chooses and switches the other five
+// off (AvatarParts.h). Parts are found by name anywhere below the player, so it does not matter
+// whether they hang from the model's root (the skinned ones) or from its head joint.
 // Without a player it dresses the object the graph runs on.
 
 #include "engine/fsm/Action.h"

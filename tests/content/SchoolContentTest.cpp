@@ -299,21 +299,20 @@ TEST_F(SchoolContent, TheAvatarCodeSwitchesOnTheChosenPartsOfTheStudentModel) {
     loader.fsm = engine::Ref<engine::fsm::StateMachine>(machine);
     Step();
 
-    const auto active = [&](const std::string& group) {
+    // The parts of one kind that are switched on, wherever they hang.
+    const auto active = [&](int group) {
         std::vector<std::string> on;
-        engine::SceneObject* g = engine::SceneObject::FindNamed("Player");
-        std::function<engine::SceneObject*(engine::SceneObject*)> find = [&](engine::SceneObject* o) -> engine::SceneObject* {
-            if (o->name() == group) return o;
-            for (const auto& c : o->Children())
-                if (auto* f = find(c.get())) return f;
-            return nullptr;
+        int found = 0;
+        std::function<void(engine::SceneObject*)> walk = [&](engine::SceneObject* o) {
+            for (int v = 1; v <= 6; ++v)
+                if (o->name() == school_content::AvatarParts::Name(group, v)) {
+                    ++found;
+                    if (o->IsSwitchedOn()) on.push_back(o->name());
+                }
+            for (const auto& c : o->Children()) walk(c.get());
         };
-        engine::SceneObject* found = find(g);
-        EXPECT_NE(found, nullptr) << group;
-        if (!found) return on;
-        EXPECT_EQ(found->Children().size(), 6u) << group;
-        for (const auto& c : found->Children())
-            if (c->IsSwitchedOn()) on.push_back(c->name());
+        walk(player.Get());
+        EXPECT_EQ(found, 6) << group;
         return on;
     };
     struct Case {
@@ -336,7 +335,7 @@ TEST_F(SchoolContent, TheAvatarCodeSwitchesOnTheChosenPartsOfTheStudentModel) {
         SCOPED_TRACE(c.code);
         if (c.code != cases[0].code) loader.LoadAvatar(c.code, player.Get());
         Step();
-        for (int g = 0; g < 5; ++g) EXPECT_EQ(active(std::string(school_content::AvatarParts::kGroups[g])), c.expected[g]);
+        for (int g = 0; g < 5; ++g) EXPECT_EQ(active(g), c.expected[g]);
     }
 }
 

@@ -602,15 +602,12 @@ std::vector<std::string> ClipNames() {
 
 Model MakeStudent() {
     Model model = Rig("Student");
-    // Every variant of every part, grouped so that the dressing graph switches one child of each
-    // group on. Skin tones and clothes are skinned meshes on the rig; face, hair and extras ride
-    // on the head joint.
-    ModelNode skinGroup;
-    skinGroup.name = kPartGroups[0];
-    const int skin = model.AddNode(skinGroup);
-    ModelNode bodyGroup;
-    bodyGroup.name = kPartGroups[1];
-    const int body = model.AddNode(bodyGroup);
+    // Every variant of every part, named so that the dressing graph switches one of each kind
+    // on. Skin tones and clothes are skinned meshes on the rig; face, hair and extras ride on
+    // the head joint.
+    // Skinned parts are root nodes (a skinned mesh's own place does not move it); the parts
+    // on the head are grouped under it.
+    const int skin = -1, body = -1;
     for (int i = 0; i < 6; ++i) {
         // The skin under long clothes is not made: it never shows and would only cost drawing.
         AddSkinned(model, skin, AvatarParts::Name(0, i + 1), SkinMesh(kSkinTones[i], false, false), i == 0);
