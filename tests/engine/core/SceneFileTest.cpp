@@ -36,6 +36,20 @@ public:
 ENGINE_COMPONENT(Signpost, count, offset, pointsAt, along, light, anchor);
 ENGINE_SCENE_FIELD_TYPES(Ref<Beacon>);
 
+// Shaped like a list of sub-scenes with their spawn groups: records holding handles, in a list.
+struct Stop {
+    std::string sceneName;
+    std::vector<Ref<SceneObject>> spawnPos;
+};
+ENGINE_FIELDS(Stop, sceneName, spawnPos);
+
+class Timetable : public Component {
+public:
+    std::vector<Stop> stops;
+};
+ENGINE_COMPONENT(Timetable, stops);
+ENGINE_SCENE_FIELD_TYPES(std::vector<Stop>);
+
 constexpr const char* kYard = R"({
   "format": "school-scene", "version": 1,
   "objects": [
@@ -104,6 +118,29 @@ TEST_F(SceneFiles, BuildsObjectsComponentsFieldsAndReferencesByNameOrPath) {
     // The missing type is reported once however many entries it has; the unknown field too.
     EXPECT_TRUE(Logged(LogLevel::Warning, "\"ModelPlacement\" is not part of this program"));
     EXPECT_TRUE(Logged(LogLevel::Warning, "Signpost.colour"));
+}
+
+TEST_F(SceneFiles, ReadsListsOfRecordsWhoseFieldsAreHandles) {
+    auto built = SceneFileLoader::Build(R"({"format": "school-scene", "version": 1, "objects": [
+        {"name": "Manager", "components": [{"type": "Timetable", "fields": {"stops": [
+            {"sceneName": "Scenes/A.scene", "spawnPos": [{"object": "Spawns/A/Gate"}, {"object": "Spawns/A/Hall"}]},
+            {"sceneName": "Scenes/B.scene", "spawnPos": [{"object": "Spawns/B"}]}]}}]},
+        {"name": "Spawns", "children": [{"name": "A", "children": [{"name": "Gate"}, {"name": "Hall"}]}, {"name": "B"}]}]})",
+                                        "timetable");
+    ASSERT_TRUE(built) << built.error();
+    Timetable* t = built.value().roots[0]->Find<Timetable>();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->stops.size(), 2u);
+    EXPECT_EQ(t->stops[0].sceneName, "Scenes/A.scene");
+    ASSERT_EQ(t->stops[0].spawnPos.size(), 2u);
+    EXPECT_EQ(t->stops[0].spawnPos[1]->name(), "Hall");
+    EXPECT_EQ(t->stops[1].spawnPos[0]->name(), "B");
+    // A handle in a record is checked like any other.
+    auto broken = SceneFileLoader::Build(R"({"format": "school-scene", "version": 1, "objects": [
+        {"name": "Manager", "components": [{"type": "Timetable", "fields": {"stops": [{"spawnPos": [{"object": "Nowhere"}]}]}}]}]})",
+                                         "timetable");
+    ASSERT_FALSE(broken);
+    EXPECT_NE(broken.error().find("stops[0].spawnPos[0]: no object \"Nowhere\""), std::string::npos) << broken.error();
 }
 
 TEST_F(SceneFiles, ReportsWhatItSkipped) {
