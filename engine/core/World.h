@@ -123,6 +123,10 @@ struct SceneObjectAccess {
     static bool& IsActive(SceneObject& g) { return g.activeInHierarchy_; }
     static bool& Dying(SceneObject& g) { return g.dying_; }
     static void SetSwitchedOn(SceneObject& g, bool a) { g.activeSelf_ = a; }
+    // A component made by its registered type (scene files), attached as SceneObject::Add does.
+    static void AttachComponent(SceneObject& g, std::unique_ptr<Component> c, const ComponentType& type) {
+        g.AttachComponent(std::move(c), type);
+    }
     static void SetTagLayer(SceneObject& g, const SceneObject& from) {
         g.tag_ = from.tag_;
         g.layer_ = from.layer_;
