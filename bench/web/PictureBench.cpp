@@ -169,8 +169,11 @@ void BM_ThousandInFlightHalfPictures(benchmark::State& state) {
     state.counters["jpeg_kb"] = static_cast<double>(server.JpegBytes()) / 1024.0;
     Transport::SetMaxInFlight(Transport::DefaultMaxInFlight);
 }
+// 0: all 1,000 in flight at once, the case the frame-time goal names; the capped runs show
+// what a cap trades.
 BENCHMARK(BM_ThousandInFlightHalfPictures)
     ->ArgName("in_flight")
+    ->Arg(0)
     ->Arg(16)
     ->Arg(64)
     ->Arg(128)

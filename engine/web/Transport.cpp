@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -53,11 +54,24 @@ Multi& TheMulti() {
     return *multi;
 }
 
+// What a body may claim up front: a picture up to its limit, any other reply a little. A
+// larger claim still arrives; it just grows as it comes.
+constexpr std::size_t kMaxReplyReserve = std::size_t{1} << 20;
+
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& state = *static_cast<RequestState*>(user);
-    if (state.kind == RequestKind::Texture && state.body.size() + size * count > PictureLimits::Current().maxBytes) {
+    const bool picture = state.kind == RequestKind::Texture;
+    if (picture && state.body.size() + size * count > PictureLimits::Current().maxBytes) {
         state.tooLarge = true;
         return 0;  // curl ends the transfer with a write error
+    }
+    if (state.body.empty()) {
+        // Straight into a buffer of its final size: appending to a growing one copies a large
+        // picture over and over on the frame's thread.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(state.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            state.body.reserve(std::min(static_cast<std::size_t>(length),
+                                        picture ? PictureLimits::Current().maxBytes : kMaxReplyReserve));
     }
     state.body.append(data, size * count);
     return size * count;
