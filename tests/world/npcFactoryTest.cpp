@@ -13,7 +13,7 @@ namespace {
 
 using namespace npc_test;
 
-class Factory : public engine::test::EngineTest {
+class npcFactory_ : public engine::test::EngineTest {
 protected:
     void SetUp() override { RegisterStandardCharacter(); }
     void TearDown() override { Resources::Unregister(npcIndividual::kStandardController); }
@@ -38,7 +38,7 @@ protected:
     bool probed_ = false, xFirst_ = true;
 };
 
-TEST_F(Factory, APointWithNoMeshNearIsRetriedMaxDepthTimesAndThenTheZeroVectorIsGiven) {
+TEST_F(npcFactory_, APointWithNoMeshNearIsRetriedMaxDepthTimesAndThenTheZeroVectorIsGiven) {
     InstallCourtyard();
     npcFactory& f = Make();
     EXPECT_FLOAT_EQ(f.seekRange, 50.0f);
@@ -63,7 +63,7 @@ TEST_F(Factory, APointWithNoMeshNearIsRetriedMaxDepthTimesAndThenTheZeroVectorIs
     EXPECT_EQ(random().FloatsLeft(), 2u);
 }
 
-TEST_F(Factory, WithoutAMeshInTheSceneEveryPointFallsBackToZero) {
+TEST_F(npcFactory_, WithoutAMeshInTheSceneEveryPointFallsBackToZero) {
     npcFactory& f = Make();
     f.maxDepth = 2;
     for (int i = 0; i < 3; ++i) PushCircle(0.0f, 0.0f);
@@ -71,7 +71,7 @@ TEST_F(Factory, WithoutAMeshInTheSceneEveryPointFallsBackToZero) {
     EXPECT_EQ(random().FloatsLeft(), 0u);
 }
 
-TEST_F(Factory, ACharacterIsACopyOfARandomTemplateTurnedPlacedAndGivenItsOwnPrecedenceAndSpeed) {
+TEST_F(npcFactory_, ACharacterIsACopyOfARandomTemplateTurnedPlacedAndGivenItsOwnPrecedenceAndSpeed) {
     InstallCourtyard();
     Waypoints({{5, 0, 5}, {-5, 0, -5}});
     npcFactory& f = Make();
@@ -111,7 +111,7 @@ TEST_F(Factory, ACharacterIsACopyOfARandomTemplateTurnedPlacedAndGivenItsOwnPrec
     EXPECT_TRUE(engine.NotLogged(LogLevel::Warning));
 }
 
-TEST_F(Factory, TemplateSlotsAndWhatIsToldWhenACopyCannotBeMade) {
+TEST_F(npcFactory_, TemplateSlotsAndWhatIsToldWhenACopyCannotBeMade) {
     InstallCourtyard();
     Waypoints({{5, 0, 5}, {-5, 0, -5}});
     npcFactory& f = Make();
@@ -139,7 +139,7 @@ TEST_F(Factory, TemplateSlotsAndWhatIsToldWhenACopyCannotBeMade) {
 
 // A few characters wander the courtyard for a while: they keep finding new waypoints and never
 // leave the walk mesh nor walk into the fountain or the benches.
-TEST_F(Factory, CharactersWanderBetweenWaypointsOnTheBakedMeshWithoutLeavingIt) {
+TEST_F(npcFactory_, CharactersWanderBetweenWaypointsOnTheBakedMeshWithoutLeavingIt) {
     auto mesh = InstallCourtyard();
     const std::vector<glm::vec3> points{{-9, 0, -9}, {9, 0, -9}, {9, 0, 9}, {-9, 0, 9}, {0, 0, -6}, {0, 0, 6}, {-6, 0, 0}};
     Waypoints(points);

@@ -17,7 +17,7 @@ using namespace npc_test;
 
 glm::quat TurnY(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 
-class Wandering : public engine::test::EngineTest {
+class npcIndividual_ : public engine::test::EngineTest {
 protected:
     void SetUp() override { RegisterStandardCharacter(); }
     void TearDown() override { Resources::Unregister(npcIndividual::kStandardController); }
@@ -34,7 +34,7 @@ protected:
 
 // ---- waking ----------------------------------------------------------------------------------
 
-TEST_F(Wandering, WakingGivesAWalkerThatStopsOnTheSpotHalfAMetreAndInstallsTheStandardChoreography) {
+TEST_F(npcIndividual_, WakingGivesAWalkerThatStopsOnTheSpotHalfAMetreAndInstallsTheStandardChoreography) {
     InstallCourtyard();
     Waypoints({{5, 0, 5}, {-5, 0, -5}});
     struct Case {
@@ -51,7 +51,7 @@ TEST_F(Wandering, WakingGivesAWalkerThatStopsOnTheSpotHalfAMetreAndInstallsTheSt
     EXPECT_TRUE(engine.NotLogged(LogLevel::Warning));
 }
 
-TEST_F(Wandering, MissingPartsAreEachToldAtWakingAndAgainAtStartAndTheCharacterStandsStill) {
+TEST_F(npcIndividual_, MissingPartsAreEachToldAtWakingAndAgainAtStartAndTheCharacterStandsStill) {
     Resources::Unregister(npcIndividual::kStandardController);
     InstallCourtyard();
     // The template's own choreography stays when the standard one is missing.
@@ -78,7 +78,7 @@ TEST_F(Wandering, MissingPartsAreEachToldAtWakingAndAgainAtStartAndTheCharacterS
 
 // ---- picking waypoints -----------------------------------------------------------------------
 
-TEST_F(Wandering, WaypointsAheadComeFirstThenThoseAsideThenFarOnesAndTheCurrentOneIsNeverPicked) {
+TEST_F(npcIndividual_, WaypointsAheadComeFirstThenThoseAsideThenFarOnesAndTheCurrentOneIsNeverPicked) {
     InstallCourtyard();
     // The character stands at the origin's side, facing +z.
     const glm::vec3 ahead1{-8, 0, 8}, ahead2{8, 0, 8}, behind1{-8, 0, -8}, behind2{8, 0, -9}, far{0, 0, 11};
@@ -117,7 +117,7 @@ TEST_F(Wandering, WaypointsAheadComeFirstThenThoseAsideThenFarOnesAndTheCurrentO
 
 // ---- walking ---------------------------------------------------------------------------------
 
-TEST_F(Wandering, WithOneWaypointItWalksThereAndThenIsLeftWithTheInvalidVector) {
+TEST_F(npcIndividual_, WithOneWaypointItWalksThereAndThenIsLeftWithTheInvalidVector) {
     InstallCourtyard();
     const glm::vec3 only{6, 0, 6};
     Waypoints({only});
@@ -150,7 +150,7 @@ TEST_F(Wandering, WithOneWaypointItWalksThereAndThenIsLeftWithTheInvalidVector) 
     EXPECT_LT(glm::length(WalkerOf(npc).WalkVelocity()), 0.05f);
 }
 
-TEST_F(Wandering, TheModelIsPulledAShareOfTheWayBackWhenItDriftsFromItsWalker) {
+TEST_F(npcIndividual_, TheModelIsPulledAShareOfTheWayBackWhenItDriftsFromItsWalker) {
     InstallCourtyard();
     Waypoints({});  // nowhere to go: it stands
     npcIndividual& npc = Character({4, 0, 4});
@@ -169,7 +169,7 @@ TEST_F(Wandering, TheModelIsPulledAShareOfTheWayBackWhenItDriftsFromItsWalker) {
     EXPECT_NEAR(p.y, WalkerOf(npc).WalkPosition().y, 1e-4f);  // the root step keeps the walker's height
 }
 
-TEST_F(Wandering, SpeedEasesTowardsItsTargetUnlessForced) {
+TEST_F(npcIndividual_, SpeedEasesTowardsItsTargetUnlessForced) {
     InstallCourtyard();
     Waypoints({{8, 0, 8}, {-8, 0, -8}});
     npcIndividual& npc = Character({0, 0, -6});
@@ -196,7 +196,7 @@ TEST_F(Wandering, SpeedEasesTowardsItsTargetUnlessForced) {
     EXPECT_FLOAT_EQ(WalkerOf(npc).topSpeed, 0.4f);
 }
 
-TEST_F(Wandering, TurningIsReportedAsSignedSmoothedDegreesPerFrame) {
+TEST_F(npcIndividual_, TurningIsReportedAsSignedSmoothedDegreesPerFrame) {
     InstallCourtyard();
     Waypoints({{8, 0, 8}, {-8, 0, -8}});
     npcIndividual& npc = Character({0, 0, -6});
