@@ -136,6 +136,7 @@ TEST_F(npcIndividual_, WithOneWaypointItWalksThereAndThenIsLeftWithTheInvalidVec
         walked = walked || (PerformerOf(npc).IsInState("Walking") && PerformerOf(npc).Flag("move"));
     }
     EXPECT_TRUE(walked);
+    EXPECT_FALSE(WalkerOf(npc).movesObject);  // the walk's root motion moved the model
     EXPECT_LT(glm::distance(glm::vec2(npc.transform().Position().x, npc.transform().Position().z), glm::vec2(6, 6)), 0.8f);
     EXPECT_TRUE(Logged(LogLevel::Info, "Paused: entering"));
     EXPECT_TRUE(Logged(LogLevel::Warning, "Need to have more than one waypoint defined."));
@@ -148,6 +149,8 @@ TEST_F(npcIndividual_, WithOneWaypointItWalksThereAndThenIsLeftWithTheInvalidVec
     EXPECT_TRUE(std::isinf(npc.getDistanceToDestination()));
     EXPECT_TRUE(engine.NotLogged(LogLevel::Warning));
     EXPECT_LT(glm::length(WalkerOf(npc).WalkVelocity()), 0.05f);
+    EXPECT_FALSE(PerformerOf(npc).Flag("move"));
+    EXPECT_TRUE(PerformerOf(npc).IsInState("Idle"));
 }
 
 TEST_F(npcIndividual_, TheModelIsPulledAShareOfTheWayBackWhenItDriftsFromItsWalker) {
