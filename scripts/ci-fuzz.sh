@@ -5,7 +5,7 @@
 # exploring runs are `./run fuzz SECONDS`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./run build fuzz >/dev/null
+./run build fuzz fuzz_targets >/dev/null
 failed=()
 for f in build-fuzz/bin/fuzz/*; do
   [ -x "$f" ] || continue

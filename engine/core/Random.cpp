@@ -64,7 +64,10 @@ float Random::Value() { return Source().Float(0.0f, 1.0f); }
 glm::vec2 Random::InsideUnitCircle() {
     // Rejection from the square keeps the points uniform over the disc.
     for (int i = 0; i < 64; ++i) {
-        const glm::vec2 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+        // x is drawn first: inside one constructor call the order would be the compiler's.
+        const float x = Range(-1.0f, 1.0f);
+        const float y = Range(-1.0f, 1.0f);
+        const glm::vec2 p(x, y);
         if (p.x * p.x + p.y * p.y <= 1.0f) return p;
     }
     return {0.0f, 0.0f};
