@@ -12,6 +12,7 @@
 #include "apps/school/Session.h"
 #include "apps/school/screens/AppScreens.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/fsm/GraphFile.h"
 #include "engine/input/Input.h"
@@ -93,6 +94,8 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
     v.SetText("secret", settings.secret);
     v.SetText("password", settings.password);
     if (settings.screen && *settings.screen != "login") v.SetText("openScreen", *settings.screen);
+    for (const auto& [name, text] : settings.demoFamily) v.SetText(name, text);
+    if (settings.seed) engine::Random::SetSource(std::make_shared<engine::SeededRandomSource>(*settings.seed));
     app->flow_ = engine::Ref<engine::fsm::StateMachine>(machine);
     back.flow = app->flow_;
     return app;

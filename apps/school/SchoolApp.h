@@ -3,7 +3,9 @@
 // a draw target, so that the program, its tests and its benchmark run it the same way.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,11 @@ struct AppSettings {
     std::string password;    // the demo family's password
     // Opens this screen at once; screens other than "login" sign the demo family in first.
     std::optional<std::string> screen;
+    // The demo family's texts in the flow ("studentName1", "country", ...), in place of the
+    // flow's own, for a family registered by this run.
+    std::map<std::string, std::string> demoFamily;
+    // Seeds the random source, so that the games' boards come out the same every run.
+    std::optional<std::uint32_t> seed;
 };
 
 class SchoolApp {

@@ -34,8 +34,14 @@ public:
     ScreenContext(std::string name, engine::ui::ScreenRect& root, engine::fsm::StateMachine* flow);
 
     const std::string& name() const { return name_; }
-    // The screen's root element: fills the window, in reference units (1280 × 720 at 100 %).
+    // The screen's root element: fills the window, in reference units: 1280 × 720 at 100 % on
+    // a landscape window, 720 × 1280 on a portrait one; the other side grows with the window.
     engine::ui::ScreenRect& root() const { return *root_; }
+    // Whether the window is upright (taller than wide): the screen lays out for portrait.
+    bool portrait() const;
+    // The root's size in reference units.
+    glm::vec2 size() const;
+    engine::fsm::StateMachine* flow() const { return flow_.Get(); }
     // Sends an event to the app's flow ("BACK", "SIGNED IN", ...); the flow's graph decides
     // where it leads. Events the current state does not listen for are dropped.
     void Go(std::string_view event) const;

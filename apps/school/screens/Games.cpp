@@ -120,7 +120,10 @@ void RegisterMemoryScreen() {
 }  // namespace
 
 void BackButton(engine::ui::ScreenRect& root, ScreenContext& screen) {
-    engine::ui::ScreenRect& back = Look::Box(root, "back", {0, 1}, {220, 84}, {140, -62});
+    // Upright, narrower, so that the screen's title beside it keeps its room.
+    const bool upright = screen.portrait();
+    engine::ui::ScreenRect& back = upright ? Look::Box(root, "back", {0, 1}, {170, 84}, {115, -62})
+                                           : Look::Box(root, "back", {0, 1}, {220, 84}, {140, -62});
     Look::Button(back, "Back", Palette::Sun).clicked.Add([&screen] { screen.Go("BACK"); });
 }
 
