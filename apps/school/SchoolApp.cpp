@@ -95,7 +95,7 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
     v.SetText("password", settings.password);
     if (settings.screen && *settings.screen != "login") v.SetText("openScreen", *settings.screen);
     for (const auto& [name, text] : settings.demoFamily) v.SetText(name, text);
-    if (settings.seed) engine::Random::SetSource(std::make_shared<engine::SeededRandomSource>(*settings.seed));
+    ScreenRegistry::SeedScreens(settings.seed);
     app->flow_ = engine::Ref<engine::fsm::StateMachine>(machine);
     back.flow = app->flow_;
     return app;
@@ -104,6 +104,7 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
 SchoolApp::~SchoolApp() {
     // Everything the app made goes with it, so that another app can start in the same process.
     ScreenRegistry::Hide();
+    ScreenRegistry::SeedScreens(std::nullopt);
     AppSounds::Stop();
     if (owner_) engine::DestroyNow(*owner_);
     if (events_) engine::DestroyNow(*events_);

@@ -5,6 +5,7 @@
 
 #include "apps/school/Session.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Systems.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -19,6 +20,7 @@ struct Registry {
     engine::Ref<engine::SceneObject> root;
     std::unique_ptr<ScreenContext> context;
     bool rebuild = false;
+    std::optional<std::uint32_t> seed;
 };
 Registry& R() {
     static Registry* r = new Registry();
@@ -133,6 +135,11 @@ bool ScreenRegistry::Show(std::string_view name, engine::fsm::StateMachine* flow
     auto& fit = object->Add<FitReference>();
     fit.builtPortrait = screen.x < screen.y;
     fit.Fit();
+    if (r.seed) {
+        std::uint32_t mixed = *r.seed;
+        for (const char c : name) mixed = mixed * 16777619u ^ static_cast<unsigned char>(c);
+        engine::Random::SetSource(std::make_shared<engine::SeededRandomSource>(mixed));
+    }
     r.root = object;
     r.shown = std::string(name);
     r.context = std::make_unique<ScreenContext>(r.shown, rect, flow);
@@ -152,6 +159,8 @@ void ScreenRegistry::Hide(std::string_view name) {
     r.shown.clear();
     r.context.reset();
 }
+
+void ScreenRegistry::SeedScreens(std::optional<std::uint32_t> seed) { R().seed = seed; }
 
 const std::string& ScreenRegistry::Shown() { return R().shown; }
 

@@ -14,7 +14,9 @@
 //
 // Registering a name again replaces the factory (the app's placeholders give way this way).
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +80,9 @@ public:
     // The screen shown now: its name (empty when none) and its root object.
     static const std::string& Shown();
     static engine::SceneObject* ShownRoot();
+    // With a seed, the random source starts again from it (mixed with the screen's name) each
+    // time a screen is built: a game's board is the same on every run, whatever came before.
+    static void SeedScreens(std::optional<std::uint32_t> seed);
 };
 
 }  // namespace school

@@ -23,12 +23,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Settings.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedDevice.h"
 #include "engine/render/OffscreenTarget.h"
 #include "engine/render/WindowInput.h"
 #include "engine/render/WindowTarget.h"
+#include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
 #include "service/LearningService.h"
 
@@ -57,13 +59,26 @@ options:
 
 without a window (no display needed):
   --screenshot FILE   run headless and write the last frame to FILE as PNG
-  --frames N          frames to run, at 60 frames per second, once the screen is shown (default 30)
-  --script FILE       play an input timeline (JSON) during those frames, for example
-                        [{"frame": 2, "pointer": "down", "x": 640, "y": 400},
-                         {"frame": 3, "pointer": "up", "x": 640, "y": 400},
-                         {"frame": 4, "text": "Ada"}, {"frame": 5, "key": "enter"}]
-                      frames count from the first frame of the screen; points are pixels from
-                      the picture's top-left corner; keys go by name ("enter", "tab", "a")
+  --frames N          frames to run, at 60 frames per second, once the screen is shown (default 30,
+                      or as long as the script runs)
+  --script FILE       play an input script during the run, one step a line, for example
+                        wait until screen students within 30
+                        click "screen students/student 1"   (an element by its path)
+                        click 640 400                       (pixels from the top-left corner)
+                        down 100 80 / move 120 80 / up 140 80
+                        type Ada
+                        key enter
+                        wait 10                             (frames)
+                        wait until element "screen home/memory" within 5
+                        shot home.png                       (a picture of this frame)
+                      each step that acts lets one frame pass; waits give up after their
+                      "within" seconds (10 when not said) and end the run with status 1.
+                      The script is checked before anything starts. Without --frames the
+                      run lasts until the script's end; steps past --frames are named.
+                      Keys: KEYS
+                      (content/scripts/first-visit.txt is an example; the older JSON list of
+                      {"frame": N, "pointer": "down", "x": X, "y": Y} steps is read too)
+  --seed N            seed the random source: the games' boards come out the same each run
   --timeout SECONDS   how long the demo family may take to sign in (default 60)
 
   --verbose           show every engine log line
@@ -90,7 +105,34 @@ struct Options {
     bool framesGiven = false;
     double timeout = 60;
     bool verbose = false;
+    std::optional<std::uint32_t> seed;
+    std::vector<school::ScriptStep> steps;
 };
+
+std::string HelpText() {
+    std::string text(kHelp);
+    const std::string mark = "KEYS";
+    const auto at = text.find(mark);
+    if (at == std::string::npos) return text;
+    // The key names, wrapped to the help's column.
+    std::string keys;
+    const std::string indent(22, ' ');
+    std::string all = school::KeyNames();
+    std::size_t from = 0;
+    std::size_t width = 100 - 28;
+    while (from < all.size()) {
+        std::size_t end = std::min(all.size(), from + width);
+        if (end < all.size()) {
+            const std::size_t comma = all.rfind(", ", end);
+            if (comma != std::string::npos && comma > from) end = comma + 1;
+        }
+        keys += (keys.empty() ? "" : "\n" + indent) + all.substr(from, end - from);
+        from = end;
+        while (from < all.size() && all[from] == ' ') ++from;
+    }
+    text.replace(at, mark.size(), keys);
+    return text;
+}
 
 int Usage(const std::string& problem) {
     std::cerr << "school: " << problem << "\n(school --help lists the options)\n";
@@ -116,7 +158,7 @@ std::optional<glm::ivec2> ParseSize(const std::string& text) {
 }
 
 std::optional<int> Parse(int argc, char** argv, Options& o) {
-    CLI::App app{std::string(kHelp), "school"};
+    CLI::App app{HelpText(), "school"};
     app.set_help_flag();
     bool help = false;
     app.add_flag("-h,--help", help);
@@ -133,6 +175,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     app.add_option("--script", o.script);
     app.add_option("--timeout", o.timeout)->check(CLI::Range(0.1, 3600.0));
     app.add_flag("--verbose", o.verbose);
+    app.add_option("--seed", o.seed);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForVersion& e) {
@@ -141,7 +184,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         return Usage(e.what());
     }
     if (help) {
-        std::cout << kHelp;
+        std::cout << HelpText();
         return 0;
     }
     o.framesGiven = app.count("--frames") > 0;
@@ -164,6 +207,12 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     if (o.screenshot && o.screenshot->empty()) return Usage("--screenshot needs a file name");
     if (auto problem = demo::CheckServiceChoice(o.service, o.secret.has_value(), o.secretFile.has_value()))
         return Usage(*problem);
+    // A bad script is told before the data folder or the service is touched.
+    if (o.script) {
+        auto steps = school::ReadInputScript(*o.script);
+        if (!steps) return Usage(steps.error());
+        o.steps = std::move(*steps);
+    }
     return std::nullopt;
 }
 
@@ -198,15 +247,100 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
         return Failed("the screen \"" + wanted + "\" did not open within " + std::to_string(static_cast<int>(o.timeout)) +
                       " s (the flow waits in \"" + state + "\"; is the learning service answering?)");
     }
-    // The script's frames count from here.
+    // The script's steps, and the frames, count from here.
     auto scripted = std::make_shared<engine::input::ScriptedDevice>();
     scripted->SetScreen(o.size);
-    if (o.script)
-        if (auto played = school::PlayInputScriptFile(*o.script, o.size, *scripted); !played) return Usage(played.error());
     engine::input::Input::UseDevice(scripted);
-    if (auto shot = (*app)->ShootAfter(frames, o.frames, *o.screenshot); !shot) return Failed(shot.error());
+    const int limit = o.framesGiven || o.steps.empty() ? o.frames : 100'000'000;
+    int frame = 0;
+    auto next = [&] {
+        frames.Next();
+        ++frame;
+    };
+    // Picture pixels count from the top; the input layer's from the bottom.
+    auto pointAt = [&](const school::ScriptStep& step) -> engine::Result<glm::vec2> {
+        if (step.text.empty()) return glm::vec2{step.point.x, static_cast<float>(o.size.y) - step.point.y};
+        auto* object = engine::SceneObject::FindNamed(step.text);
+        auto* rect = object ? object->Find<engine::ui::ScreenRect>() : nullptr;
+        if (!rect || !object->IsActive())
+            return engine::Fail("line " + std::to_string(step.line) + ": there is no element \"" + step.text +
+                                "\" on the screen \"" + school::SchoolApp::ShownScreen() + "\"");
+        return rect->screenRect().centre();
+    };
+    std::size_t done = 0;
+    using Kind = school::ScriptStep::Kind;
+    for (; done < o.steps.size() && frame < limit; ++done) {
+        bool cut = false;
+        const school::ScriptStep& step = o.steps[done];
+        const std::string at = "line " + std::to_string(step.line) + ": ";
+        switch (step.kind) {
+            case Kind::Wait:
+                for (int i = 0; i < step.frames && frame < limit; ++i) next();
+                if (frame >= limit) {
+                    cut = true;
+                    break;
+                }
+                continue;
+            case Kind::UntilScreen:
+            case Kind::UntilElement: {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(step.within);
+                auto there = [&] {
+                    if (step.kind == Kind::UntilScreen) return school::SchoolApp::ShownScreen() == step.text;
+                    auto* object = engine::SceneObject::FindNamed(step.text);
+                    return object && object->IsActive();
+                };
+                while (!there() && frame < limit) {
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        const std::string what = step.kind == Kind::UntilScreen ? "the screen \"" : "the element \"";
+                        return Failed(at + what + step.text + "\" did not come within " + std::to_string(step.within).substr(0, std::to_string(step.within).find('.') + 2) +
+                                      " s (the screen is \"" + school::SchoolApp::ShownScreen() + "\")");
+                    }
+                    next();
+                }
+                if (!there()) {
+                    cut = true;
+                    break;
+                }
+                continue;
+            }
+            case Kind::Click:
+            case Kind::Down:
+            case Kind::Up:
+            case Kind::Move: {
+                auto point = pointAt(step);
+                if (!point) return Failed(point.error());
+                scripted->Now().MoveMouse(*point);
+                if (step.kind == Kind::Click) scripted->Now().Click(*point);
+                else if (step.kind == Kind::Down) scripted->Now().PressMouse();
+                else if (step.kind == Kind::Up) scripted->Now().ReleaseMouse();
+                break;
+            }
+            case Kind::Key:
+                scripted->Now().Tap(step.key);
+                break;
+            case Kind::Text:
+                scripted->Now().Type(step.text);
+                break;
+            case Kind::Shot: {
+                if (auto& e = (*app)->renderer().lastError()) return Failed("drawing failed: " + *e);
+                if (auto shot = (*app)->Screenshot(step.text); !shot) return Failed(at + shot.error());
+                std::cout << step.text << "  " << o.size.x << "x" << o.size.y << ", screen \""
+                          << school::SchoolApp::ShownScreen() << "\" at frame " << frame << "\n";
+                continue;
+            }
+        }
+        if (cut) break;
+        next();
+    }
+    if (done < o.steps.size()) {
+        std::cerr << "school: warning: the run ended after " << frame << " frames (--frames); the steps from line "
+                  << o.steps[done].line << " on were never reached\n";
+    }
+    // Without a script's end to wait for, the frames asked; after one, two more to settle.
+    const int rest = o.steps.empty() ? o.frames : (o.framesGiven ? std::max(0, o.frames - frame) : 2);
+    if (auto shot = (*app)->ShootAfter(frames, rest, *o.screenshot); !shot) return Failed(shot.error());
     std::cout << *o.screenshot << "  " << o.size.x << "x" << o.size.y << ", screen \"" << school::SchoolApp::ShownScreen()
-              << "\" after " << o.frames << " frames\n";
+              << "\" after " << frame + rest << " frames\n";
     app->reset();
     return 0;
 }
@@ -259,6 +393,7 @@ int main(int argc, char** argv) {
     school::AppSettings settings;
     settings.password = folder->ParentPassword();
     settings.screen = o.screen;
+    settings.seed = o.seed;
     auto secret = demo::ChooseSecret(folder->Secret(), o.secret, o.secretFile);
     if (!secret) return Failed(secret.error());
     settings.secret = *secret;

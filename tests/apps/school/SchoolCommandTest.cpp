@@ -58,6 +58,7 @@ TEST_F(SchoolCommandTest, AWrongCommandLineSaysWhyAndExitsWithTwo) {
     for (const Case& c : {Case{"--screenshot x.png --size 12by7", "--size takes"},
                           Case{"--screenshot x.png --screen garden", "no screen \"garden\""},
                           Case{"--frames 3", "--frames and --script go with --screenshot"},
+                          Case{"--screenshot x.png --seed many", "--seed"},
                           Case{"--service ftp://host/ --secret s", "http://"}}) {
         const Ran r = School(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
@@ -71,6 +72,65 @@ TEST_F(SchoolCommandTest, AWrongCommandLineSaysWhyAndExitsWithTwo) {
     const Ran help = School("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--screenshot FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("left shift"), std::string::npos) << "the key names";
+}
+
+std::vector<std::uint8_t> Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
+// The example under content/ plays from start to end: waits for screens, clicks elements by
+// name, keys, and a picture at every stop; a seed gives the same word search each time.
+TEST_F(SchoolCommandTest, TheExampleScriptPlaysToItsEndWithItsPictures) {
+    const std::string script = ShellQuoted(SCHOOL_CONTENT "/scripts/first-visit.txt");
+    const Ran r = School("--data data --screenshot end.png --screen students --seed 7 --script " + script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("never reached"), std::string::npos) << r.err;
+    for (const char* shot : {"first-visit-1-picker.png", "first-visit-2-home.png", "first-visit-3-wordsearch.png",
+                             "first-visit-4-leaderboard.png", "end.png"}) {
+        auto picture = engine::graphics::Texture::FromPng(Bytes(folder / shot));
+        EXPECT_TRUE(picture) << shot;
+    }
+    EXPECT_NE(r.out.find("screen \"wordsearch\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("screen \"leaderboard\""), std::string::npos) << r.out;
+    const auto first = Bytes(folder / "first-visit-3-wordsearch.png");
+    // Again with the same seed: the same board.
+    std::filesystem::rename(folder / "first-visit-3-wordsearch.png", folder / "before.png");
+    const Ran again = School("--data data --screenshot end.png --screen students --seed 7 --script " + script);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Bytes(folder / "first-visit-3-wordsearch.png") == Bytes(folder / "before.png"));
+}
+
+TEST_F(SchoolCommandTest, ABadScriptFailsAtOnceWithItsLineAndAWaitThatTimesOutSaysWhatItWaitedFor) {
+    struct Case {
+        const char* script;
+        const char* says;
+    };
+    for (const Case& c : {Case{"wait 2\nclick 10\n", "line 2: \"click\" takes a point"},
+                          Case{"# a comment\n\nkey hyper\n", "line 3: no key is called \"hyper\""},
+                          Case{"wait until screen home within forever\n", "line 1: a wait ends with"},
+                          Case{"jump 3\n", "line 1: no step is called \"jump\""},
+                          Case{"click \"screen home/wordsearch\n", "line 1: a quote is not closed"}}) {
+        std::ofstream(folder / "bad.txt") << c.script;
+        const Ran r = School("--data data --screenshot x.png --script bad.txt");
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << ": " << r.err;
+        // Nothing started: no data folder, no service.
+        EXPECT_FALSE(std::filesystem::exists(folder / "data")) << c.script;
+    }
+    std::ofstream(folder / "wait.txt") << "wait until element \"screen login/nowhere\" within 0.3\n";
+    const Ran waited = School("--data data --screenshot x.png --script wait.txt");
+    EXPECT_EQ(waited.status, 1);
+    EXPECT_NE(waited.err.find("line 1: the element \"screen login/nowhere\" did not come within 0.3 s"),
+              std::string::npos)
+        << waited.err;
+    // Steps past the last frame are named, not dropped in silence.
+    std::ofstream(folder / "long.txt") << "wait 5\nshot mid.png\nwait 50\nkey tab\n";
+    const Ran cut = School("--data data --screenshot x.png --frames 20 --script long.txt");
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_TRUE(std::filesystem::exists(folder / "mid.png"));
+    EXPECT_NE(cut.err.find("from line 3 on were never reached"), std::string::npos) << cut.err;
 }
 
 }  // namespace
