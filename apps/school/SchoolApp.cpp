@@ -129,6 +129,9 @@ bool SchoolApp::StepUntilShown(RealTimeFrames& frames, const std::string& screen
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (ShownScreen() != screen) {
         if (std::chrono::steady_clock::now() > deadline) return false;
+        // Every screen but the sign-in starts by signing the demo family in; back at the
+        // sign-in, that failed, and waiting longer changes nothing.
+        if (screen != "login" && ShownScreen() == "login") return false;
         frames.Next();
     }
     return true;

@@ -60,7 +60,9 @@ public:
     // Writes the last drawn frame as a PNG file.
     engine::Status Screenshot(const std::filesystem::path& file);
 
-    // Frames in real time until `screen` is shown; false when `timeoutSeconds` pass first.
+    // Frames in real time until `screen` is shown; false when `timeoutSeconds` pass first, or
+    // at once when the flow came back to the sign-in instead (the demo family could not sign
+    // in: a refused connection, a wrong password; the flow's "message" says why).
     static bool StepUntilShown(RealTimeFrames& frames, const std::string& screen, double timeoutSeconds);
     // `count` more frames in real time, then the last of them as a PNG file; fails when drawing
     // failed on the way.

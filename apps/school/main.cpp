@@ -242,8 +242,12 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
         auto* flow = (*app)->flow();
         const std::string state = flow ? std::string(flow->ActiveStateName()) : "";
         const std::string said = flow ? flow->Variables().GetText("message").value_or("") : "";
-        if (state == "Login" && !said.empty())
-            return Failed("the demo family could not sign in: " + said);
+        if (school::SchoolApp::ShownScreen() == "login" && !said.empty()) {
+            // The service's reason, without the "Error: " every account reply starts with.
+            std::string why = said;
+            while (why.rfind("Error: ", 0) == 0) why.erase(0, 7);
+            return Failed("the demo family could not sign in at " + settings.serviceUrl + ": " + why);
+        }
         return Failed("the screen \"" + wanted + "\" did not open within " + std::to_string(static_cast<int>(o.timeout)) +
                       " s (the flow waits in \"" + state + "\"; is the learning service answering?)");
     }

@@ -75,6 +75,25 @@ TEST_F(SchoolCommandTest, AWrongCommandLineSaysWhyAndExitsWithTwo) {
     EXPECT_NE(help.out.find("left shift"), std::string::npos) << "the key names";
 }
 
+// A sign-in that cannot work is told when it fails, with the reason, not once the whole
+// --timeout has passed: a service that refuses the connection, a password the service does
+// not take.
+TEST_F(SchoolCommandTest, ASignInThatFailsIsToldWhenItFails) {
+    const Ran made = School("--data data --screenshot x.png --screen home --frames 1");
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::ofstream(folder / "data" / "parent-password", std::ios::trunc) << "not the family's password\n";
+    const Ran wrong = School("--data data --screenshot x.png --screen home --timeout 600");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("could not sign in"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("Invalid Username / Password"), std::string::npos) << wrong.err;
+    EXPECT_EQ(wrong.err.find("Error: "), std::string::npos) << wrong.err;
+
+    // Port 9 (discard) on the loopback: nobody listens there.
+    const Ran refused = School("--service http://127.0.0.1:9/ --secret s --screenshot x.png --screen home --timeout 600");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("could not sign in at http://127.0.0.1:9/"), std::string::npos) << refused.err;
+}
+
 std::vector<std::uint8_t> Bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
