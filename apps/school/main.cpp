@@ -41,15 +41,16 @@ constexpr std::string_view kHelp = R"(usage: school [options]
 The school app: a parent signs in (or registers a new family, or asks for a link to choose a
 new password), picks a student (or adds one and chooses the avatar's background, body, face,
 hair and extra), and the student plays from the home screen, with music and sounds. By
-default a learning service is started inside this process on a free loopback port, with its
-database in the data folder; the demo family (Ada, Ben and Cleo) is registered there the first
+default a learning service is started inside this process on a loopback port (the same one each
+run, kept in the data folder), with its database in the data folder; the demo family (Ada, Ben and Cleo) is registered there the first
 time a screen is opened for it.
 
 options:
   --data DIR          the app's data folder (default: .school-data in the current folder): the
                       service database, the client's own files, the leaderboard secret and the
                       demo family's password, kept for later runs, and outbox.jsonl, where the
-                      service started here writes the mails it sends (password reset links)
+                      service started here writes the mails it sends (password reset links);
+                      service-port keeps its port, so that those links work on later runs
   --service URL       use the learning service at URL instead of starting one; needs its
                       leaderboard secret: --secret S or --secret-file FILE
   --size WxH          the window's size, or the screenshot's (default 1280x720)
@@ -410,8 +411,27 @@ int main(int argc, char** argv) {
         so.threads = 4;
         // The links a parent asks for (a new password) are mailed into this file.
         so.outbox = (folder->Root() / "outbox.jsonl").string();
-        auto started = learning::LearningService::Start(std::move(so));
+        // The links mailed from here (a new password, an activation) name the service's
+        // address: the port stays the data folder's from run to run, so that a link from an
+        // earlier run works again once the app runs.
+        const std::filesystem::path portFile = folder->Root() / "service-port";
+        int kept = 0;
+        if (std::ifstream in(portFile); in >> kept && (kept < 1 || kept > 65535)) kept = 0;
+        so.port = kept;
+        auto started = learning::LearningService::Start(so);
+        if (!started && kept != 0) {
+            so.port = 0;
+            started = learning::LearningService::Start(so);
+            if (started)
+                std::cerr << "school: note: port " << kept << ", where this data folder's service ran before, is taken; it runs on "
+                          << started.service->Port() << " now, and links mailed before name the old port\n";
+        }
         if (!started) return Failed("the learning service did not start: " + started.error);
+        if (started.service->Port() != kept) {
+            std::ofstream out(portFile, std::ios::trunc);
+            out << started.service->Port() << "\n";
+            if (!out) std::cerr << "school: note: cannot keep the service's port in " << portFile.string() << "\n";
+        }
         service = std::move(started.service);
         settings.serviceUrl = service->BaseUrl();
     } else {

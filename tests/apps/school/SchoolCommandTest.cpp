@@ -1,5 +1,8 @@
 // build/bin/school as a user runs it without a display: a screenshot of a screen, and the
 // reasons it gives for a wrong command line or for a window it cannot show.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,6 +95,41 @@ TEST_F(SchoolCommandTest, ASignInThatFailsIsToldWhenItFails) {
     const Ran refused = School("--service http://127.0.0.1:9/ --secret s --screenshot x.png --screen home --timeout 600");
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("could not sign in at http://127.0.0.1:9/"), std::string::npos) << refused.err;
+}
+
+int KeptPort(const std::filesystem::path& folder) {
+    int port = 0;
+    std::ifstream(folder / "data" / "service-port") >> port;
+    return port;
+}
+
+// The service started by the app keeps its port from run to run (the links it mails name it),
+// and takes another one, with a note, when something else holds it.
+TEST_F(SchoolCommandTest, TheServiceInTheAppKeepsItsPortFromRunToRun) {
+    ASSERT_EQ(School("--data data --screenshot x.png --frames 1").status, 0);
+    const int port = KeptPort(folder);
+    ASSERT_GT(port, 0);
+    const Ran again = School("--data data --screenshot x.png --frames 1");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(KeptPort(folder), port);
+    EXPECT_EQ(again.err.find("note"), std::string::npos) << again.err;
+
+    // Someone else on that port.
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<std::uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(other, 1), 0);
+    const Ran moved = School("--data data --screenshot x.png --frames 1");
+    ::close(other);
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    EXPECT_NE(moved.err.find("port " + std::to_string(port) + ", where this data folder's service ran before, is taken"),
+              std::string::npos)
+        << moved.err;
+    EXPECT_NE(KeptPort(folder), port);
 }
 
 std::vector<std::uint8_t> Bytes(const std::filesystem::path& file) {
