@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "accounts/Kelm_ErrorHandling.h"
 #include "apps/school-demo/DemoFolder.h"
 #include "apps/school-demo/ServiceChoice.h"
 #include "apps/school/InputScript.h"
@@ -245,7 +246,7 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
         const std::string said = flow ? flow->Variables().GetText("message").value_or("") : "";
         if (school::SchoolApp::ShownScreen() == "login" && !said.empty()) {
             // The service's reason, without the "Error: " every account reply starts with.
-            std::string why = said;
+            std::string why = Kelm_ErrorHandling::WithServiceReason(said);
             while (why.rfind("Error: ", 0) == 0) why.erase(0, 7);
             return Failed("the demo family could not sign in at " + settings.serviceUrl + ": " + why);
         }

@@ -306,6 +306,9 @@ void Define(CLI::App& app) {
         sub->callback([options, step] {
             school::Choose([options, step] {
                 UseService();
+                // As the board commands say it: what to do, and a wrong command line.
+                if (Kelm_Credentials::phpScriptsLocation().empty())
+                    return school::UsageError("no service address: give --service URL or set SCHOOL_SERVICE_URL");
                 return step(*options);
             });
         });

@@ -14,6 +14,7 @@
 #include "accounts/LoginAction.h"
 #include "accounts/RegisterAccount.h"
 #include "accounts/ResetPasswordAction.h"
+#include "accounts/Kelm_ErrorHandling.h"
 #include "apps/school/Look.h"
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/screens/AppScreens.h"
@@ -98,7 +99,8 @@ engine::fsm::Graph SignInGraph() {
 // A reply of the service in the words shown: error texts lose their "Error: " (the colour says
 // it), and what is left is the service's own message.
 std::string Shown(const std::string& reply) {
-    std::string text = reply;
+    // The service's reason where the account message would drop it.
+    std::string text = Kelm_ErrorHandling::WithServiceReason(reply);
     const std::string prefix = "Error: ";
     while (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
     return text.empty() ? reply : text;

@@ -89,11 +89,13 @@ TEST_P(LongNames, KeepEveryLabelsInkInsideItsRectangle) {
               {"username", "the.family.with.a.long.name"}};
     Open(screen, size);
     // The board's rows, with the names, once the scores came.
-    if (screen == "leaderboard") ASSERT_TRUE(Until([] {
+    if (screen == "leaderboard") {
+        ASSERT_TRUE(Until([] {
         auto* standing = engine::SceneObject::FindNamed("screen leaderboard/standing");
         auto* label = standing ? standing->Find<engine::ui::Label>() : nullptr;
         return label && !label->text().empty();
-    }, 20)) << engine::SceneObject::FindNamed("screen leaderboard/message")->Find<engine::ui::Label>()->text();
+        }, 20));
+    }
     StepFrames(3, kFrame);
     // Each label in a colour of its own, so that its ink can be told from its neighbours' after
     // one frame: full red, no blue and a green of its own. The edges of a glyph blend with what
