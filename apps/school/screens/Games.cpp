@@ -87,6 +87,24 @@ private:
     bool was_ = false;
 };
 
+// The memory game deals its cards in rows as long as its round asks (up to six cards wide);
+// where the screen is narrower than that row, upright, the cards shrink to fit its width.
+class FitCardsToWidth : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> game;
+
+protected:
+    void OnLateFrame() override {
+        auto* script = game ? game->FindBelow<Tovak::Quadrel::MemoryGameScript>() : nullptr;
+        auto* root = Find<engine::ui::ScreenRect>();
+        if (!script || !script->cardsParent || !root || script->cardCol <= 0) return;
+        const float row = static_cast<float>(script->cardCol) *
+                          (Tovak::Quadrel::MemoryCardsScreen::kCardSize + std::max(script->wGap, 0.0f));
+        const float fit = std::min(1.0f, (root->size().x - 40.0f) / row);
+        if (script->cardsParent->scale() != glm::vec2(fit)) script->cardsParent->SetScale(glm::vec2(fit));
+    }
+};
+
 void RegisterMemoryScreen() {
     ScreenRegistry::Register("memory", [](ScreenContext& screen) {
         Tovak::Quadrel::MemoryCardsScreenSettings settings;
@@ -103,6 +121,7 @@ void RegisterMemoryScreen() {
         }
         // The game tells its own state machine of the win; the score is the game's.
         engine::Ref<engine::SceneObject> game = *built;
+        screen.root().sceneObject().Add<FitCardsToWidth>().game = game;
         WhenFinished(
             **built,
             [game] {
