@@ -11,6 +11,7 @@
 #include "apps/school/SchoolApp.h"
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/Session.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Label.h"
@@ -171,6 +172,23 @@ TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
     auto* name = engine::SceneObject::FindNamed("screen students/student 4/name");
     ASSERT_NE(name, nullptr);
     EXPECT_GT(Near(*shot, name->Find<engine::ui::ScreenRect>()->screenRect(), Palette::Ink.ToColor32()), 10);
+}
+
+// A tablet turned upright gets the upright layout, built again between frames, and back.
+TEST_F(SchoolAppTest, AScreenTurnedUprightIsBuiltAgainInItsUprightLayout) {
+    Open("home", {1280, 720});
+    ASSERT_NE(Rect("screen home/wordsearch"), nullptr);
+    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 220);
+    device->SetScreen({720, 1280});
+    engine::camera::Camera::SetScreenSize(720, 1280);
+    StepFrames(3, kFrame);
+    ASSERT_NE(Rect("screen home/wordsearch"), nullptr);
+    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 320);  // two tiles a row
+    EXPECT_EQ(SchoolApp::ShownScreen(), "home");
+    device->SetScreen({1280, 720});
+    engine::camera::Camera::SetScreenSize(1280, 720);
+    StepFrames(3, kFrame);
+    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 220);
 }
 
 TEST_F(SchoolAppTest, TheBackKeyLeadsWhereTheFlowSaysAndOnlyThere) {
