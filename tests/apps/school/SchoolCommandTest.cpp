@@ -182,6 +182,16 @@ TEST_F(SchoolCommandTest, ABadScriptFailsAtOnceWithItsLineAndAWaitThatTimesOutSa
     EXPECT_NE(waited.err.find("line 1: the element \"screen login/nowhere\" did not come within 0.3 s"),
               std::string::npos)
         << waited.err;
+    // The older JSON timeline still plays.
+    std::ofstream(folder / "old.json") << R"([{"frame": 2, "key": "tab"}, {"frame": 3, "text": "ann"}])";
+    const Ran old = School("--data data --screenshot old.png --frames 6 --script old.json");
+    EXPECT_EQ(old.status, 0) << old.err;
+    EXPECT_TRUE(std::filesystem::exists(folder / "old.png"));
+    std::ofstream(folder / "bad.json") << R"([{"frame": 2, "key": "hyper"}])";
+    const Ran badJson = School("--data data --screenshot x.png --script bad.json");
+    EXPECT_EQ(badJson.status, 2);
+    EXPECT_NE(badJson.err.find("step 1: no key is called \"hyper\""), std::string::npos) << badJson.err;
+
     // Steps past the last frame are named, not dropped in silence.
     std::ofstream(folder / "long.txt") << "wait 5\nshot mid.png\nwait 50\nkey tab\n";
     const Ran cut = School("--data data --screenshot x.png --frames 20 --script long.txt");
