@@ -17,6 +17,7 @@
 #include "apps/school-demo/ServiceChoice.h"
 #include "apps/school/InputScript.h"
 #include "apps/school/SchoolApp.h"
+#include "apps/school/ScreenRegistry.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SpeakerOutput.h"
 #include "engine/camera/Camera.h"
@@ -268,9 +269,22 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
         if (step.text.empty()) return glm::vec2{step.point.x, static_cast<float>(o.size.y) - step.point.y};
         auto* object = engine::SceneObject::FindNamed(step.text);
         auto* rect = object ? object->Find<engine::ui::ScreenRect>() : nullptr;
-        if (!rect || !object->IsActive())
+        if (!rect || !object->IsActive()) {
+            // What there is, to write the path from: the screen's elements, a level or two down.
+            std::string some;
+            int listed = 0;
+            if (engine::SceneObject* root = school::ScreenRegistry::ShownRoot()) {
+                const std::string top = root->name();
+                for (std::size_t i = 0; i < root->transform().ChildCount() && listed < 12; ++i) {
+                    engine::Transform* child = root->transform().Child(i);
+                    if (!child || !child->sceneObject().IsActive() || child->sceneObject().name() == "backdrop") continue;
+                    some += (listed++ ? ", " : "") + ("\"" + top + "/" + child->sceneObject().name() + "\"");
+                }
+            }
             return engine::Fail("line " + std::to_string(step.line) + ": there is no element \"" + step.text +
-                                "\" on the screen \"" + school::SchoolApp::ShownScreen() + "\"");
+                                "\" on the screen \"" + school::SchoolApp::ShownScreen() + "\"" +
+                                (some.empty() ? "" : "; it has " + some));
+        }
         return rect->screenRect().centre();
     };
     std::size_t done = 0;

@@ -182,6 +182,13 @@ TEST_F(SchoolCommandTest, ABadScriptFailsAtOnceWithItsLineAndAWaitThatTimesOutSa
     EXPECT_NE(waited.err.find("line 1: the element \"screen login/nowhere\" did not come within 0.3 s"),
               std::string::npos)
         << waited.err;
+    // An element that is not there: the screen's own are named, to write the path from.
+    std::ofstream(folder / "miss.txt") << "click \"screen login/nowhere\"\n";
+    const Ran missed = School("--data data --screenshot x.png --script miss.txt");
+    EXPECT_EQ(missed.status, 1);
+    EXPECT_NE(missed.err.find("line 1: there is no element \"screen login/nowhere\""), std::string::npos) << missed.err;
+    EXPECT_NE(missed.err.find("\"screen login/sign in\""), std::string::npos) << missed.err;
+
     // The older JSON timeline still plays.
     std::ofstream(folder / "old.json") << R"([{"frame": 2, "key": "tab"}, {"frame": 3, "text": "ann"}])";
     const Ran old = School("--data data --screenshot old.png --frames 6 --script old.json");
