@@ -76,7 +76,8 @@ void RegisterWordSearchScreen() {
         WordSearchScreen::Settings s;
         s.parent = &root.transform();
         const bool upright = screen.portrait();
-        s.screen = upright ? glm::ivec2{720, 1280} : glm::ivec2{1280, 720};
+        // The room the root really has (4:3 screens are taller than the reference, phones longer).
+        s.screen = glm::ivec2(glm::round(screen.size()));
         s.portrait = upright;
         s.background = Palette::Background;
         // Eight by eight, as suits the short words of young readers, with big letters.
