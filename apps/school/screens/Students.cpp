@@ -88,7 +88,8 @@ void StudentPicker::Build() {
     const std::string parent = Session::Field("username");
     Look::Text(Look::Element(root, "title", {0, 1}, {1, 1}, {40, -130}, {-40, -40}), "Who is learning today?",
                TextSizes::Title);
-    Look::Text(Look::Element(root, "hello", {0, 1}, {1, 1}, {40, -185}, {-40, -130}),
+    // Upright, a long family name may take a second line above the cards.
+    Look::Text(Look::Element(root, "hello", {0, 1}, {1, 1}, {40, screen->portrait() ? -218 : -185}, {-40, -130}),
                parent.empty() ? "Tap a name to start." : "Hello, " + parent + "! Tap a name to start.", TextSizes::Body,
                Palette::SoftInk);
 
