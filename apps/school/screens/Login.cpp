@@ -401,7 +401,7 @@ ScreenRect& MakeCard(ScreenRect& root, const char* name, glm::vec2 size, const s
     Look::Panel(card, Palette::Card);
     Look::Text(Look::Element(card, "heading", {0, 1}, {1, 1}, {40, -96}, {-40, -24}), heading, TextSizes::Heading,
                Palette::Teal);
-    auto& h = Look::Text(Look::Element(card, "hint", {0, 1}, {1, 1}, {48, hintLines > 1 ? -162 : -150}, {-48, -96}), hint, TextSizes::Small,
+    auto& h = Look::Text(Look::Element(card, "hint", {0, 1}, {1, 1}, {48, hintLines > 1 ? -186 : -150}, {-48, -96}), hint, TextSizes::Small,
                          Palette::SoftInk);
     h.wrap = true;
     return card;
@@ -444,7 +444,7 @@ void SignInScreen::Build() {
     // Signing in.
     ScreenRect& in = MakeCard(root, "sign in", upright ? glm::vec2{680, 880} : glm::vec2{800, 620}, "Welcome to School!",
                               "Parents, sign in to start.");
-    const float inCaption = upright ? 210 : 250;
+    const float inCaption = upright ? 244 : 250;
     user = engine::Ref<TextInput>(
         Field(in, "user name", "E-mail or user name", -160, inCaption, TextInput::TextKind::Any, "you@example.com"));
     password = engine::Ref<TextInput>(Field(in, "password", "Password", -242, inCaption, TextInput::TextKind::Password));
@@ -466,9 +466,9 @@ void SignInScreen::Build() {
     ScreenRect& reg = MakeCard(root, "register", upright ? glm::vec2{680, 940} : glm::vec2{1040, 700}, "A new family",
                                "Tell us who you are and who will learn. You can add more children later.",
                                upright ? 2 : 1);
-    const float caption = upright ? 210 : 260;
+    const float caption = upright ? 244 : 260;
     // Upright, the hint takes two lines: the fields start lower.
-    const float below = upright ? -30 : 0;
+    const float below = upright ? -42 : 0;
     newUser =
         engine::Ref<TextInput>(Field(reg, "user name", "User name", below - 146, caption, TextInput::TextKind::Any));
     newEmail = engine::Ref<TextInput>(
@@ -489,7 +489,7 @@ void SignInScreen::Build() {
     ScreenRect& rec = MakeCard(root, "recover", upright ? glm::vec2{680, 640} : glm::vec2{800, 520},
                                "Forgot your password?", "We will e-mail you a link to choose a new one.",
                                upright ? 2 : 1);
-    resetEmail = engine::Ref<TextInput>(Field(rec, "email", "E-mail", upright ? -210 : -180, upright ? 120 : 160,
+    resetEmail = engine::Ref<TextInput>(Field(rec, "email", "E-mail", upright ? -196 : -180, upright ? 120 : 160,
                                               TextInput::TextKind::Email, "you@example.com"));
     messages[2] = engine::Ref<engine::ui::Label>(Message(rec, upright ? 250 : 150, upright ? 66 : 48));
     button(rec, "go", "Send the link", Palette::Teal, -180, 70, 1).clicked.Add([self] { self->Recover(); });
