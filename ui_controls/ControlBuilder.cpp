@@ -50,7 +50,7 @@ Label& Text(const std::string& name, ScreenRect& parent, glm::vec2 at, glm::vec2
     label.wrap = false;
     // A long name or country shrinks a little, then ends in "…", instead of running into the
     // next column.
-    label.shrinkTo = look.fontSize * 0.75f;
+    label.shrinkTo = look.fontSize * 0.8f;
     label.ellipsis = true;
     label.SetHitTarget(false);
     return label;

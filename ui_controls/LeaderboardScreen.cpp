@@ -88,7 +88,7 @@ void Captions(const json& captions, ListBoxControl& list, glm::vec2 size, const 
         label.SetColor(look.titleText);
         label.alignment = c.alignment;
         label.wrap = false;
-        label.shrinkTo = look.fontSize * 0.6f;
+        label.shrinkTo = look.fontSize * 0.8f;  // its own size: captions only ellipsise
         label.ellipsis = true;
         label.SetHitTarget(false);
     }
