@@ -117,11 +117,11 @@ engine::Result<Ref<SceneObject>> MemoryCardsScreen::Build(const MemoryCardsScree
     ScreenRect& strip = Element("Banner Strip", root->transform());
     strip.SetAnchors({0, 1}, {1, 1});
     strip.SetPivot({0.5f, 1});
-    strip.SetExtraSize({0, 100});
+    strip.SetExtraSize({0, settings.bannerHeight});
     auto& stripImage = strip.sceneObject().Add<Image>();
     stripImage.SetColor(kBanner);
     stripImage.SetHitTarget(false);
-    Label& banner = Text("Banner", strip.transform(), "", 40);
+    Label& banner = Text("Banner", strip.transform(), "", settings.bannerHeight > 100 ? 56 : 40);
     banner.sceneObject().Find<ScreenRect>()->Fill();
     strip.sceneObject().Activate(false);
 

@@ -21,6 +21,7 @@ struct MemoryCardsScreenSettings {
     // root) has the game fill it.
     engine::Transform* parent = nullptr;
     std::optional<engine::graphics::Color> background;  // none: the game's sky
+    float bannerHeight = 100;  // the level banner's strip across the top, in reference units
 };
 
 class MemoryCardsScreen {

@@ -10,6 +10,7 @@
 #include "engine/ui/ScreenRect.h"
 #include "engine/ui/ScreenScaler.h"
 #include "engine/ui/UiEvents.h"
+#include "engine/ui/GridLayout.h"
 #include "engine/ui/VerticalLayout.h"
 #include "minigames/OwnedTemplates.h"
 #include "minigames/WordSearchKeys.h"
@@ -136,21 +137,34 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
     // The grid takes the left two thirds of the screen, the hints the rest; under an app's
     // screen it leaves the top band to the screen's own title and buttons.
     const float band = s.parent ? 0.16f : 0.0f;
-    const glm::vec2 area{static_cast<float>(s.screen.x) * 0.66f, static_cast<float>(s.screen.y) * (0.9f - band)};
+    const glm::vec2 area = s.portrait
+                               ? glm::vec2{static_cast<float>(s.screen.x) * 0.96f, static_cast<float>(s.screen.y) * 0.5f}
+                               : glm::vec2{static_cast<float>(s.screen.x) * 0.66f, static_cast<float>(s.screen.y) * (0.9f - band)};
     const float longest = static_cast<float>(std::max({s.cols, s.rows, 1}));
     const float tileSize = std::clamp(std::min(area.x, area.y) / (longest * kSpacing * kBackgroundScale), 4.0f,
                                       s.parent ? 64.0f : 48.0f);
 
     Ref<SceneObject> hints = Element("Hints", *root);
-    Rect(*hints, {0.7f, s.parent ? 0.3f : 0.15f}, {0.97f, 0.95f - band}, {0, 0}, {0, 0});
-    auto& stack = hints->Add<ui::VerticalLayout>();
-    stack.spacing = 4;
-    stack.expandChildHeight = false;
-    stack.childAlignment = ui::ChildLayout::Align::Top;
+    if (s.portrait) Rect(*hints, {0.05f, 0.13f}, {0.95f, 0.3f}, {0, 0}, {0, 0});
+    else Rect(*hints, {0.7f, s.parent ? 0.3f : 0.15f}, {0.97f, 0.95f - band}, {0, 0}, {0, 0});
+    if (s.portrait) {
+        // Under the grid the words take three columns.
+        auto& grid = hints->Add<ui::GridLayout>();
+        grid.lines = ui::GridLayout::Lines::Columns;
+        grid.lineCount = 3;
+        grid.cellSize = {static_cast<float>(s.screen.x) * 0.9f / 3.0f, s.hintSize * 1.5f};
+        grid.childAlignment = ui::ChildLayout::Align::Top;
+    } else {
+        auto& stack = hints->Add<ui::VerticalLayout>();
+        stack.spacing = 4;
+        stack.expandChildHeight = false;
+        stack.childAlignment = ui::ChildLayout::Align::Top;
+    }
 
     Ref<SceneObject> replay = Element("Replay", *root);
     const glm::vec2 replaySize = s.parent ? glm::vec2{280, 84} : glm::vec2{180, 50};
-    Rect(*replay, {0.835f, s.parent ? 0.12f : 0.06f}, {0.835f, s.parent ? 0.12f : 0.06f}, {0, 0}, replaySize);
+    const glm::vec2 replayAt = s.portrait ? glm::vec2{0.5f, 0.06f} : glm::vec2{0.835f, s.parent ? 0.12f : 0.06f};
+    Rect(*replay, replayAt, replayAt, {0, 0}, replaySize);
     auto& replayImage = replay->Add<ui::Image>();
     Picture(replayImage, s, true);
     replayImage.SetColor(s.buttonColour);
@@ -188,7 +202,7 @@ WordSearch& WordSearchScreen::Build(const Settings& s) {
     board.sensitivity = 0.8f;
     board.spacing = kSpacing;
     board.tileScale = 1.0f;
-    const glm::vec2 centre{0.35f, 0.5f - band / 2};
+    const glm::vec2 centre = s.portrait ? glm::vec2{0.5f, 0.6f} : glm::vec2{0.35f, 0.5f - band / 2};
     board.wordsPositions = {static_cast<float>(s.screen.x) * centre.x, static_cast<float>(s.screen.y) * centre.y, 0.0f};
     board.tile = TileTemplate(tileSize, s);
     Ref<SceneObject> hint = HintTemplate(s.hintSize, s.ink);

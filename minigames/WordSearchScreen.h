@@ -28,6 +28,8 @@ public:
         bool reverse = false;
         bool swipeReverse = false;
         glm::ivec2 screen{800, 600};     // where the board is laid out
+        // Upright: the grid across the width, the words under it and the replay button below.
+        bool portrait = false;
 
         // Where the screen goes: none makes it a canvas of its own; an element (an app's
         // screen root, `screen` units wide and high) has the board fill it, with the grid

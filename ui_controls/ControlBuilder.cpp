@@ -48,6 +48,10 @@ Label& Text(const std::string& name, ScreenRect& parent, glm::vec2 at, glm::vec2
     label.SetColor(look.text);
     label.alignment = alignment;
     label.wrap = false;
+    // A long name or country shrinks a little, then ends in "…", instead of running into the
+    // next column.
+    label.shrinkTo = look.fontSize * 0.8f;
+    label.ellipsis = true;
     label.SetHitTarget(false);
     return label;
 }

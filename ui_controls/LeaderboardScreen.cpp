@@ -88,6 +88,8 @@ void Captions(const json& captions, ListBoxControl& list, glm::vec2 size, const 
         label.SetColor(look.titleText);
         label.alignment = c.alignment;
         label.wrap = false;
+        label.shrinkTo = look.fontSize * 0.8f;  // its own size: captions only ellipsise
+        label.ellipsis = true;
         label.SetHitTarget(false);
     }
 }
@@ -202,5 +204,5 @@ void LeaderboardScreen::Register(const std::filesystem::path& contentFolder, Opt
 }
 
 LeaderboardScreen::Built LeaderboardScreen::Build(const std::filesystem::path& contentFolder, const Options& options) {
-    return ::Build(ReadDescription(contentFolder / "screens" / "leaderboard.json"), contentFolder, options);
+    return ::Build(ReadDescription(contentFolder / "screens" / options.description), contentFolder, options);
 }

@@ -46,6 +46,7 @@ public:
         engine::ui::ScreenRect* parent = nullptr;
         std::optional<engine::graphics::Color> background;  // none: the description's
         std::optional<std::string> title;                    // over the rows; none: the description's
+        std::string description = "leaderboard.json";        // under the content's screens/
     };
 
     struct Built {

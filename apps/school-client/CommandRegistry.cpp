@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+
+#include "accounts/Kelm_ErrorHandling.h"
 
 namespace school {
 
@@ -13,10 +16,19 @@ std::vector<std::unique_ptr<Command>>& Commands() {
 }
 
 void Line(std::string_view kind, std::string_view text) {
-    // The account routines hand back texts that carry their own "Error: " for the screens;
-    // on the command line the kind already says it.
-    for (std::string_view own : {"Error: ", "error: "})
-        if (text.substr(0, own.size()) == own) text.remove_prefix(own.size());
+    // The account routines hand back texts that carry their own "Error: " (some twice) for the
+    // screens; on the command line the kind already says it. Where the account messages
+    // drop the service's reason, the reason is shown instead.
+    const std::string explained = kind == "error" ? Kelm_ErrorHandling::WithServiceReason(text) : std::string(text);
+    text = explained;
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (std::string_view own : {"Error: ", "error: ", "ERROR: "})
+            if (text.substr(0, own.size()) == own) {
+                text.remove_prefix(own.size());
+                cut = true;
+            }
+    }
     std::fprintf(stderr, "school-client: %.*s: %.*s\n", int(kind.size()), kind.data(), int(text.size()), text.data());
 }
 }  // namespace

@@ -26,6 +26,9 @@ std::string Shoot(engine::render::OffscreenTarget& target, const ScreenShotSetti
     school::RealTimeFrames frames;
     if (!school::SchoolApp::StepUntilShown(frames, screen, s.timeoutSeconds)) {
         auto* flow = (*started)->flow();
+        const std::string said = flow ? flow->Variables().GetText("message").value_or("") : "";
+        if (school::SchoolApp::ShownScreen() == "login" && !said.empty())
+            return "the demo family could not sign in: " + said;
         return "the screen did not open (the app waits in \"" +
                std::string(flow ? flow->ActiveStateName() : std::string_view()) + "\")";
     }

@@ -111,6 +111,8 @@ engine::ui::Label& Look::Text(engine::ui::ScreenRect& rect, std::string_view tex
     l.SetColor(color);
     l.alignment = alignment;
     l.SetHitTarget(false);
+    l.shrinkTo = std::min(size, TextSizes::Small);
+    l.ellipsis = true;
     return l;
 }
 

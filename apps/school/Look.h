@@ -34,11 +34,15 @@ struct Palette {
     static constexpr engine::graphics::Color Shade{0.15f, 0.20f, 0.25f, 0.45f};  // behind dialogs
 };
 
+// In reference units. The smallest screens the app is made for show the reference area at
+// 62.5 % (800 × 600: the 1280-unit width in 800 pixels) and upright phones at 100 % (720 × 1280
+// against the 720 × 1280 portrait reference), so Small is 16 pixels there and Body 19 at the
+// least: sizes a child reads at arm's length. Text never shrinks below Small to fit its box.
 struct TextSizes {
     static constexpr float Title = 56;
     static constexpr float Heading = 40;
     static constexpr float Body = 30;
-    static constexpr float Small = 24;
+    static constexpr float Small = 26;
 };
 
 class Look {
@@ -59,6 +63,8 @@ public:
     // The whole screen in the background colour.
     static engine::ui::Image& Backdrop(engine::ui::ScreenRect& root);
     static engine::ui::Image& Panel(engine::ui::ScreenRect& rect, engine::graphics::Color color, bool rounded = true);
+    // Text that fits its rectangle: too long, it shrinks (down to Small, or its own size when
+    // that is smaller) and then ends in "…".
     static engine::ui::Label& Text(engine::ui::ScreenRect& rect, std::string_view text, float size,
                                    engine::graphics::Color color = Palette::Ink,
                                    engine::ui::Label::Anchor alignment = engine::ui::Label::Anchor::Centre);

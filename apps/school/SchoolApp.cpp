@@ -12,6 +12,7 @@
 #include "apps/school/Session.h"
 #include "apps/school/screens/AppScreens.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/fsm/GraphFile.h"
 #include "engine/input/Input.h"
@@ -93,6 +94,8 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
     v.SetText("secret", settings.secret);
     v.SetText("password", settings.password);
     if (settings.screen && *settings.screen != "login") v.SetText("openScreen", *settings.screen);
+    for (const auto& [name, text] : settings.demoFamily) v.SetText(name, text);
+    ScreenRegistry::SeedScreens(settings.seed);
     app->flow_ = engine::Ref<engine::fsm::StateMachine>(machine);
     back.flow = app->flow_;
     return app;
@@ -101,6 +104,7 @@ engine::Result<std::unique_ptr<SchoolApp>> SchoolApp::Start(engine::render::Draw
 SchoolApp::~SchoolApp() {
     // Everything the app made goes with it, so that another app can start in the same process.
     ScreenRegistry::Hide();
+    ScreenRegistry::SeedScreens(std::nullopt);
     AppSounds::Stop();
     if (owner_) engine::DestroyNow(*owner_);
     if (events_) engine::DestroyNow(*events_);
@@ -125,6 +129,9 @@ bool SchoolApp::StepUntilShown(RealTimeFrames& frames, const std::string& screen
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (ShownScreen() != screen) {
         if (std::chrono::steady_clock::now() > deadline) return false;
+        // Every screen but the sign-in starts by signing the demo family in; back at the
+        // sign-in, that failed, and waiting longer changes nothing.
+        if (screen != "login" && ShownScreen() == "login") return false;
         frames.Next();
     }
     return true;

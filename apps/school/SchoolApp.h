@@ -3,7 +3,9 @@
 // a draw target, so that the program, its tests and its benchmark run it the same way.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,11 @@ struct AppSettings {
     std::string password;    // the demo family's password
     // Opens this screen at once; screens other than "login" sign the demo family in first.
     std::optional<std::string> screen;
+    // The demo family's texts in the flow ("studentName1", "country", ...), in place of the
+    // flow's own, for a family registered by this run.
+    std::map<std::string, std::string> demoFamily;
+    // Seeds the random source, so that the games' boards come out the same every run.
+    std::optional<std::uint32_t> seed;
 };
 
 class SchoolApp {
@@ -53,7 +60,9 @@ public:
     // Writes the last drawn frame as a PNG file.
     engine::Status Screenshot(const std::filesystem::path& file);
 
-    // Frames in real time until `screen` is shown; false when `timeoutSeconds` pass first.
+    // Frames in real time until `screen` is shown; false when `timeoutSeconds` pass first, or
+    // at once when the flow came back to the sign-in instead (the demo family could not sign
+    // in: a refused connection, a wrong password; the flow's "message" says why).
     static bool StepUntilShown(RealTimeFrames& frames, const std::string& screen, double timeoutSeconds);
     // `count` more frames in real time, then the last of them as a PNG file; fails when drawing
     // failed on the way.

@@ -14,7 +14,9 @@
 //
 // Registering a name again replaces the factory (the app's placeholders give way this way).
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +36,14 @@ public:
     ScreenContext(std::string name, engine::ui::ScreenRect& root, engine::fsm::StateMachine* flow);
 
     const std::string& name() const { return name_; }
-    // The screen's root element: fills the window, in reference units (1280 × 720 at 100 %).
+    // The screen's root element: fills the window, in reference units: 1280 × 720 at 100 % on
+    // a landscape window, 720 × 1280 on a portrait one; the other side grows with the window.
     engine::ui::ScreenRect& root() const { return *root_; }
+    // Whether the window is upright (taller than wide): the screen lays out for portrait.
+    bool portrait() const;
+    // The root's size in reference units.
+    glm::vec2 size() const;
+    engine::fsm::StateMachine* flow() const { return flow_.Get(); }
     // Sends an event to the app's flow ("BACK", "SIGNED IN", ...); the flow's graph decides
     // where it leads. Events the current state does not listen for are dropped.
     void Go(std::string_view event) const;
@@ -72,6 +80,9 @@ public:
     // The screen shown now: its name (empty when none) and its root object.
     static const std::string& Shown();
     static engine::SceneObject* ShownRoot();
+    // With a seed, the random source starts again from it (mixed with the screen's name) each
+    // time a screen is built: a game's board is the same on every run, whatever came before.
+    static void SeedScreens(std::optional<std::uint32_t> seed);
 };
 
 }  // namespace school

@@ -12,10 +12,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "accounts/Kelm_ErrorHandling.h"
 #include "apps/school-demo/DemoFolder.h"
 #include "apps/school-demo/ServiceChoice.h"
 #include "apps/school/InputScript.h"
 #include "apps/school/SchoolApp.h"
+#include "apps/school/ScreenRegistry.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SpeakerOutput.h"
 #include "engine/camera/Camera.h"
@@ -23,12 +25,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Settings.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedDevice.h"
 #include "engine/render/OffscreenTarget.h"
 #include "engine/render/WindowInput.h"
 #include "engine/render/WindowTarget.h"
+#include "engine/ui/ScreenRect.h"
 #include "engine/web/Transport.h"
 #include "service/LearningService.h"
 
@@ -39,15 +43,16 @@ constexpr std::string_view kHelp = R"(usage: school [options]
 The school app: a parent signs in (or registers a new family, or asks for a link to choose a
 new password), picks a student (or adds one and chooses the avatar's background, body, face,
 hair and extra), and the student plays from the home screen, with music and sounds. By
-default a learning service is started inside this process on a free loopback port, with its
-database in the data folder; the demo family (Ada, Ben and Cleo) is registered there the first
+default a learning service is started inside this process on a loopback port (the same one each
+run, kept in the data folder), with its database in the data folder; the demo family (Ada, Ben and Cleo) is registered there the first
 time a screen is opened for it.
 
 options:
   --data DIR          the app's data folder (default: .school-data in the current folder): the
                       service database, the client's own files, the leaderboard secret and the
                       demo family's password, kept for later runs, and outbox.jsonl, where the
-                      service started here writes the mails it sends (password reset links)
+                      service started here writes the mails it sends (password reset links);
+                      service-port keeps its port, so that those links work on later runs
   --service URL       use the learning service at URL instead of starting one; needs its
                       leaderboard secret: --secret S or --secret-file FILE
   --size WxH          the window's size, or the screenshot's (default 1280x720)
@@ -57,13 +62,26 @@ options:
 
 without a window (no display needed):
   --screenshot FILE   run headless and write the last frame to FILE as PNG
-  --frames N          frames to run, at 60 frames per second, once the screen is shown (default 30)
-  --script FILE       play an input timeline (JSON) during those frames, for example
-                        [{"frame": 2, "pointer": "down", "x": 640, "y": 400},
-                         {"frame": 3, "pointer": "up", "x": 640, "y": 400},
-                         {"frame": 4, "text": "Ada"}, {"frame": 5, "key": "enter"}]
-                      frames count from the first frame of the screen; points are pixels from
-                      the picture's top-left corner; keys go by name ("enter", "tab", "a")
+  --frames N          frames to run, at 60 frames per second, once the screen is shown (default 30,
+                      or as long as the script runs)
+  --script FILE       play an input script during the run, one step a line, for example
+                        wait until screen students within 30
+                        click "screen students/student 1"   (an element by its path)
+                        click 640 400                       (pixels from the top-left corner)
+                        down 100 80 / move 120 80 / up 140 80
+                        type Ada
+                        key enter
+                        wait 10                             (frames)
+                        wait until element "screen home/memory" within 5
+                        shot home.png                       (a picture of this frame)
+                      each step that acts lets one frame pass; waits give up after their
+                      "within" seconds (10 when not said) and end the run with status 1.
+                      The script is checked before anything starts. Without --frames the
+                      run lasts until the script's end; steps past --frames are named.
+                      Keys: KEYS
+                      (content/scripts/first-visit.txt is an example; the older JSON list of
+                      {"frame": N, "pointer": "down", "x": X, "y": Y} steps is read too)
+  --seed N            seed the random source: the games' boards come out the same each run
   --timeout SECONDS   how long the demo family may take to sign in (default 60)
 
   --verbose           show every engine log line
@@ -90,7 +108,34 @@ struct Options {
     bool framesGiven = false;
     double timeout = 60;
     bool verbose = false;
+    std::optional<std::uint32_t> seed;
+    std::vector<school::ScriptStep> steps;
 };
+
+std::string HelpText() {
+    std::string text(kHelp);
+    const std::string mark = "KEYS";
+    const auto at = text.find(mark);
+    if (at == std::string::npos) return text;
+    // The key names, wrapped to the help's column.
+    std::string keys;
+    const std::string indent(22, ' ');
+    std::string all = school::KeyNames();
+    std::size_t from = 0;
+    std::size_t width = 100 - 28;
+    while (from < all.size()) {
+        std::size_t end = std::min(all.size(), from + width);
+        if (end < all.size()) {
+            const std::size_t comma = all.rfind(", ", end);
+            if (comma != std::string::npos && comma > from) end = comma + 1;
+        }
+        keys += (keys.empty() ? "" : "\n" + indent) + all.substr(from, end - from);
+        from = end;
+        while (from < all.size() && all[from] == ' ') ++from;
+    }
+    text.replace(at, mark.size(), keys);
+    return text;
+}
 
 int Usage(const std::string& problem) {
     std::cerr << "school: " << problem << "\n(school --help lists the options)\n";
@@ -116,7 +161,7 @@ std::optional<glm::ivec2> ParseSize(const std::string& text) {
 }
 
 std::optional<int> Parse(int argc, char** argv, Options& o) {
-    CLI::App app{std::string(kHelp), "school"};
+    CLI::App app{HelpText(), "school"};
     app.set_help_flag();
     bool help = false;
     app.add_flag("-h,--help", help);
@@ -133,6 +178,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     app.add_option("--script", o.script);
     app.add_option("--timeout", o.timeout)->check(CLI::Range(0.1, 3600.0));
     app.add_flag("--verbose", o.verbose);
+    app.add_option("--seed", o.seed);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForVersion& e) {
@@ -141,7 +187,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         return Usage(e.what());
     }
     if (help) {
-        std::cout << kHelp;
+        std::cout << HelpText();
         return 0;
     }
     o.framesGiven = app.count("--frames") > 0;
@@ -164,6 +210,12 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     if (o.screenshot && o.screenshot->empty()) return Usage("--screenshot needs a file name");
     if (auto problem = demo::CheckServiceChoice(o.service, o.secret.has_value(), o.secretFile.has_value()))
         return Usage(*problem);
+    // A bad script is told before the data folder or the service is touched.
+    if (o.script) {
+        auto steps = school::ReadInputScript(*o.script);
+        if (!steps) return Usage(steps.error());
+        o.steps = std::move(*steps);
+    }
     return std::nullopt;
 }
 
@@ -193,20 +245,122 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
         auto* flow = (*app)->flow();
         const std::string state = flow ? std::string(flow->ActiveStateName()) : "";
         const std::string said = flow ? flow->Variables().GetText("message").value_or("") : "";
-        if (state == "Login" && !said.empty())
-            return Failed("the demo family could not sign in: " + said);
+        if (school::SchoolApp::ShownScreen() == "login" && !said.empty()) {
+            // The service's reason, without the "Error: " every account reply starts with.
+            std::string why = Kelm_ErrorHandling::WithServiceReason(said);
+            while (why.rfind("Error: ", 0) == 0) why.erase(0, 7);
+            return Failed("the demo family could not sign in at " + settings.serviceUrl + ": " + why);
+        }
         return Failed("the screen \"" + wanted + "\" did not open within " + std::to_string(static_cast<int>(o.timeout)) +
                       " s (the flow waits in \"" + state + "\"; is the learning service answering?)");
     }
-    // The script's frames count from here.
+    // The script's steps, and the frames, count from here.
     auto scripted = std::make_shared<engine::input::ScriptedDevice>();
     scripted->SetScreen(o.size);
-    if (o.script)
-        if (auto played = school::PlayInputScriptFile(*o.script, o.size, *scripted); !played) return Usage(played.error());
     engine::input::Input::UseDevice(scripted);
-    if (auto shot = (*app)->ShootAfter(frames, o.frames, *o.screenshot); !shot) return Failed(shot.error());
+    const int limit = o.framesGiven || o.steps.empty() ? o.frames : 100'000'000;
+    int frame = 0;
+    auto next = [&] {
+        frames.Next();
+        ++frame;
+    };
+    // Picture pixels count from the top; the input layer's from the bottom.
+    auto pointAt = [&](const school::ScriptStep& step) -> engine::Result<glm::vec2> {
+        if (step.text.empty()) return glm::vec2{step.point.x, static_cast<float>(o.size.y) - step.point.y};
+        auto* object = engine::SceneObject::FindNamed(step.text);
+        auto* rect = object ? object->Find<engine::ui::ScreenRect>() : nullptr;
+        if (!rect || !object->IsActive()) {
+            // What there is, to write the path from: the screen's elements, a level or two down.
+            std::string some;
+            int listed = 0;
+            if (engine::SceneObject* root = school::ScreenRegistry::ShownRoot()) {
+                const std::string top = root->name();
+                for (std::size_t i = 0; i < root->transform().ChildCount() && listed < 12; ++i) {
+                    engine::Transform* child = root->transform().Child(i);
+                    if (!child || !child->sceneObject().IsActive() || child->sceneObject().name() == "backdrop") continue;
+                    some += (listed++ ? ", " : "") + ("\"" + top + "/" + child->sceneObject().name() + "\"");
+                }
+            }
+            return engine::Fail("line " + std::to_string(step.line) + ": there is no element \"" + step.text +
+                                "\" on the screen \"" + school::SchoolApp::ShownScreen() + "\"" +
+                                (some.empty() ? "" : "; it has " + some));
+        }
+        return rect->screenRect().centre();
+    };
+    std::size_t done = 0;
+    using Kind = school::ScriptStep::Kind;
+    for (; done < o.steps.size() && frame < limit; ++done) {
+        bool cut = false;
+        const school::ScriptStep& step = o.steps[done];
+        const std::string at = "line " + std::to_string(step.line) + ": ";
+        switch (step.kind) {
+            case Kind::Wait:
+                for (int i = 0; i < step.frames && frame < limit; ++i) next();
+                if (frame >= limit) {
+                    cut = true;
+                    break;
+                }
+                continue;
+            case Kind::UntilScreen:
+            case Kind::UntilElement: {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(step.within);
+                auto there = [&] {
+                    if (step.kind == Kind::UntilScreen) return school::SchoolApp::ShownScreen() == step.text;
+                    auto* object = engine::SceneObject::FindNamed(step.text);
+                    return object && object->IsActive();
+                };
+                while (!there() && frame < limit) {
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        const std::string what = step.kind == Kind::UntilScreen ? "the screen \"" : "the element \"";
+                        return Failed(at + what + step.text + "\" did not come within " + std::to_string(step.within).substr(0, std::to_string(step.within).find('.') + 2) +
+                                      " s (the screen is \"" + school::SchoolApp::ShownScreen() + "\")");
+                    }
+                    next();
+                }
+                if (!there()) {
+                    cut = true;
+                    break;
+                }
+                continue;
+            }
+            case Kind::Click:
+            case Kind::Down:
+            case Kind::Up:
+            case Kind::Move: {
+                auto point = pointAt(step);
+                if (!point) return Failed(point.error());
+                scripted->Now().MoveMouse(*point);
+                if (step.kind == Kind::Click) scripted->Now().Click(*point);
+                else if (step.kind == Kind::Down) scripted->Now().PressMouse();
+                else if (step.kind == Kind::Up) scripted->Now().ReleaseMouse();
+                break;
+            }
+            case Kind::Key:
+                scripted->Now().Tap(step.key);
+                break;
+            case Kind::Text:
+                scripted->Now().Type(step.text);
+                break;
+            case Kind::Shot: {
+                if (auto& e = (*app)->renderer().lastError()) return Failed("drawing failed: " + *e);
+                if (auto shot = (*app)->Screenshot(step.text); !shot) return Failed(at + shot.error());
+                std::cout << step.text << "  " << o.size.x << "x" << o.size.y << ", screen \""
+                          << school::SchoolApp::ShownScreen() << "\" at frame " << frame << "\n";
+                continue;
+            }
+        }
+        if (cut) break;
+        next();
+    }
+    if (done < o.steps.size()) {
+        std::cerr << "school: warning: the run ended after " << frame << " frames (--frames); the steps from line "
+                  << o.steps[done].line << " on were never reached\n";
+    }
+    // Without a script's end to wait for, the frames asked; after one, two more to settle.
+    const int rest = o.steps.empty() ? o.frames : (o.framesGiven ? std::max(0, o.frames - frame) : 2);
+    if (auto shot = (*app)->ShootAfter(frames, rest, *o.screenshot); !shot) return Failed(shot.error());
     std::cout << *o.screenshot << "  " << o.size.x << "x" << o.size.y << ", screen \"" << school::SchoolApp::ShownScreen()
-              << "\" after " << o.frames << " frames\n";
+              << "\" after " << frame + rest << " frames\n";
     app->reset();
     return 0;
 }
@@ -259,6 +413,7 @@ int main(int argc, char** argv) {
     school::AppSettings settings;
     settings.password = folder->ParentPassword();
     settings.screen = o.screen;
+    settings.seed = o.seed;
     auto secret = demo::ChooseSecret(folder->Secret(), o.secret, o.secretFile);
     if (!secret) return Failed(secret.error());
     settings.secret = *secret;
@@ -271,8 +426,27 @@ int main(int argc, char** argv) {
         so.threads = 4;
         // The links a parent asks for (a new password) are mailed into this file.
         so.outbox = (folder->Root() / "outbox.jsonl").string();
-        auto started = learning::LearningService::Start(std::move(so));
+        // The links mailed from here (a new password, an activation) name the service's
+        // address: the port stays the data folder's from run to run, so that a link from an
+        // earlier run works again once the app runs.
+        const std::filesystem::path portFile = folder->Root() / "service-port";
+        int kept = 0;
+        if (std::ifstream in(portFile); in >> kept && (kept < 1 || kept > 65535)) kept = 0;
+        so.port = kept;
+        auto started = learning::LearningService::Start(so);
+        if (!started && kept != 0) {
+            so.port = 0;
+            started = learning::LearningService::Start(so);
+            if (started)
+                std::cerr << "school: note: port " << kept << ", where this data folder's service ran before, is taken; it runs on "
+                          << started.service->Port() << " now, and links mailed before name the old port\n";
+        }
         if (!started) return Failed("the learning service did not start: " + started.error);
+        if (started.service->Port() != kept) {
+            std::ofstream out(portFile, std::ios::trunc);
+            out << started.service->Port() << "\n";
+            if (!out) std::cerr << "school: note: cannot keep the service's port in " << portFile.string() << "\n";
+        }
         service = std::move(started.service);
         settings.serviceUrl = service->BaseUrl();
     } else {

@@ -244,7 +244,7 @@ void DrawLabel(DrawList& out, TextShaper& text, const ui::Label& l, const ui::Sc
     const auto c = r.WorldCorners();
     const glm::vec2 topLeft = Flip(c[1], height);
     const glm::vec2 box = c[2] - c[0];
-    const std::vector<std::string> lines = l.Lines(r.size().x, shown);
+    const std::vector<std::string> lines = l.ShownLines();
     const float lineHeight = text.LineHeight(px, false) * l.lineSpacing;
     const float ascender = text.Ascender(px, false);
     const float total = lineHeight * static_cast<float>(lines.size());

@@ -86,11 +86,27 @@ glm::vec2 Label::Extent(float width, float size) const {
     return e;
 }
 
+bool Label::Fits(glm::vec2 box, float size) const {
+    const glm::vec2 e = Extent(box.x, size);
+    return e.x <= box.x + 0.01f && e.y <= box.y + 0.01f;
+}
+
 float Label::ShownFontSize() const {
-    if (!bestFit) return fontSize_;
     const ScreenRect* r = rect();
-    if (!r) return fontSize_;
+    if (!r || (!bestFit && shrinkTo <= 0)) return fontSize_;
     const glm::vec2 box = r->size();
+    if (!bestFit) {
+        // Shrinking only ever makes the text smaller than asked, one whole size at a time.
+        if (Fits(box, fontSize_)) return fontSize_;
+        int lo = static_cast<int>(std::max(std::min(shrinkTo, fontSize_), 1.0f));
+        int hi = static_cast<int>(std::floor(fontSize_));
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (Fits(box, static_cast<float>(mid))) lo = mid;
+            else hi = mid - 1;
+        }
+        return static_cast<float>(lo);
+    }
     // The largest whole size that fits, found by halving.
     int lo = static_cast<int>(std::max(bestFitMin, 1.0f)), hi = static_cast<int>(std::max(bestFitMax, static_cast<float>(lo)));
     while (lo < hi) {
@@ -100,6 +116,54 @@ float Label::ShownFontSize() const {
         else hi = mid - 1;
     }
     return static_cast<float>(lo);
+}
+
+std::vector<std::string> Label::ShownLines() const {
+    const ScreenRect* r = rect();
+    const float size = ShownFontSize();
+    const float width = r ? r->size().x : -1.0f;
+    std::vector<std::string> lines = Lines(width, size);
+    if (!ellipsis || !r) return lines;
+    const glm::vec2 box = r->size();
+    static constexpr std::string_view kDots = "\xE2\x80\xA6";
+    // As many lines as the height holds (at least one); the last of them says that more follows.
+    const float lineHeight = Measurer()("", size, false).y * lineSpacing;
+    const std::size_t room = lineHeight > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>((box.y + 0.01f) / lineHeight)) : lines.size();
+    bool cut = false;
+    if (lines.size() > room) {
+        lines.resize(room);
+        cut = true;
+    }
+    auto wide = [&](const std::string& t) { return Measurer()(t, size, false).x > box.x + 0.01f; };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        const bool last = i + 1 == lines.size();
+        if (!wide(line) && !(last && cut)) continue;
+        // Characters come off the end (whole UTF-8 sequences, and the spaces before them) until
+        // the rest and the dots fit.
+        while (!line.empty() && wide(line + std::string(kDots))) {
+            std::size_t end = line.size() - 1;
+            while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+            line.erase(end);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+        }
+        line += kDots;
+    }
+    return lines;
+}
+
+bool Label::Overflows() const {
+    const ScreenRect* r = rect();
+    if (!r) return false;
+    const glm::vec2 box = r->size();
+    const float size = ShownFontSize();
+    float height = 0, width = 0;
+    for (const std::string& l : ShownLines()) {
+        const glm::vec2 m = Measurer()(l, size, false);
+        width = std::max(width, m.x);
+        height += m.y * lineSpacing;
+    }
+    return width > box.x + 0.5f || height > box.y + 0.5f;
 }
 
 glm::vec2 Label::IdealSize(float widthLimit) const {

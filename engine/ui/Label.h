@@ -30,15 +30,25 @@ public:
     bool bestFit = false;
     float bestFitMin = 10.0f, bestFitMax = 40.0f;
     float lineSpacing = 1.0f;
+    // Text too big for the rectangle: with `shrinkTo` above 0 the size comes down (whole sizes,
+    // not below shrinkTo) until it fits; with `ellipsis` what still does not fit ends in "…" on
+    // the last line that has room (a line wider than the box is cut, lines past its bottom go).
+    float shrinkTo = 0.0f;
+    bool ellipsis = false;
 
     // For the renderer: styled runs, and the lines and font size as laid out in the rectangle.
     const std::vector<TextRun>& runs() const;
     std::vector<std::string> Lines(float width, float size) const;
-    float ShownFontSize() const;  // the fitted size with best fit, else fontSize
+    float ShownFontSize() const;  // the fitted size with best fit or shrinking, else fontSize
+    // The lines as drawn in the rectangle at ShownFontSize(), cut with "…" where `ellipsis` says.
+    std::vector<std::string> ShownLines() const;
+    // True when the text at its shown size is wider or taller than the rectangle.
+    bool Overflows() const;
     glm::vec2 IdealSize(float widthLimit) const override;
 
 private:
     glm::vec2 Extent(float width, float size) const;
+    bool Fits(glm::vec2 box, float size) const;
     std::string text_;
     float fontSize_ = 14.0f;
     mutable std::vector<TextRun> runs_;

@@ -93,9 +93,10 @@ TEST_F(AccountCommandLineTest, WrongUsageAndAnEmptyServiceAddress) {
     EXPECT_EQ(Client({"account", "upload", id, "nosuchfield=1"}).status, 2);
     EXPECT_EQ(Client({"account", "register", "nosuchfield=1"}).status, 2);
 
+    // No address is a wrong command line, as for the board commands: nothing is sent.
     Ran ran = Client({"--service", "", "account", "login", "ann", "pw", "--json"}, false);
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.json, (nlohmann::json{{"callback", "error: PHP Scripts Location unknown"}, {"error", true}}));
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
 }
 
 TEST_F(AccountCommandLineTest, TheServiceAddressComesFromTheEnvironmentElseTheSettings) {

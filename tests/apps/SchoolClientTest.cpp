@@ -326,4 +326,28 @@ TEST_F(SchoolClientTest, LzfReadsStandardInputAndRestoresWhatItCompressed) {
     EXPECT_NE(ran.err.find("No such file or directory"), std::string::npos) << ran.err;
 }
 
+// The account commands speak as the board commands do: no address is a wrong command line
+// with what to do, and the service's reason is shown once, where the account messages would
+// drop it or repeat "error:".
+TEST_F(SchoolClientTest, AccountFailuresKeepTheServicesReasonInOneWording) {
+    const Ran nowhere = Client({"account", "recover", "ann@family.example"});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_NE(nowhere.err.find("no service address: give --service URL or set SCHOOL_SERVICE_URL"), std::string::npos)
+        << nowhere.err;
+
+    StartService();  // without an outbox: it cannot send mails
+    const std::string url = service_->BaseUrl();
+    std::ofstream(folder_ / "password") << "ann's garden\n";
+    const Ran made = Client({"--service", url, "account", "register", "--password-file", (folder_ / "password").string(),
+                             "username=ann", "email=ann@family.example", "country=Ireland", "student1=Al"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Ran reset = Client({"--service", url, "account", "recover", "ann@family.example"});
+    EXPECT_EQ(reset.status, 1);
+    EXPECT_EQ(reset.err, "school-client: error: mail is not configured on this service\n");
+    const Ran missing = Client({"--service", url, "account", "download", "999"});
+    EXPECT_EQ(missing.status, 1);
+    // Without the account's session the service tells no one whether an id exists.
+    EXPECT_EQ(missing.err, "school-client: error: sign in to this account first\n");
+}
+
 }  // namespace

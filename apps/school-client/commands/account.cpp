@@ -113,10 +113,11 @@ std::optional<std::string> ReadPassword(const AccountOptions& options, std::stri
         }
         got = static_cast<bool>(std::getline(in, line));
     } else if (::isatty(STDIN_FILENO)) {
-        std::fputs("Password: ", stderr);
-        std::fflush(stderr);
         {
+            // Echo goes off before the prompt shows, so nothing typed after it is ever echoed.
             HiddenInput hidden;
+            std::fputs("Password: ", stderr);
+            std::fflush(stderr);
             got = static_cast<bool>(std::getline(std::cin, line));
         }
         std::fputs("\n", stderr);
@@ -306,6 +307,9 @@ void Define(CLI::App& app) {
         sub->callback([options, step] {
             school::Choose([options, step] {
                 UseService();
+                // As the board commands say it: what to do, and a wrong command line.
+                if (Kelm_Credentials::phpScriptsLocation().empty())
+                    return school::UsageError("no service address: give --service URL or set SCHOOL_SERVICE_URL");
                 return step(*options);
             });
         });

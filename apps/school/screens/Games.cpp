@@ -87,12 +87,41 @@ private:
     bool was_ = false;
 };
 
+// The memory game deals its cards in rows as long as its round asks (up to six cards wide);
+// where the screen is narrower than that row, upright, the cards shrink to fit its width, and
+// where an upright screen has room to spare they grow into it (up to a bound), so a small
+// round is not a handful of stamps on an empty page.
+class FitCardsToWidth : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> game;
+
+protected:
+    void OnLateFrame() override {
+        auto* script = game ? game->FindBelow<Tovak::Quadrel::MemoryGameScript>() : nullptr;
+        auto* root = Find<engine::ui::ScreenRect>();
+        if (!script || !script->cardsParent || !root || script->cardCol <= 0) return;
+        const float row = static_cast<float>(script->cardCol) *
+                          (Tovak::Quadrel::MemoryCardsScreen::kCardSize + std::max(script->wGap, 0.0f));
+        const glm::vec2 room = root->size();
+        float fit = std::min(1.0f, (room.x - 40.0f) / row);
+        if (room.y > room.x && script->cardRow > 0) {
+            constexpr float kMostGrowth = 1.8f, kTitleBand = 260.0f;
+            const float column = static_cast<float>(script->cardRow) *
+                                 (Tovak::Quadrel::MemoryCardsScreen::kCardSize + std::max(script->hGap, 0.0f));
+            fit = std::min({kMostGrowth, (room.x - 40.0f) / row, (room.y - kTitleBand) / column});
+        }
+        if (script->cardsParent->scale() != glm::vec2(fit)) script->cardsParent->SetScale(glm::vec2(fit));
+    }
+};
+
 void RegisterMemoryScreen() {
     ScreenRegistry::Register("memory", [](ScreenContext& screen) {
         Tovak::Quadrel::MemoryCardsScreenSettings settings;
         settings.contentFolder = ContentFolder();
         settings.parent = &screen.root().transform();
         settings.background = Palette::Background;
+        // Upright, the level's banner is a band a child sees at once, not a thin line at the top.
+        if (screen.portrait()) settings.bannerHeight = 200;
         auto built = Tovak::Quadrel::MemoryCardsScreen::Build(settings);
         if (!built) {
             engine::Log::Error(built.error());
@@ -103,6 +132,7 @@ void RegisterMemoryScreen() {
         }
         // The game tells its own state machine of the win; the score is the game's.
         engine::Ref<engine::SceneObject> game = *built;
+        screen.root().sceneObject().Add<FitCardsToWidth>().game = game;
         WhenFinished(
             **built,
             [game] {
@@ -120,7 +150,10 @@ void RegisterMemoryScreen() {
 }  // namespace
 
 void BackButton(engine::ui::ScreenRect& root, ScreenContext& screen) {
-    engine::ui::ScreenRect& back = Look::Box(root, "back", {0, 1}, {220, 84}, {140, -62});
+    // Upright, narrower, so that the screen's title beside it keeps its room.
+    const bool upright = screen.portrait();
+    engine::ui::ScreenRect& back = upright ? Look::Box(root, "back", {0, 1}, {170, 84}, {115, -62})
+                                           : Look::Box(root, "back", {0, 1}, {220, 84}, {140, -62});
     Look::Button(back, "Back", Palette::Sun).clicked.Add([&screen] { screen.Go("BACK"); });
 }
 

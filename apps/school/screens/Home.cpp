@@ -51,7 +51,7 @@ void Picture(ScreenRect& area, int tile, Color colour) {
             Shape(area, "mark", {0, 44}, {140, 44}, Color(1, 0.8f, 0.1f, 0.55f));
             for (int i = 0; i < 9; ++i) {
                 ScreenRect& letter = Look::Box(area, "letter", {0.5f, 0.5f}, {40, 40}, cellAt(i));
-                Look::Text(letter, std::string(1, letters[i]), 28, dark);
+                Look::Text(letter, std::string(1, letters[i]), 28, dark).shrinkTo = 0;  // one letter: it fits
             }
             break;
         }
@@ -117,10 +117,16 @@ void RegisterHomeScreen() {
 
         Look::Text(Look::Element(root, "question", {0, 1}, {1, 1}, {40, -230}, {-40, -160}), "What shall we do?",
                    TextSizes::Title);
+        // Landscape, the tiles stand in one row; upright, two to a row under the question,
+        // bigger, and the last one in the middle.
+        const bool upright = screen.portrait();
         for (int i = 0; i < 5; ++i) {
             const Tile& t = kTiles[i];
             const float x = (static_cast<float>(i) - 2.0f) * 240.0f;
-            ScreenRect& tile = Look::Box(root, t.name, {0.5f, 0.5f}, {220, 300}, {x, -100});
+            ScreenRect& tile = upright ? Look::Box(root, t.name, {0.5f, 1},  {320, 300},
+                                                   {i == 4 ? 0.0f : (i % 2 == 0 ? -170.0f : 170.0f),
+                                                    -420.0f - 325.0f * static_cast<float>(i / 2)})
+                                       : Look::Box(root, t.name, {0.5f, 0.5f}, {220, 300}, {x, -100});
             auto& button = Look::Button(tile, "", t.colour);
             ScreenRect& art = Look::Element(tile, "picture", {0, 0.3f}, {1, 1}, {10, 0}, {-10, -10});
             Picture(art, i, t.colour);

@@ -9,6 +9,7 @@
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/Session.h"
 #include "apps/school/screens/AppScreens.h"
+#include "apps/school/screens/GameResults.h"
 #include "engine/fsm/StateMachine.h"
 #include "ui_controls/LeaderboardScreen.h"
 #include "ui_controls/ListBoxControl.h"
@@ -117,6 +118,8 @@ public:
         options.currentStudent = std::to_string(s.studentSlot);
         options.parent = &screen->root();
         options.background = engine::graphics::Color::Clear();
+        // Upright, the list takes the screen's width under a row of tabs, in narrower columns.
+        if (screen->portrait()) options.description = "leaderboard-portrait.json";
         const LeaderboardScreen::Built built = LeaderboardScreen::Build(ContentFolder(), options);
         shown_ = built.root;
         flow_ = built.flow;
@@ -151,23 +154,28 @@ void RegisterLeaderboardScreen() {
         ScreenRect& root = screen.root();
         Look::Backdrop(root);
 
-        ScreenRect& back = Look::Box(root, "back", {0, 1}, {220, 84}, {140, -62});
-        Look::Button(back, "Back", Palette::Sun).clicked.Add([&screen] { screen.Go("BACK"); });
+        BackButton(root, screen);
+        const bool upright = screen.portrait();
 
         auto& chooser = root.sceneObject().Add<BoardChooser>();
         chooser.screen = &screen;
         for (std::size_t i = 0; i < std::size(kBoards); ++i) {
-            ScreenRect& tab = Look::Box(root, std::string("board ") + kBoards[i].name, {0, 1}, {260, 96},
-                                        {160, -200 - 116 * static_cast<float>(i)});
-            auto& button = Look::Button(tab, kBoards[i].caption, kBoards[i].colour);
+            const float n = static_cast<float>(i);
+            ScreenRect& tab = upright ? Look::Box(root, std::string("board ") + kBoards[i].name, {0.5f, 1}, {220, 88},
+                                                  {(n - 1) * 232, -176})
+                                      : Look::Box(root, std::string("board ") + kBoards[i].name, {0, 1}, {260, 96},
+                                                  {160, -200 - 116 * n});
+            auto& button = Look::Button(tab, kBoards[i].caption, kBoards[i].colour, upright ? TextSizes::Small : TextSizes::Body);
             button.clicked.Add([&chooser, i] { chooser.Show(i); });
             chooser.tabs.push_back({&button, tab.sceneObject().FindBelow<engine::ui::Label>()});
         }
 
         // Under the list, which hangs from the top of the screen.
-        ScreenRect& stand = Look::Element(root, "standing", {0, 1}, {1, 1}, {300, -712}, {-40, -652});
+        ScreenRect& stand = upright ? Look::Element(root, "standing", {0, 1}, {1, 1}, {30, -1250}, {-30, -1130})
+                                    : Look::Element(root, "standing", {0, 1}, {1, 1}, {300, -712}, {-40, -652});
         chooser.standing = &Look::Text(stand, "", TextSizes::Body, Palette::Ink);
-        ScreenRect& said = Look::Element(root, "message", {0, 1}, {1, 1}, {340, -470}, {-60, -290});
+        ScreenRect& said = upright ? Look::Element(root, "message", {0, 1}, {1, 1}, {60, -700}, {-60, -400})
+                                   : Look::Element(root, "message", {0, 1}, {1, 1}, {340, -470}, {-60, -290});
         chooser.message = &Look::Text(said, "", TextSizes::Heading, Palette::SoftInk);
         chooser.Show(shownBoard < std::size(kBoards) ? shownBoard : 0);
     });

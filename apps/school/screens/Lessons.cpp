@@ -13,6 +13,7 @@
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/Session.h"
 #include "apps/school/screens/AppScreens.h"
+#include "apps/school/screens/GameResults.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Settings.h"
@@ -79,13 +80,15 @@ public:
     void BuildTiles() {
         ScreenRect& root = screen->root();
         const int count = static_cast<int>(lessons.size());
-        const int perRow = std::min(count, 4);
-        const int rows = (count + 3) / 4;
+        // Four to a row on a landscape screen, two upright.
+        const int most = screen->portrait() ? 2 : 4;
+        const int perRow = std::min(count, most);
+        const int rows = (count + most - 1) / most;
         constexpr float kWidth = 300, kHeight = 320, kGap = 40;
         for (int i = 0; i < count; ++i) {
             const Lesson& lesson = lessons[static_cast<std::size_t>(i)];
-            const int row = i / 4, inRow = std::min(perRow, count - row * 4);
-            const float x = (static_cast<float>(i % 4) - static_cast<float>(inRow - 1) / 2.0f) * (kWidth + kGap);
+            const int row = i / most, inRow = std::min(perRow, count - row * most);
+            const float x = (static_cast<float>(i % most) - static_cast<float>(inRow - 1) / 2.0f) * (kWidth + kGap);
             const float y = -40 - (static_cast<float>(row) - static_cast<float>(rows - 1) / 2.0f) * (kHeight + kGap);
             ScreenRect& tile = Look::Box(root, lesson.video, {0.5f, 0.5f}, {kWidth, kHeight}, {x, y});
             Look::Button(tile, "", lesson.colour).clicked.Add([this, i] { Play(i); });
@@ -114,9 +117,13 @@ public:
         if (player_ || index < 0 || index >= static_cast<int>(lessons.size())) return;
         const Lesson& lesson = lessons[static_cast<std::size_t>(index)];
         ScreenRect& root = screen->root();
-        ScreenRect& panel = Look::Box(root, "player", {0.5f, 0.5f}, {1000, 570}, {0, -60});
+        // Upright, the player takes the screen's width: a 16:9 picture over the title and Stop.
+        const bool upright = screen->portrait();
+        ScreenRect& panel = Look::Box(root, "player", {0.5f, 0.5f}, upright ? glm::vec2{690, 560} : glm::vec2{1000, 570},
+                                      {0, -60});
         Look::Panel(panel, Palette::Ink);
-        ScreenRect& picture = Look::Box(panel, "video", {0.5f, 1}, {880, 430}, {0, -240});
+        ScreenRect& picture = upright ? Look::Box(panel, "video", {0.5f, 1}, {640, 360}, {0, -210})
+                                      : Look::Box(panel, "video", {0.5f, 1}, {880, 430}, {0, -240});
         video_ = &picture.sceneObject().Add<engine::ui::Image>();
         video_->preserveAspect = true;
         video_->SetColor(Palette::Ink);  // until the first picture
@@ -213,8 +220,7 @@ void RegisterLessonsScreen() {
         ScreenRect& band = Look::Element(root, "band", {0, 1}, {1, 1}, {0, -124}, {0, 0});
         Look::Panel(band, Palette::Sky, false);
         Look::Text(Look::Element(band, "title", {0, 0}, {1, 1}), "Lessons", TextSizes::Title, Color::White());
-        ScreenRect& back = Look::Box(root, "back", {0, 1}, {220, 84}, {140, -62});
-        Look::Button(back, "Back", Palette::Sun).clicked.Add([&screen] { screen.Go("BACK"); });
+        BackButton(root, screen);
 
         auto& lessons = root.sceneObject().Add<LessonsScreen>();
         lessons.screen = &screen;

@@ -14,6 +14,7 @@
 #include "accounts/LoginAction.h"
 #include "accounts/RegisterAccount.h"
 #include "accounts/ResetPasswordAction.h"
+#include "accounts/Kelm_ErrorHandling.h"
 #include "apps/school/Look.h"
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/screens/AppScreens.h"
@@ -98,7 +99,8 @@ engine::fsm::Graph SignInGraph() {
 // A reply of the service in the words shown: error texts lose their "Error: " (the colour says
 // it), and what is left is the service's own message.
 std::string Shown(const std::string& reply) {
-    std::string text = reply;
+    // The service's reason where the account message would drop it.
+    std::string text = Kelm_ErrorHandling::WithServiceReason(reply);
     const std::string prefix = "Error: ";
     while (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
     return text.empty() ? reply : text;
@@ -123,6 +125,7 @@ TextInput& Field(ScreenRect& card, const std::string& name, const std::string& c
     auto& shown = Look::Text(Look::Element(box, "text", {0, 0}, {1, 1}, {18, 0}, {-18, 0}), "", TextSizes::Small,
                              Palette::Ink, engine::ui::Label::Anchor::Left);
     input.textLabel = engine::Ref<engine::ui::Label>(shown);
+    shown.ellipsis = false;  // the caret stands among what was typed, which stays whole
     if (!hint.empty()) {
         auto& placeholder = Look::Text(Look::Element(box, "hint", {0, 0}, {1, 1}, {18, 0}, {-18, 0}), hint,
                                        TextSizes::Small, Palette::SoftInk, engine::ui::Label::Anchor::Left);
@@ -401,29 +404,34 @@ protected:
     }
 };
 
+// `hintLines` of hint under the heading; the card's fields start below them.
 ScreenRect& MakeCard(ScreenRect& root, const char* name, glm::vec2 size, const std::string& heading,
-                     const std::string& hint) {
+                     const std::string& hint, int hintLines = 1) {
     ScreenRect& card = Look::Box(root, name, {0.5f, 0.5f}, size);
     Look::Panel(card, Palette::Card);
     Look::Text(Look::Element(card, "heading", {0, 1}, {1, 1}, {40, -96}, {-40, -24}), heading, TextSizes::Heading,
                Palette::Teal);
-    auto& h = Look::Text(Look::Element(card, "hint", {0, 1}, {1, 1}, {48, -150}, {-48, -96}), hint, TextSizes::Small,
+    auto& h = Look::Text(Look::Element(card, "hint", {0, 1}, {1, 1}, {48, hintLines > 1 ? -186 : -150}, {-48, -96}), hint, TextSizes::Small,
                          Palette::SoftInk);
     h.wrap = true;
     return card;
 }
 
-engine::ui::Label& Message(ScreenRect& card, float bottom) {
-    auto& m = Look::Text(Look::Element(card, "message", {0, 0}, {1, 0}, {48, bottom}, {-48, bottom + 48}), "",
+engine::ui::Label& Message(ScreenRect& card, float bottom, float height = 48) {
+    auto& m = Look::Text(Look::Element(card, "message", {0, 0}, {1, 0}, {48, bottom}, {-48, bottom + height}), "",
                          TextSizes::Small, Palette::Error);
     m.wrap = true;
     return m;
 }
 
+// Upright, the buttons stand one under the other, as wide as the card and taller: a thumb's
+// target on a phone.
+constexpr float kTallButton = 88;
+
 engine::ui::Button& CardButton(ScreenRect& card, const char* name, const std::string& caption, Color colour, float x,
                                float y, float width = 320, float textSize = TextSizes::Body,
-                               Color textColour = Color::White()) {
-    ScreenRect& r = Look::Box(card, name, {0.5f, 0}, {width, 76}, {x, y});
+                               Color textColour = Color::White(), float height = 76) {
+    ScreenRect& r = Look::Box(card, name, {0.5f, 0}, {width, height}, {x, y});
     return Look::Button(r, caption, colour, textSize, textColour);
 }
 
@@ -432,53 +440,70 @@ void SignInScreen::Build() {
     Look::Backdrop(root);
     auto* self = this;
 
+    const bool upright = screen->portrait();
+    // A button at its place in the landscape card's grid of two columns, or upright at row
+    // `row` counted from the card's bottom.
+    auto button = [upright](ScreenRect& card, const char* name, const std::string& caption, Color colour, float x,
+                            float y, int row, float textSize = TextSizes::Body, Color textColour = Color::White()) -> engine::ui::Button& {
+        if (upright)
+            return CardButton(card, name, caption, colour, 0, 60 + 104 * static_cast<float>(row), 584, textSize,
+                              textColour, kTallButton);
+        return CardButton(card, name, caption, colour, x, y, 320, textSize, textColour);
+    };
+
     // Signing in.
-    ScreenRect& in = MakeCard(root, "sign in", {800, 620}, "Welcome to School!", "Parents, sign in to start.");
+    ScreenRect& in = MakeCard(root, "sign in", upright ? glm::vec2{680, 880} : glm::vec2{800, 620}, "Welcome to School!",
+                              "Parents, sign in to start.");
+    const float inCaption = upright ? 244 : 250;
     user = engine::Ref<TextInput>(
-        Field(in, "user name", "E-mail or user name", -160, 250, TextInput::TextKind::Any, "you@example.com"));
-    password = engine::Ref<TextInput>(Field(in, "password", "Password", -242, 250, TextInput::TextKind::Password));
-    messages[0] = engine::Ref<engine::ui::Label>(Message(in, 250));
-    CardButton(in, "go", "Sign in", Palette::Teal, -180, 180).clicked.Add([self] { self->SignIn(); });
-    CardButton(in, "register", "New family? Join", Palette::Coral, 180, 180, 320, TextSizes::Small).clicked.Add([self] {
+        Field(in, "user name", "E-mail or user name", -160, inCaption, TextInput::TextKind::Any, "you@example.com"));
+    password = engine::Ref<TextInput>(Field(in, "password", "Password", -242, inCaption, TextInput::TextKind::Password));
+    messages[0] = engine::Ref<engine::ui::Label>(Message(in, upright ? 470 : 250, upright ? 66 : 48));
+    button(in, "go", "Sign in", Palette::Teal, -180, 180, 3).clicked.Add([self] { self->SignIn(); });
+    button(in, "register", "New family? Join", Palette::Coral, 180, 180, 2, TextSizes::Small).clicked.Add([self] {
         self->Show(Card::Register);
     });
-    CardButton(in, "forgot", "Forgot your password?", Palette::Sky, -180, 76, 320, TextSizes::Small)
+    button(in, "forgot", "Forgot your password?", Palette::Sky, -180, 76, 1, TextSizes::Small)
         .clicked.Add([self] { self->Show(Card::Recover); });
     // The demo family's password is the app's own: it signs in without typing.
-    CardButton(in, "demo", "Try the demo family", Palette::Sun, 180, 76, 320, TextSizes::Small, Palette::Ink)
+    button(in, "demo", "Try the demo family", Palette::Sun, 180, 76, 0, TextSizes::Small, Palette::Ink)
         .clicked.Add([self] {
             if (!self->Busy() && !self->signedIn) self->screen->Go("DEMO");
         });
     cards[0] = engine::Ref<engine::SceneObject>(in.sceneObject());
 
     // A new family.
-    ScreenRect& reg = MakeCard(root, "register", {1040, 700}, "A new family",
-                               "Tell us who you are and who will learn. You can add more children later.");
-    constexpr float caption = 260;
+    ScreenRect& reg = MakeCard(root, "register", upright ? glm::vec2{680, 940} : glm::vec2{1040, 700}, "A new family",
+                               "Tell us who you are and who will learn. You can add more children later.",
+                               upright ? 2 : 1);
+    const float caption = upright ? 244 : 260;
+    // Upright, the hint takes two lines: the fields start lower.
+    const float below = upright ? -42 : 0;
     newUser =
-        engine::Ref<TextInput>(Field(reg, "user name", "User name", -146, caption, TextInput::TextKind::Any));
+        engine::Ref<TextInput>(Field(reg, "user name", "User name", below - 146, caption, TextInput::TextKind::Any));
     newEmail = engine::Ref<TextInput>(
-        Field(reg, "email", "E-mail", -214, caption, TextInput::TextKind::Email, "you@example.com"));
+        Field(reg, "email", "E-mail", below - 214, caption, TextInput::TextKind::Email, "you@example.com"));
     newPassword =
-        engine::Ref<TextInput>(Field(reg, "password", "Password", -282, caption, TextInput::TextKind::Password));
+        engine::Ref<TextInput>(Field(reg, "password", "Password", below - 282, caption, TextInput::TextKind::Password));
     newPasswordAgain = engine::Ref<TextInput>(
-        Field(reg, "password again", "Password again", -350, caption, TextInput::TextKind::Password));
-    country = engine::Ref<CountryDropdown>(Countries(reg, -418, caption));
+        Field(reg, "password again", "Password again", below - 350, caption, TextInput::TextKind::Password));
+    country = engine::Ref<CountryDropdown>(Countries(reg, below - 418, caption));
     child = engine::Ref<TextInput>(
-        Field(reg, "child", "Your child's name", -486, caption, TextInput::TextKind::Name, "First name"));
-    messages[1] = engine::Ref<engine::ui::Label>(Message(reg, 100));
-    CardButton(reg, "go", "Join", Palette::Teal, -180, 56).clicked.Add([self] { self->Register(); });
-    CardButton(reg, "back", "Back", Palette::SoftInk, 180, 56).clicked.Add([self] { self->Show(Card::SignIn); });
+        Field(reg, "child", "Your child's name", below - 486, caption, TextInput::TextKind::Name, "First name"));
+    messages[1] = engine::Ref<engine::ui::Label>(Message(reg, upright ? 200 : 100, upright ? 66 : 48));
+    button(reg, "go", "Join", Palette::Teal, -180, 56, 1).clicked.Add([self] { self->Register(); });
+    button(reg, "back", "Back", Palette::SoftInk, 180, 56, 0).clicked.Add([self] { self->Show(Card::SignIn); });
     cards[1] = engine::Ref<engine::SceneObject>(reg.sceneObject());
 
     // A link to choose a new password.
-    ScreenRect& rec = MakeCard(root, "recover", {800, 520}, "Forgot your password?",
-                               "We will e-mail you a link to choose a new one.");
-    resetEmail = engine::Ref<TextInput>(
-        Field(rec, "email", "E-mail", -180, 160, TextInput::TextKind::Email, "you@example.com"));
-    messages[2] = engine::Ref<engine::ui::Label>(Message(rec, 150));
-    CardButton(rec, "go", "Send the link", Palette::Teal, -180, 70).clicked.Add([self] { self->Recover(); });
-    CardButton(rec, "back", "Back", Palette::SoftInk, 180, 70).clicked.Add([self] { self->Show(Card::SignIn); });
+    ScreenRect& rec = MakeCard(root, "recover", upright ? glm::vec2{680, 640} : glm::vec2{800, 520},
+                               "Forgot your password?", "We will e-mail you a link to choose a new one.",
+                               upright ? 2 : 1);
+    resetEmail = engine::Ref<TextInput>(Field(rec, "email", "E-mail", upright ? -196 : -180, upright ? 120 : 160,
+                                              TextInput::TextKind::Email, "you@example.com"));
+    messages[2] = engine::Ref<engine::ui::Label>(Message(rec, upright ? 250 : 150, upright ? 66 : 48));
+    button(rec, "go", "Send the link", Palette::Teal, -180, 70, 1).clicked.Add([self] { self->Recover(); });
+    button(rec, "back", "Back", Palette::SoftInk, 180, 70, 0).clicked.Add([self] { self->Show(Card::SignIn); });
     cards[2] = engine::Ref<engine::SceneObject>(rec.sceneObject());
 
     Show(Card::SignIn);

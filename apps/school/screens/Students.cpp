@@ -88,13 +88,21 @@ void StudentPicker::Build() {
     const std::string parent = Session::Field("username");
     Look::Text(Look::Element(root, "title", {0, 1}, {1, 1}, {40, -130}, {-40, -40}), "Who is learning today?",
                TextSizes::Title);
-    Look::Text(Look::Element(root, "hello", {0, 1}, {1, 1}, {40, -185}, {-40, -130}),
+    // Upright, a long family name may take a second line above the cards.
+    Look::Text(Look::Element(root, "hello", {0, 1}, {1, 1}, {40, screen->portrait() ? -218 : -185}, {-40, -130}),
                parent.empty() ? "Tap a name to start." : "Hello, " + parent + "! Tap a name to start.", TextSizes::Body,
                Palette::SoftInk);
 
+    // Landscape, the five cards stand in a row; upright, two to a row, wider, the fifth in
+    // the middle of the last row.
+    const bool upright = screen->portrait();
     for (int slot = 1; slot <= 5; ++slot) {
         const float x = (static_cast<float>(slot) - 3.0f) * 236.0f;
-        ScreenRect& card = Look::Box(root, "student " + std::to_string(slot), {0.5f, 0.5f}, {212, 300}, {x, -10});
+        const int i = slot - 1;
+        ScreenRect& card =
+            upright ? Look::Box(root, "student " + std::to_string(slot), {0.5f, 1}, {320, 290},
+                                {i == 4 ? 0.0f : (i % 2 == 0 ? -170.0f : 170.0f), -385.0f - 305.0f * static_cast<float>(i / 2)})
+                    : Look::Box(root, "student " + std::to_string(slot), {0.5f, 0.5f}, {212, 300}, {x, -10});
         const bool used = SlotUsed(slot);
         const Color colour = kCardColours[slot - 1];
         auto& button = Look::Button(card, "", used ? Color::White() : Color(1, 1, 1, 0.55f));
@@ -107,7 +115,7 @@ void StudentPicker::Build() {
             AvatarIcon::Make(icon).SetCode(Session::Field(SlotField("avatar", slot)));
             Look::Text(Look::Element(card, "name", {0, 0}, {1, 0}, {8, 70}, {-8, 120}),
                        Session::Field(SlotField("student", slot)), TextSizes::Heading, Palette::Ink);
-            ScreenRect& change = Look::Element(card, "change look", {0, 0}, {1, 0}, {22, 12}, {-22, 64});
+            ScreenRect& change = Look::Element(card, "change look", {0, 0}, {1, 0}, {14, 12}, {-14, 64});
             auto& changeButton = Look::Button(change, "Change look", colour, TextSizes::Small);
             changeButton.clicked.Add([this, slot] { OpenEditor(slot); });
             button.clicked.Add([this, slot] { Choose(slot); });
@@ -126,13 +134,18 @@ void StudentPicker::Build() {
     ScreenRect& shade = Look::Element(root, "editor", {0, 0}, {1, 1});
     editor = engine::Ref<engine::SceneObject>(&shade.sceneObject());
     Look::Panel(shade, Palette::Shade, false);  // also keeps taps off the cards below
-    ScreenRect& panel = Look::Box(shade, "panel", {0.5f, 0.5f}, {960, 660});
+    // Landscape, the choices stand left of the preview; upright, under it, in taller rows.
+    ScreenRect& panel = Look::Box(shade, "panel", {0.5f, 0.5f}, upright ? glm::vec2{680, 1160} : glm::vec2{960, 660});
     Look::Panel(panel, Palette::Card);
     editorTitle = &Look::Text(Look::Element(panel, "title", {0, 1}, {1, 1}, {40, -96}, {-40, -24}), "New student",
                               TextSizes::Heading);
-    Look::Text(Look::Element(panel, "name label", {0, 1}, {0, 1}, {48, -160}, {220, -110}), "Name", TextSizes::Body,
-               Palette::Ink, engine::ui::Label::Anchor::Left);
-    ScreenRect& field = Look::Element(panel, "name", {0, 1}, {0, 1}, {220, -166}, {580, -104});
+    const float nameTop = upright ? -440 : -104;
+    const float row = upright ? 82 : 62, button = upright ? 72 : 62;
+    const float valueLeft = 220 + button + 8, moreLeft = valueLeft + (upright ? 260 : 220) + 8;
+    Look::Text(Look::Element(panel, "name label", {0, 1}, {0, 1}, {48, nameTop - 56}, {220, nameTop - 6}), "Name",
+               TextSizes::Body, Palette::Ink, engine::ui::Label::Anchor::Left);
+    ScreenRect& field =
+        Look::Element(panel, "name", {0, 1}, {0, 1}, {220, nameTop - 62}, {moreLeft + button, nameTop});
     Look::Panel(field, Color(0.94f, 0.95f, 0.96f));
     nameInput = &field.sceneObject().Add<engine::ui::TextInput>();
     nameInput->SetKind(engine::ui::TextInput::TextKind::Name);
@@ -140,32 +153,38 @@ void StudentPicker::Build() {
     auto& shown = Look::Text(Look::Element(field, "text", {0, 0}, {1, 1}, {16, 0}, {-16, 0}), "", TextSizes::Body,
                              Palette::Ink, engine::ui::Label::Anchor::Left);
     nameInput->textLabel = engine::Ref<engine::ui::Label>(shown);
+    shown.ellipsis = false;  // the caret stands among what was typed, which stays whole
     auto& hint = Look::Text(Look::Element(field, "hint", {0, 0}, {1, 1}, {16, 0}, {-16, 0}), "Type a name",
                             TextSizes::Body, Palette::SoftInk, engine::ui::Label::Anchor::Left);
     nameInput->placeholder = engine::Ref<engine::ui::Label>(hint);
 
     for (int layer = 0; layer < 5; ++layer) {
-        const float top = -186.0f - 62.0f * static_cast<float>(layer);
+        const float top = nameTop - 82.0f - row * static_cast<float>(layer);
         Look::Text(Look::Element(panel, kLayerNames[layer], {0, 1}, {0, 1}, {48, top - 56}, {220, top}),
                    kLayerNames[layer], TextSizes::Body, Palette::Ink, engine::ui::Label::Anchor::Left);
-        ScreenRect& less = Look::Element(panel, "less", {0, 1}, {0, 1}, {220, top - 58}, {282, top - 2});
+        ScreenRect& less = Look::Element(panel, "less", {0, 1}, {0, 1}, {220, top + 4 - button}, {220 + button, top - 2});
         Look::Button(less, "<", Palette::Sky, TextSizes::Heading).clicked.Add([this, layer] { Step(layer, -1); });
         layerValues[static_cast<std::size_t>(layer)] =
-            &Look::Text(Look::Element(panel, "value", {0, 1}, {0, 1}, {290, top - 56}, {510, top}), "", TextSizes::Body);
-        ScreenRect& more = Look::Element(panel, "more", {0, 1}, {0, 1}, {518, top - 58}, {580, top - 2});
+            &Look::Text(Look::Element(panel, "value", {0, 1}, {0, 1}, {valueLeft, top - 56}, {moreLeft - 8, top}), "",
+                        TextSizes::Body);
+        ScreenRect& more = Look::Element(panel, "more", {0, 1}, {0, 1}, {moreLeft, top + 4 - button}, {moreLeft + button, top - 2});
         Look::Button(more, ">", Palette::Sky, TextSizes::Heading).clicked.Add([this, layer] { Step(layer, 1); });
     }
-    ScreenRect& back = Look::Box(panel, "preview back", {1, 1}, {300, 300}, {-200, -250});
+    const glm::vec2 previewAt = upright ? glm::vec2{0, -260} : glm::vec2{-200, -250};
+    const glm::vec2 previewAnchor = upright ? glm::vec2{0.5f, 1} : glm::vec2{1, 1};
+    ScreenRect& back = Look::Box(panel, "preview back", previewAnchor, {300, 300}, previewAt);
     back.sceneObject().Add<engine::ui::Image>().sprite = Look::Circle();
     back.sceneObject().Find<engine::ui::Image>()->SetColor(Color(0.94f, 0.95f, 0.96f));
-    ScreenRect& icon = Look::Box(panel, "preview", {1, 1}, {280, 280}, {-200, -250});
+    ScreenRect& icon = Look::Box(panel, "preview", previewAnchor, {280, 280}, previewAt);
     preview = AvatarIcon::Make(icon);
 
     message = &Look::Text(Look::Element(panel, "message", {0, 0}, {1, 0}, {40, 104}, {-40, 150}), "", TextSizes::Small,
                           Palette::Error);
-    ScreenRect& cancel = Look::Box(panel, "cancel", {0.5f, 0}, {240, 76}, {-140, 58});
+    ScreenRect& cancel = Look::Box(panel, "cancel", {0.5f, 0}, {upright ? 280.0f : 240.0f, upright ? 88.0f : 76.0f},
+                                   {upright ? -150 : -140, upright ? 64 : 58});
     Look::Button(cancel, "Cancel", Palette::SoftInk).clicked.Add([this] { CloseEditor(); });
-    ScreenRect& save = Look::Box(panel, "save", {0.5f, 0}, {240, 76}, {140, 58});
+    ScreenRect& save = Look::Box(panel, "save", {0.5f, 0}, {upright ? 280.0f : 240.0f, upright ? 88.0f : 76.0f},
+                                 {upright ? 150 : 140, upright ? 64 : 58});
     Look::Button(save, "Save", Palette::Teal).clicked.Add([this] { Save(); });
     shade.sceneObject().Activate(false);
 }

@@ -10,6 +10,7 @@
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/screens/AppScreens.h"
 #include "apps/school/screens/GameResults.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "minigames/LetterTracingScenes.h"
 #include "minigames/WritingHandler.h"
@@ -58,9 +59,12 @@ LaterEvent& Stage(ScreenContext& screen, const char* name, bool writing,
     return later;
 }
 
-engine::ui::Label& Title(ScreenRect& root, const std::string& text) {
-    return Look::Text(Look::Element(root, "title", {0, 1}, {1, 1}, {260, -118}, {-260, -8}), text, TextSizes::Title,
-               Palette::Plum);
+engine::ui::Label& Title(ScreenContext& screen, const std::string& text) {
+    // Upright, beside the narrower back button, it takes the rest of the width.
+    ScreenRect& root = screen.root();
+    return Look::Text(screen.portrait() ? Look::Element(root, "title", {0, 1}, {1, 1}, {210, -118}, {-20, -8})
+                                        : Look::Element(root, "title", {0, 1}, {1, 1}, {260, -118}, {-260, -8}),
+                      text, TextSizes::Title, Palette::Plum);
 }
 
 // The letter's own name, from its object on the stage ("Letter a").
@@ -100,6 +104,33 @@ private:
     }
 };
 
+// The hint sits in the band under the white sheet the letter is traced on, clear of its edge,
+// wherever the stage's camera puts the sheet on this screen (the stage fits its width to the
+// screen's). Inside the sheet there is no room: tall letters reach from its top to its bottom.
+class HintUnderSheet : public engine::Component {
+public:
+    engine::Ref<engine::ui::ScreenRect> hint;
+
+protected:
+    void OnLateFrame() override {
+        engine::SceneObject* sheet = engine::SceneObject::FindNamed("Sheet");
+        engine::SceneObject* eye = engine::SceneObject::FindNamed("Stage Camera");
+        auto* camera = eye ? eye->Find<engine::camera::Camera>() : nullptr;
+        auto* root = Find<ScreenRect>();
+        if (!hint || !sheet || !camera || !root) return;
+        const engine::ui::PixelRect box = root->screenRect();
+        if (box.size.x <= 0 || box.size.y <= 0) return;
+        const glm::vec2 units = root->size() / box.size;  // reference units in a pixel
+        // The sheet is 8 × 7.5 units about its position; its soft edge takes a little more.
+        const glm::vec3 at = sheet->transform().Position();
+        const glm::vec2 edge = glm::vec2(camera->ScreenFromWorld(at + glm::vec3(0, -3.75f - 0.12f, 0)));
+        const float top = (edge.y - box.min.y) * units.y;
+        const float bottom = std::max(4.0f, top - 110.0f);
+        hint->SetAnchors({0, 0}, {1, 0});
+        hint->SetCorners({40, bottom}, {-40, top});
+    }
+};
+
 WritingHandler* StageHandler() {
     engine::SceneObject* letters = engine::SceneObject::FindNamed("Letters");
     return letters ? letters->Find<WritingHandler>() : nullptr;
@@ -111,7 +142,7 @@ void RegisterMenu() {
         Stage(screen, "letter tracing menu", false, [](const std::string& scene) {
             return scene == "AlphabetWriting" ? std::string("TRACE") : std::string();
         });
-        Title(root, "Letter tracing");
+        Title(screen, "Letter tracing");
         Look::Text(Look::Element(root, "pick", {0, 0}, {1, 0}, {40, 40}, {-40, 130}), "Pick a letter to trace.",
                    TextSizes::Heading, Palette::SoftInk);
         BackButton(root, screen);
@@ -125,9 +156,10 @@ void RegisterStage() {
             return scene == "AlphabetMenu" ? std::string("BACK") : std::string();
         });
         auto& words = root.sceneObject().Add<TracingWords>();
-        words.title = engine::Ref<engine::ui::Label>(Title(root, "Trace the letter"));
-        words.hint = engine::Ref<engine::ui::Label>(Look::Text(
-            Look::Element(root, "hint", {0, 0}, {1, 0}, {200, 24}, {-200, 100}), "", TextSizes::Body, Palette::SoftInk));
+        words.title = engine::Ref<engine::ui::Label>(Title(screen, "Trace the letter"));
+        ScreenRect& hint = Look::Element(root, "hint", {0, 0}, {1, 0}, {200, 24}, {-200, 100});
+        words.hint = engine::Ref<engine::ui::Label>(Look::Text(hint, "", TextSizes::Body, Palette::SoftInk));
+        root.sceneObject().Add<HintUnderSheet>().hint = engine::Ref<ScreenRect>(hint);
 
         // Once the letter is traced: a cheer, the next letter, or the menu.
         ScreenRect& shade = Look::Element(root, "done", {0, 0}, {1, 1});

@@ -75,7 +75,10 @@ void RegisterWordSearchScreen() {
         const Pool pool = ChoosePool();
         WordSearchScreen::Settings s;
         s.parent = &root.transform();
-        s.screen = {1280, 720};
+        const bool upright = screen.portrait();
+        // The room the root really has (4:3 screens are taller than the reference, phones longer).
+        s.screen = glm::ivec2(glm::round(screen.size()));
+        s.portrait = upright;
         s.background = Palette::Background;
         // Eight by eight, as suits the short words of young readers, with big letters.
         s.cols = kGridSize;
@@ -93,14 +96,19 @@ void RegisterWordSearchScreen() {
         WordSearch& board = WordSearchScreen::Build(s);
 
         // Over the board: the title band, the words' heading and the count.
-        Look::Text(Look::Element(root, "title", {0, 1}, {0.7f, 1}, {260, -118}, {0, -8}), "Word search",
-                   TextSizes::Title, Palette::Teal);
-        Look::Text(Look::Element(root, "find", {0.7f, 0.79f}, {0.97f, 0.79f}, {0, 8}, {0, 64}),
+        // Upright, the words' heading sits between the grid and the words, the count under them.
+        Look::Text(upright ? Look::Element(root, "title", {0, 1}, {1, 1}, {210, -118}, {-20, -8})
+                           : Look::Element(root, "title", {0, 1}, {0.7f, 1}, {260, -118}, {0, -8}),
+                   "Word search", TextSizes::Title, Palette::Teal);
+        Look::Text(upright ? Look::Element(root, "find", {0.05f, 0.3f}, {0.95f, 0.3f}, {0, 4}, {0, 50})
+                           : Look::Element(root, "find", {0.7f, 0.79f}, {0.97f, 0.79f}, {0, 8}, {0, 64}),
                    "Words about " + pool.theme + ":", TextSizes::Body, Palette::SoftInk);
         auto& count = root.sceneObject().Add<FoundCount>();
         count.board = engine::Ref<WordSearch>(&board);
         count.label = engine::Ref<engine::ui::Label>(
-            Look::Text(Look::Element(root, "found", {0.7f, 0.2f}, {0.97f, 0.28f}), "", TextSizes::Body, Palette::Ink));
+            Look::Text(upright ? Look::Element(root, "found", {0.05f, 0.1f}, {0.95f, 0.13f})
+                               : Look::Element(root, "found", {0.7f, 0.2f}, {0.97f, 0.28f}),
+                       "", TextSizes::Body, Palette::Ink));
         BackButton(root, screen);
 
         engine::Ref<WordSearch> watched(&board);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -79,6 +80,7 @@ protected:
         settings.secret = kSecret;
         settings.password = kPassword;
         if (!screen.empty()) settings.screen = screen;
+        settings.demoFamily = family;
         return settings;
     }
 
@@ -139,6 +141,7 @@ protected:
     std::unique_ptr<engine::render::OffscreenTarget> target;
     std::unique_ptr<SchoolApp> app;
     glm::ivec2 size{1280, 720};
+    std::map<std::string, std::string> family;  // the demo family's texts, when set before Open
 };
 
 }  // namespace school::test

@@ -35,7 +35,7 @@ class AppLoginTest : public school::test::AppTest {
 protected:
     void SetUp() override {
         ForgetProcessState();
-        StartService(true, activation);
+        StartService(mail, activation);
         ASSERT_TRUE(service);
         Open("login", {1280, 720}, false);
     }
@@ -73,6 +73,7 @@ protected:
     }
 
     bool activation = false;  // the service makes new accounts wait for their activation link
+    bool mail = true;         // the service can send mails
 };
 
 TEST_F(AppLoginTest, ANewFamilyRegistersThroughTheScreenAndLandsOnTheStudentPicker) {
@@ -172,6 +173,25 @@ TEST_F(AppLoginTest, AnEmailWithASpaceOrTwoAtSignsIsRefusedOnTheForm) {
         EXPECT_EQ(SchoolApp::ShownScreen(), "login");
         Click("register/back");
     }
+}
+
+class AppLoginWithoutMailTest : public AppLoginTest {
+protected:
+    AppLoginWithoutMailTest() { mail = false; }
+};
+
+// Where the account messages would say only "PHP Error!", the parent reads the service's reason.
+TEST_F(AppLoginWithoutMailTest, AResetLinkFromAServiceWithoutMailSaysWhy) {
+    RegisterFamily("Ivo.Brand", "ivo@family.example", "blue door 4", "blue door 4", "Tom");
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "students"; })) << Said("register");
+    device->Now().Click(CentreOf("screen students/sign out"));
+    ASSERT_TRUE(Until([] { return SchoolApp::ShownScreen() == "login"; }));
+    StepFrames(2);
+    Click("sign in/forgot");
+    Fill("recover/email", "ivo@family.example");
+    Click("recover/go");
+    ASSERT_TRUE(Answered("recover", "Processing your request.."));
+    EXPECT_EQ(Said("recover"), "mail is not configured on this service");
 }
 
 class AppLoginWithActivationTest : public AppLoginTest {

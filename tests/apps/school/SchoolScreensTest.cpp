@@ -11,6 +11,7 @@
 #include "apps/school/SchoolApp.h"
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/Session.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Label.h"
@@ -76,6 +77,66 @@ TEST_P(EveryScreen, DrawsItsPanelsAndText) {
     EXPECT_GE(labels, 3);
 }
 
+// Names and countries as families have them: a name with a hyphen, a long one, twenty
+// characters, and a country of two words.
+class LongNames : public SchoolAppTest, public ::testing::WithParamInterface<std::tuple<std::string, glm::ivec2>> {};
+
+TEST_P(LongNames, KeepEveryLabelsInkInsideItsRectangle) {
+    const auto& [screen, size] = GetParam();
+    family = {{"studentName1", "Maximilian Alexander"},  // twenty characters
+              {"studentName2", "Anna-Sophia"},
+              {"studentName3", "Christopher"},
+              {"country", "United Kingdom"},
+              {"username", "the.family.with.a.long.name"}};
+    Open(screen, size);
+    // The board's rows, with the names, once the scores came.
+    if (screen == "leaderboard") {
+        ASSERT_TRUE(Until([] {
+        auto* standing = engine::SceneObject::FindNamed("screen leaderboard/standing");
+        auto* label = standing ? standing->Find<engine::ui::Label>() : nullptr;
+        return label && !label->text().empty();
+        }, 20));
+    }
+    StepFrames(3, kFrame);
+    // Each label in a colour of its own, so that its ink can be told from its neighbours' after
+    // one frame: full red, no blue and a green of its own. The edges of a glyph blend with what
+    // is behind and leave that family; the fully covered middle keeps it.
+    auto* root = ScreenRegistry::ShownRoot();
+    ASSERT_NE(root, nullptr);
+    std::vector<engine::ui::Label*> labels;
+    for (auto* label : root->FindAllBelow<engine::ui::Label>())
+        if (!label->text().empty() && label->rect()) labels.push_back(label);
+    ASSERT_GE(labels.size(), 3u);
+    ASSERT_LT(labels.size(), 120u);
+    auto key = [](std::size_t i) { return Color32{255, static_cast<std::uint8_t>(2 * i), 0, 255}; };
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->SetColor(Color(key(i)));
+    StepFrames(2, kFrame);
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    std::vector<int> outside(labels.size(), 0), inside(labels.size(), 0);
+    std::vector<glm::ivec4> spill(labels.size(), glm::ivec4(100000, 100000, -1, -1));
+    std::vector<engine::ui::PixelRect> rects;
+    for (auto* l : labels) rects.push_back(l->rect()->screenRect());
+    for (int y = 0; y < shot->height(); ++y)
+        for (int x = 0; x < shot->width(); ++x) {
+            const Color32 p = shot->GetPixel(x, shot->height() - 1 - y);
+            if (p.r < 255 || p.b > 0 || p.g % 2 != 0) continue;
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                if (p.g != 2 * i) continue;
+                const auto& r = rects[i];
+                const float slack = 2;
+                const bool in = x + 0.5f >= r.min.x - slack && x + 0.5f <= r.max().x + slack &&
+                                y + 0.5f >= r.min.y - slack && y + 0.5f <= r.max().y + slack;
+                ++(in ? inside : outside)[i];
+                if (!in) spill[i] = {std::min(spill[i].x, x), std::min(spill[i].y, y), std::max(spill[i].z, x), std::max(spill[i].w, y)};
+            }
+        }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(outside[i], 0) << "\"" << labels[i]->text() << "\" (" << labels[i]->sceneObject().name()
+                                 << ") draws outside its rectangle " << rects[i].min.x << "," << rects[i].min.y << " " << rects[i].max().x << "," << rects[i].max().y << " ink " << spill[i].x << "," << spill[i].y << " " << spill[i].z << "," << spill[i].w;
+    }
+}
+
 TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
     Open("students", {1280, 720});
     device->Now().Click(CentreOf("screen students/student 4"));
@@ -113,6 +174,23 @@ TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
     EXPECT_GT(Near(*shot, name->Find<engine::ui::ScreenRect>()->screenRect(), Palette::Ink.ToColor32()), 10);
 }
 
+// A tablet turned upright gets the upright layout, built again between frames, and back.
+TEST_F(SchoolAppTest, AScreenTurnedUprightIsBuiltAgainInItsUprightLayout) {
+    Open("home", {1280, 720});
+    ASSERT_NE(Rect("screen home/wordsearch"), nullptr);
+    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 220);
+    device->SetScreen({720, 1280});
+    engine::camera::Camera::SetScreenSize(720, 1280);
+    StepFrames(3, kFrame);
+    ASSERT_NE(Rect("screen home/wordsearch"), nullptr);
+    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 320);  // two tiles a row
+    EXPECT_EQ(SchoolApp::ShownScreen(), "home");
+    device->SetScreen({1280, 720});
+    engine::camera::Camera::SetScreenSize(1280, 720);
+    StepFrames(3, kFrame);
+    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 220);
+}
+
 TEST_F(SchoolAppTest, TheBackKeyLeadsWhereTheFlowSaysAndOnlyThere) {
     Open("tracing", {1280, 720});
     device->Now().Tap(engine::input::Key::Back);
@@ -144,14 +222,23 @@ TEST_F(ScreenRegistryTest, AScreenTakesWhatItKeptWithItAndARegistrationReplacesT
     EXPECT_EQ(ScreenRegistry::Shown(), "");
 }
 
+std::string ScreenAndSize(const ::testing::TestParamInfo<std::tuple<std::string, glm::ivec2>>& test) {
+    std::string name = std::get<0>(test.param) + "_" + std::to_string(std::get<1>(test.param).x) + "x" +
+                       std::to_string(std::get<1>(test.param).y);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreen,
                          ::testing::Combine(::testing::ValuesIn(SchoolApp::ScreenNames()),
-                                            ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{800, 600})),
-                         [](const auto& test) {
-                             std::string name = std::get<0>(test.param) + "_" + std::to_string(std::get<1>(test.param).x);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                                            ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{800, 600},
+                                                              glm::ivec2{720, 1280})),
+                         ScreenAndSize);
+INSTANTIATE_TEST_SUITE_P(Sizes, LongNames,
+                         ::testing::Combine(::testing::Values("students", "home", "leaderboard", "login",
+                                                              "wordsearch", "lessons", "tracing-menu"),
+                                            ::testing::Values(glm::ivec2{800, 600}, glm::ivec2{720, 1280})),
+                         ScreenAndSize);
 
 }  // namespace
 }  // namespace school

@@ -210,6 +210,41 @@ TEST_F(Tree, LabelMarkupBecomesStyledRuns) {
     EXPECT_EQ(TextRun::Plain("<i>a</i><align=right>b</align></b>"), "ab</b>");
 }
 
+// Text too long for its box shrinks to a least size, then ends in an ellipsis; the stand-in
+// measurer counts characters at 0.55 em and lines at 1.2 em.
+TEST_F(Tree, ALabelShrinksAndEllipsisesToItsBox) {
+    struct Case {
+        const char* text;
+        glm::vec2 box;
+        float size, shrinkTo;
+        bool ellipsis;
+        float shown;
+        std::vector<std::string> lines;
+        bool overflows;
+    };
+    const Case cases[] = {
+        {"Anna-Sophia", {110, 24}, 20, 14, true, 18, {"Anna-Sophia"}, false},                // shrinks: 18 fits
+        {"Christopher", {60, 24}, 20, 14, true, 14, {"Christ\xE2\x80\xA6"}, false},           // at 14 still wide
+        {"Maximilian Alexander", {200, 26}, 20, 20, true, 20, {"Maximilian\xE2\x80\xA6"}, false},  // one line of two
+        {"\xC3\x85ngstr\xC3\xB6m", {40, 24}, 10, 0, true, 10, {"\xC3\x85ngstr\xE2\x80\xA6"}, false},  // cut between characters
+        {"Christopher", {60, 24}, 20, 0, false, 20, {"Christopher"}, true},                // neither: it spills
+        {"Ada", {60, 24}, 20, 10, true, 20, {"Ada"}, false},                                // fits: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScreenRect& r = Element(c.text, nullptr, {0, 0}, c.box);
+        Label& label = r.sceneObject().Add<Label>();
+        label.SetText(c.text);
+        label.SetFontSize(c.size);
+        label.shrinkTo = c.shrinkTo;
+        label.ellipsis = c.ellipsis;
+        canvas->LayoutNow();
+        EXPECT_EQ(label.ShownFontSize(), c.shown);
+        EXPECT_EQ(label.ShownLines(), c.lines);
+        EXPECT_EQ(label.Overflows(), c.overflows);
+    }
+}
+
 TEST_F(Tree, BadValuesAreRefusedOrClampedWithALogLine) {
     ScreenRect& r = Element("r", nullptr, {10, 10}, {50, 50});
     r.SetAnchorOffset({std::nanf(""), 0});
