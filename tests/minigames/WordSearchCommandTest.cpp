@@ -50,13 +50,25 @@ TEST(WordSearchCommand, SolvesABoardFromAPoolAndPrintsItAsJson) {
     EXPECT_EQ(again["replayShown"], false);
 }
 
-TEST(WordSearchCommand, PrintsTheGridTopRowFirst) {
-    const Ran r = Client("--cols 4 --rows 3 --words ox --seed 1");
+TEST(WordSearchCommand, PrintsTheGridTopRowFirstAndTellsPlacesAsItIsRead) {
+    const Ran r = Client("--cols 4 --rows 3 --words ox,goat --seed 1 --json");
     ASSERT_EQ(r.status, 0);
-    // Three rows of four letters, then where the word lies.
-    EXPECT_EQ(r.out[7], '\n');
-    EXPECT_NE(r.out.find("hidden ox at ("), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("found 0 of 1"), std::string::npos) << r.out;
+    const auto j = nlohmann::json::parse(r.out);
+    const Ran text = Client("--cols 4 --rows 3 --words ox,goat --seed 1");
+    ASSERT_EQ(text.status, 0);
+    // Three rows of four letters, then where the word lies, counted as the grid is read:
+    // columns from the left and rows from the top, from 1 (the JSON keeps the board's own
+    // cells, with y upwards).
+    EXPECT_EQ(text.out[7], '\n');
+    const int column = j["hidden"][0]["x"].get<int>() + 1, row = 3 - j["hidden"][0]["y"].get<int>();
+    const std::string line = text.out.substr(static_cast<std::size_t>(row - 1) * 8, 7);
+    EXPECT_EQ(line[static_cast<std::size_t>(column - 1) * 2], 'o') << text.out;
+    EXPECT_NE(text.out.find("hidden ox at column " + std::to_string(column) + ", row " + std::to_string(row) + ", going "),
+              std::string::npos)
+        << text.out;
+    // A word as long as the longer side is left out, with the reason.
+    EXPECT_NE(text.out.find("left out goat (a word is hidden only along a side longer than itself)"), std::string::npos)
+        << text.out;
 }
 
 TEST(WordSearchCommand, BadArgumentsExitWithStatus2) {

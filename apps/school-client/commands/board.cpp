@@ -86,8 +86,9 @@ std::string DescribePage(const pellowen::Leaderboard& page) {
         widths[c] = header[c].size();
         for (const auto& row : rows) widths[c] = std::max(widths[c], row[c].size());
     }
-    std::string out = "leaderboard \"" + page.leaderboard + "\": " + std::to_string(page.resultList.size()) +
-                      " entries on this page, " + std::to_string(page.count) + " in all\n";
+    const auto entries = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); };
+    std::string out = "leaderboard \"" + page.leaderboard + "\": " + entries(page.resultList.size()) +
+                      " on this page, " + std::to_string(page.count) + " in all\n";
     out += Row(header, widths);
     for (const auto& row : rows) out += Row(row, widths);
     return out;

@@ -33,6 +33,21 @@
 
 namespace {
 
+// Characters as the board's tiles hold them: one per code point of the UTF-8 text.
+std::size_t TileCount(const std::string& word) {
+    std::size_t n = 0;
+    for (unsigned char c : word) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string Heading(int32_t dx, int32_t dy) {
+    const char* vertical = dy > 0 ? "up" : (dy < 0 ? "down" : "");
+    const char* horizontal = dx > 0 ? "right" : (dx < 0 ? "left" : "");
+    if (!*vertical) return horizontal;
+    if (!*horizontal) return vertical;
+    return std::string(vertical) + "-" + horizontal;
+}
+
 struct WordSearchOptions {
     int32_t cols = 10;
     int32_t rows = 10;
@@ -161,10 +176,16 @@ int Run(const WordSearchOptions& o) {
         }
         text += '\n';
     }
+    // Told as the grid above is read: columns from the left, rows from the top, both from 1.
     for (const auto& p : board.placements)
-        text += "hidden " + p.word + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") direction (" +
-                std::to_string(p.dx) + ", " + std::to_string(p.dy) + ")\n";
-    for (const auto& w : board.droppedWords) text += "left out " + w + "\n";
+        text += "hidden " + p.word + " at column " + std::to_string(p.x + 1) + ", row " +
+                std::to_string(board.gridY - p.y) + ", going " + Heading(p.dx, p.dy) + "\n";
+    const std::size_t longerSide = static_cast<std::size_t>(std::max(board.gridX, board.gridY));
+    for (const auto& w : board.droppedWords)
+        text += "left out " + w +
+                (TileCount(w) >= longerSide
+                     ? " (a word is hidden only along a side longer than itself)\n"
+                     : " (no place found for it)\n");
     text += "found " + std::to_string(board.identified) + " of " + std::to_string(board.totalWords) +
             (replayShown ? "; the replay button shows\n" : "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -183,7 +204,8 @@ void Define(CLI::App& app) {
     app.add_option("--max-words", o->maxWords, "how many pool entries are considered (default: all)")
         ->needs(pool)
         ->check(CLI::Range(0, 100000));
-    app.add_option("--max-letters", o->maxLetters, "longest word admitted (default: the grid's longer side)")
+    app.add_option("--max-letters", o->maxLetters, "longest word admitted (default: the grid's longer side); a word is hidden only along a side "
+                   "longer than itself")
         ->check(CLI::Range(0, 100000));
     app.add_flag("--reverse", o->reverse, "hide words in all eight directions");
     app.add_flag("--swipe-reverse", o->swipeReverse, "a swipe also counts when it spells a word backwards");
