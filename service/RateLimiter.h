@@ -1,6 +1,7 @@
 #pragma once
-// Counts per key in fixed one-minute windows, for the limits on what a client may ask for
-// (sign-ins that failed, registrations, reset mails, account changes, similar accounts).
+// Counts per key in one-minute windows, each starting at the key's first use, for the limits
+// on what a client may ask for (sign-ins that failed, registrations, reset mails, account
+// changes, similar accounts).
 
 #include <cstdint>
 #include <mutex>
@@ -21,9 +22,13 @@ public:
 private:
     int& Uses(const std::string& key);
 
+    struct Window {
+        std::int64_t start = 0;  // milliseconds of the steady clock
+        int count = 0;
+    };
     std::mutex mutex_;
-    std::int64_t minute_ = 0;
-    std::unordered_map<std::string, int> uses_;
+    std::int64_t lastSweep_ = 0;
+    std::unordered_map<std::string, Window> uses_;
 };
 
 }  // namespace learning
