@@ -17,6 +17,8 @@ constexpr float kHalf = 0.5f;
 // The ground probe starts this far above the feet, inside the capsule (which it does not
 // find), so that it also finds ground the feet have sunk into a little.
 constexpr float kProbeRise = 0.1f;
+// The probe's length in the step a jump starts in; airborne steps then choose.
+constexpr float kJumpProbe = 0.1f;
 // While rising after a jump the probe is this short, so the ground just left does not count.
 constexpr float kRisingProbe = 0.01f;
 }  // namespace
@@ -110,14 +112,21 @@ void ThirdPersonCharacter::HandleGroundedMovement(bool crouch, bool jump) {
     }
     m_IsGrounded = false;
     SetRootMotion(false);
-    m_GroundCheckDistance = kRisingProbe;
+    m_GroundCheckDistance = kJumpProbe;
+    risingFromJump_ = true;
 }
 
 void ThirdPersonCharacter::HandleAirborneMovement() {
     if (!m_Rigidbody) return;
     const glm::vec3 gravity = engine::physics::PhysicsWorld::Of(sceneObject()).Gravity();
-    m_Rigidbody->Push(gravity * m_GravityMultiplier - gravity, engine::physics::PushKind::Force);
-    m_GroundCheckDistance = m_Rigidbody->Velocity().y < 0 ? m_OrigGroundCheckDistance : kRisingProbe;
+    m_Rigidbody->Push(gravity * m_GravityMultiplier - gravity, engine::physics::PushKind::Acceleration);
+    // Short only while a jump rises. A body that is not rising from a jump (pushed out of
+    // the floor it landed in, bumped up a stair edge) keeps the whole probe: with the short
+    // one it could come to rest on the floor without ever finding it again, and stay
+    // airborne for good, with no root motion to walk away on.
+    const float vy = m_Rigidbody->Velocity().y;
+    if (vy < 0) risingFromJump_ = false;
+    m_GroundCheckDistance = vy >= 0 && risingFromJump_ ? kRisingProbe : m_OrigGroundCheckDistance;
 }
 
 bool ThirdPersonCharacter::SomethingOverhead() const {

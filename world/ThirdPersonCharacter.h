@@ -74,6 +74,7 @@ private:
     // Move may come before this component's first frame (the input component's step can
     // run first); the start then runs there.
     bool begun_ = false;
+    bool risingFromJump_ = false;  // jumped, and not yet falling
 };
 ENGINE_COMPONENT(ThirdPersonCharacter, m_MovingTurnSpeed, m_StationaryTurnSpeed, m_JumpPower, m_GravityMultiplier,
                  m_RunCycleLegOffset, m_MoveSpeedMultiplier, m_AnimSpeedMultiplier, m_GroundCheckDistance);
