@@ -5,7 +5,10 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/input/Key.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/TouchControls.h"
 #include "tests/world/CharacterRig.h"
 
 namespace Tovak::Quadrel::test {
@@ -379,6 +382,33 @@ TEST_F(CharacterTest, WalkJumpCrouchAndStand) {
     EXPECT_TRUE(r.performer->IsInState("Grounded"));
     EXPECT_FALSE(r.motor->IsCrouching());
     EXPECT_NEAR(glm::length(r.body->Velocity()), 0, 0.05f);
+}
+
+}  // namespace
+}  // namespace Tovak::Quadrel::test
+
+namespace Tovak::Quadrel::test {
+namespace {
+
+TEST_F(CharacterTest, OnATabletTheOnScreenStickWalksTheCharacterAndTheButtonJumps) {
+    engine::Platform::SetCurrent(engine::PlatformKind::Android);
+    device->SetScreen({800, 600});
+    engine::ui::ScreenRect& screen = engine::ui::ScreenRect::Create("canvas");
+    screen.sceneObject().Add<engine::ui::Canvas>();
+    engine::ui::TouchControls::Build(screen);
+    Floor();
+    Rig r = MakeCharacter();
+    Step();
+    // Thumb pushed half way up the stick (centre 160, 160): a walk straight ahead.
+    device->Now().TouchPath(1, std::vector<glm::vec2>(150, glm::vec2(160, 220)));
+    StepSeconds(2);
+    EXPECT_NEAR(r.body->Velocity().z, kWalkSpeed, 0.1f);
+    EXPECT_NEAR(r.control->MoveRequest().z, 0.5f, 1e-3f);
+    // The other thumb on the jump button.
+    device->Now().TouchPath(2, {{680, 220}, {680, 220}});
+    StepFrames(4);
+    EXPECT_FALSE(r.motor->IsGrounded());
+    EXPECT_GT(r.Height(), 0.3f);
 }
 
 }  // namespace
