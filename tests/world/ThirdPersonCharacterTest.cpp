@@ -238,12 +238,16 @@ TEST_F(CharacterTest, TheAnimationHearsForwardTurnLegAndSpeed) {
     EXPECT_NEAR(r.performer->Number("Forward"), forward * (1 - std::exp(-0.2f)), 1e-4f);
     StepSeconds(1);
     EXPECT_FLOAT_EQ(r.performer->pace, 1.5f);  // moving on the ground
-    const float leg = r.performer->Number("JumpLeg");
-    EXPECT_NEAR(std::abs(leg), r.motor->ForwardAmount(), 1e-5f);
-    float cycle = r.performer->NormalisedTime(0) + r.motor->m_RunCycleLegOffset;
-    cycle -= std::floor(cycle);
-    // Set in the step before this frame's animation moved on; the sign follows the cycle's half.
-    EXPECT_TRUE(std::abs(leg) > 0.5f);
+    // The leading leg: plus or minus the forward amount, by the half of the run cycle.
+    bool left = false, right = false;
+    for (int i = 0; i < 50; ++i) {
+        Step();
+        const float leg = r.performer->Number("JumpLeg");
+        EXPECT_NEAR(std::abs(leg), r.motor->ForwardAmount(), 1e-5f);
+        left |= leg > 0.5f;
+        right |= leg < -0.5f;
+    }
+    EXPECT_TRUE(left && right);  // a second of running: both halves of the cycle
 
     // StopMove: forward and turn to zero at once, not damped.
     r.motor->StopMove();
