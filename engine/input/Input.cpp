@@ -47,6 +47,7 @@ void DefineStock(State& s) {
     axis({"Pointer Y", AxisSettings::Source::PointerY, {}, {}, 0.1f});
     axis({"Wheel", AxisSettings::Source::WheelY, {}, {}, 1.0f});
     s.buttons["Submit"] = {"Submit", {Key::Enter, Key::Space}};
+    s.buttons["Jump"] = {"Jump", {Key::Space}};
     s.buttons["Cancel"] = {"Cancel", {Key::Escape, Key::Back}};
 }
 
