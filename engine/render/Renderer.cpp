@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/render/GlProgram.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -66,21 +68,6 @@ std::string ShaderSource(GlFlavour flavour, const char* body) {
            body;
 }
 
-Result<unsigned> Compile(GLenum kind, const std::string& source) {
-    const GLuint s = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        return Fail(std::string("the renderer's shader does not compile: ") + log);
-    }
-    return static_cast<unsigned>(s);
-}
 
 Color32 ToBytes(const graphics::Color& c) { return c.ToColor32(); }
 
@@ -363,22 +350,10 @@ Status Renderer::Init() {
     text_ = std::move(*shaper);
     if (Status s = target_.Bind(); !s) return s;
     TakeGlError();
-    auto vs = Compile(GL_VERTEX_SHADER, ShaderSource(target_.flavour(), kVertexBody));
-    if (!vs) return vs.failure();
-    auto fs = Compile(GL_FRAGMENT_SHADER, ShaderSource(target_.flavour(), kFragmentBody));
-    if (!fs) {
-        glDeleteShader(*vs);
-        return fs.failure();
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, *vs);
-    glAttachShader(program_, *fs);
-    glLinkProgram(program_);
-    glDeleteShader(*vs);
-    glDeleteShader(*fs);
-    GLint linked = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (!linked) return Fail("the renderer's shaders do not link");
+    auto program = BuildGlProgram(ShaderSource(target_.flavour(), kVertexBody),
+                                  ShaderSource(target_.flavour(), kFragmentBody), "the renderer's shader");
+    if (!program) return program.failure();
+    program_ = *program;
     uScreen_ = glGetUniformLocation(program_, "uScreen");
     uCoverage_ = glGetUniformLocation(program_, "uCoverage");
     uTexture_ = glGetUniformLocation(program_, "uTexture");

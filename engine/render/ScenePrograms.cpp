@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include "engine/render/GlProgram.h"
 #include "engine/render/GpuMeshCache.h"
 
 namespace engine::render {
@@ -173,21 +174,6 @@ void main() {
 }
 )";
 
-Result<unsigned> CompileStage(GLenum kind, const std::string& source) {
-    const GLuint s = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        return Fail(std::string("a 3D shader does not compile: ") + log);
-    }
-    return static_cast<unsigned>(s);
-}
 
 }  // namespace
 
@@ -200,28 +186,7 @@ Result<unsigned> ScenePrograms::Build(const std::string& defines, const char* ve
     const std::string head = flavour_ == GlFlavour::DesktopCore
                                  ? "#version 330 core\n"
                                  : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-    auto vs = CompileStage(GL_VERTEX_SHADER, head + defines + vertex);
-    if (!vs) return vs.failure();
-    auto fs = CompileStage(GL_FRAGMENT_SHADER, head + defines + fragment);
-    if (!fs) {
-        glDeleteShader(*vs);
-        return fs.failure();
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, *vs);
-    glAttachShader(p, *fs);
-    glLinkProgram(p);
-    glDeleteShader(*vs);
-    glDeleteShader(*fs);
-    GLint linked = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        glDeleteProgram(p);
-        return Fail(std::string("a 3D shader does not link: ") + log);
-    }
-    return static_cast<unsigned>(p);
+    return BuildGlProgram(head + defines + vertex, head + defines + fragment, "a 3D shader");
 }
 
 Result<const SceneProgram*> ScenePrograms::Get(std::uint32_t bits) {
