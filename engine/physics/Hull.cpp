@@ -116,16 +116,21 @@ void Hull::Join() {
         Place();
 }
 
-void Hull::Leave() {
-    if (!joined_) return;
+// Out of its world's count, pairs and collision objects; false when it was not in one.
+bool Hull::Unjoin() {
+    if (!joined_) return false;
     joined_ = false;
-    auto& parts = WorldAccess::Parts(*world_);
-    --parts.hulls;
+    --WorldAccess::Parts(*world_).hulls;
     WorldAccess::ForgetPairs(*world_, id_);
     if (alone_) {
         world_->bullet().removeCollisionObject(alone_.get());
         alone_.reset();
     }
+    return true;
+}
+
+void Hull::Leave() {
+    if (!Unjoin()) return;
     if (Body* b = carrier_.Get()) {
         carrier_ = nullptr;
         if (BodyAccess::Joined(*b)) BodyAccess::Rebuild(*b);
@@ -141,15 +146,7 @@ void Hull::Leave() {
 }
 
 void Hull::Drop() {
-    if (!joined_) return;
-    joined_ = false;
-    auto& parts = WorldAccess::Parts(*world_);
-    --parts.hulls;
-    WorldAccess::ForgetPairs(*world_, id_);
-    if (alone_) {
-        world_->bullet().removeCollisionObject(alone_.get());
-        alone_.reset();
-    }
+    if (!Unjoin()) return;
     if (Body* b = carrier_.Get()) BodyAccess::DropHull(*b, *this);
     carrier_ = nullptr;
     world_ = nullptr;

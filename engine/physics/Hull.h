@@ -64,6 +64,7 @@ protected:
 private:
     friend struct detail::HullAccess;
     void Join();
+    bool Unjoin();
     void Leave();
     // Leave, as a destructor may: without looking at the object or its other components,
     // which may be gone already (a world torn down without callbacks).
