@@ -159,6 +159,8 @@ void Where(std::ostream& out, const demo::DemoFolder& folder, bool ownService, c
         const std::string name = file.filename().string();
         std::string what = "a file of the client";
         if (file.filename() == settingsFile) what = "the client's stored settings";
+        else if (name == engine::web::Transport::CookieFileName)
+            what = "the sign-in's session cookie for the service (readable by you only)";
         else if (name.rfind("Student", 0) == 0 && file.extension() == ".dat")
             what = "student " + name.substr(7, name.size() - 11) + "'s progress file";
         out << "      " << name << "  " << what << " (" << Size(std::filesystem::file_size(file, error)) << ")\n";
