@@ -34,6 +34,15 @@ void ArcheryMode::OnCreated() {
     if (CameraManager* cameras = CameraManager::Instance()) cameras->archeryArrowDrew = [] { return arrowDrew; };
 }
 
+void ArcheryMode::OnFirstFrame() { ListenToDrawButton(); }
+
+void ArcheryMode::ListenToDrawButton() {
+    if (!drawButton || heardButton_.Get() == drawButton.Get()) return;
+    heardButton_ = drawButton;
+    drawButton->pressed.Add(*this, [](ArcheryMode& m, const engine::ui::PointerEvent&) { m.buttonPressed_ = true; });
+    drawButton->released.Add(*this, [](ArcheryMode& m, const engine::ui::PointerEvent&) { m.buttonReleased_ = true; });
+}
+
 void ArcheryMode::SetHandReach(float weight) {
     if (RightHandReach* reach = ReachOf(animHelper.Get())) reach->SetRightHandReach(weight);
 }
@@ -86,11 +95,15 @@ void ArcheryMode::OnFrame() {
         FireTrigger("Draw Arrow");
         SetHandReach(1);
     }
+    ListenToDrawButton();
+    const bool pressed = Input::MousePressed(kSecondaryButton) || buttonPressed_;
+    const bool released = Input::MouseReleased(kSecondaryButton) || buttonReleased_;
+    buttonPressed_ = buttonReleased_ = false;
     CameraManager* cameras = CameraManager::Instance();
     if (cameras && !cameras->archeryArrowDrew) cameras->archeryArrowDrew = [] { return arrowDrew; };
     if (!cameras || cameras->IsWaiting() || !allowShoot) return;
 
-    if (HeldBow() && Input::MouseReleased(kSecondaryButton) && arrowDrew) {
+    if (HeldBow() && released && arrowDrew) {
         FireTrigger("Shoot Arrow");
         currentBow->Shoot();
         SetHandReach(0);
@@ -99,7 +112,7 @@ void ArcheryMode::OnFrame() {
             if (CameraManager* c = CameraManager::Instance()) c->SwitchArcheryTargetCam();
         }, kTargetViewDelay);
     }
-    if (HeldBow() && Input::MousePressed(kSecondaryButton)) {
+    if (HeldBow() && pressed) {
         arrowDrew = true;
         FireTrigger("Draw Arrow");
         SetHandReach(1);

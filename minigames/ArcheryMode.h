@@ -6,6 +6,9 @@
 // The character's own parts are reached through what this needs of them: `controller` and
 // `character` are components that are switched off and on, `anim` the character's performer,
 // and the animation helper is whichever component below implements RightHandReach.
+//
+// On touch screens an on-screen "draw" button stands in for the secondary button: pressing
+// and holding it draws, lifting the finger looses (aiming is the view's orbit drag).
 
 #include "engine/animation/Performer.h"
 #include "engine/core/Component.h"
@@ -13,6 +16,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/PointerEvents.h"
 #include "minigames/BowScript.h"
 #include "minigames/RightHandReach.h"
 
@@ -30,6 +34,7 @@ public:
     engine::Ref<engine::Transform> bowPivot;
     engine::Ref<BowScript> currentBow;
     bool allowShoot = false;
+    engine::Ref<engine::ui::PointerEvents> drawButton;  // optional, for touch screens
 
     static bool arrowDrew;
     static engine::Event<> OnEnterArchery;
@@ -42,12 +47,18 @@ public:
 
 protected:
     void OnCreated() override;
+    void OnFirstFrame() override;
     void OnFrame() override;
 
 private:
+    void ListenToDrawButton();
     void SetHandReach(float weight);
     void FireTrigger(const char* name);
+
+    engine::Ref<engine::ui::PointerEvents> heardButton_;
+    bool buttonPressed_ = false;   // since the last frame
+    bool buttonReleased_ = false;
 };
-ENGINE_COMPONENT(ArcheryMode, controller, character, anim, bowPivot, allowShoot);
+ENGINE_COMPONENT(ArcheryMode, controller, character, anim, bowPivot, allowShoot, drawButton);
 
 }  // namespace Tovak::Quadrel

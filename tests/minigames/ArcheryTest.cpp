@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,11 @@
 #include "engine/physics/Body.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Shapes.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PointerEvents.h"
+#include "engine/ui/ScreenRect.h"
+#include "engine/ui/UiEvents.h"
 #include "minigames/ArcheryMode.h"
 #include "minigames/ArcheryTarget.h"
 #include "minigames/ArrowScript.h"
@@ -381,6 +387,34 @@ TEST_F(ArcheryTest, BowsWithoutABowScriptAreRefusedAndRemovingDetachesTheBow) {
     auto& empty = other->Add<ArcheryMode>();
     EXPECT_EQ(empty.RemoveBow(), nullptr);
     EXPECT_TRUE(Logged(engine::LogLevel::Warning, "no bow script"));
+}
+
+TEST_F(ArcheryTest, OnATouchScreenHoldingTheDrawButtonDrawsAndLiftingTheFingerLooses) {
+    device->SetScreen({800, 600});
+    Ref<SceneObject> canvas = &engine::ui::ScreenRect::Create("Archery Controls").sceneObject();
+    canvas->Add<engine::ui::Canvas>();
+    SceneObject::Create("UI Events")->Add<engine::ui::UiEvents>();
+    auto& button = engine::ui::ScreenRect::Create("Draw Button", &canvas->transform());
+    button.SetAnchors({0, 0}, {0, 0});
+    button.SetPivot({0, 0});
+    button.SetAnchorOffset({650, 50});
+    button.SetExtraSize({100, 100});
+    button.sceneObject().Add<engine::ui::Image>();
+    player->drawButton = &button.sceneObject().Add<engine::ui::PointerEvents>();
+    AimAt(0, 0);
+    Step();
+
+    // The finger rests on the button for a few frames, then lifts.
+    device->Now().TouchPath(1, std::vector<glm::vec2>(6, glm::vec2(700, 100)));
+    StepFrames(3);
+    EXPECT_TRUE(ArcheryMode::arrowDrew);
+    EXPECT_TRUE(bow->currentArrow);
+    EXPECT_EQ(bowAnim->StateName(), "Recoil");
+    StepFrames(5);
+    EXPECT_FALSE(ArcheryMode::arrowDrew);
+    StepSeconds(1.5f);
+    EXPECT_EQ(target->arrows.size(), 1u);
+    EXPECT_EQ(target->GetScore(), 100);
 }
 
 }  // namespace
