@@ -17,6 +17,7 @@
 #include "engine/physics/Shapes.h"
 #include "engine/ui/Label.h"
 #include "minigames/BasketBallMode.h"
+#include "minigames/PowerGauge.h"
 #include "minigames/UIManager.h"
 #include "tests/support/Harness.h"
 #include "world/CameraManager.h"
@@ -196,6 +197,25 @@ TEST_F(BasketBallTest, AThrowWithoutAHeldBallDoesNothingAndResetBringsTheBallBac
     EXPECT_FALSE(mode->waitToShoot);
     EXPECT_EQ(mode->powerWave, 1.0f);
     EXPECT_NEAR(glm::length(mode->currentBall->transform().Position() - mode->ballPos->Position()), 0, 1e-5f);
+}
+
+TEST_F(BasketBallTest, TheGaugeShowsThePowerOfTheHeldBallOnly) {
+    Ref<SceneObject> gaugeObject = SceneObject::Create("Power Gauge");
+    auto& picture = gaugeObject->Add<engine::ui::Image>();
+    picture.kind = engine::ui::Image::Kind::Filled;
+    auto& gauge = gaugeObject->Add<PowerGauge>();
+    gauge.mode = mode;
+    gauge.fill = &picture;
+    Step();
+    EXPECT_FALSE(picture.enabled());
+    Press();
+    for (int i = 0; i < 10; ++i) {
+        Step();
+        EXPECT_TRUE(picture.enabled());
+        EXPECT_FLOAT_EQ(picture.fillAmount(), mode->powerWave);
+    }
+    Release();
+    EXPECT_FALSE(picture.enabled());
 }
 
 TEST(UIManagerText, ScoresHaveAtLeastThreeDigitsAfterTheSign) {
