@@ -17,6 +17,7 @@
 #include "engine/physics/Shapes.h"
 #include "engine/ui/Label.h"
 #include "minigames/BasketBallMode.h"
+#include "minigames/HoopTrigger.h"
 #include "minigames/PowerGauge.h"
 #include "minigames/UIManager.h"
 #include "tests/support/Harness.h"
@@ -216,6 +217,29 @@ TEST_F(BasketBallTest, TheGaugeShowsThePowerOfTheHeldBallOnly) {
     }
     Release();
     EXPECT_FALSE(picture.enabled());
+}
+
+TEST_F(BasketBallTest, ABallDroppingThroughTheHoopIsABasketAndOneRisingIntoItIsNot) {
+    Ref<SceneObject> hoop = SceneObject::Create("Hoop Net");
+    hoop->transform().SetPosition({0, 3, 3});
+    auto& net = hoop->Add<engine::physics::BoxHull>();
+    net.SetSize({0.5f, 0.1f, 0.5f});
+    net.SetTrigger(true);
+    auto& counter = hoop->Add<HoopTrigger>();
+    ballTemplate->SetTag("Ball");
+
+    Press();
+    Ref<Body> ball = mode->currentBall;
+    ASSERT_TRUE(ball);
+    Release();
+    // Rising through the net from below.
+    ball->transform().SetPosition({0, 2, 3});
+    ball->SetVelocity({0, 6, 0});
+    StepSeconds(0.3f);
+    EXPECT_EQ(counter.baskets, 0);
+    // Falling back down through it.
+    StepSeconds(1.2f);
+    EXPECT_EQ(counter.baskets, 1);
 }
 
 TEST(UIManagerText, ScoresHaveAtLeastThreeDigitsAfterTheSign) {
