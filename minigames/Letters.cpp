@@ -26,7 +26,7 @@ void Letters::FindParts() {
                 }
         }
     } else {
-        if (!rend) rend = engine::Ref<engine::camera::SpriteDrawing>(self.Find<engine::camera::SpriteDrawing>());
+        if (!rend) rend = engine::Ref<engine::render::MeshDrawing>(self.Find<engine::render::MeshDrawing>());
         if (!letter) {
             for (const auto& child : self.Children())
                 if (auto* text = child->FindBelow<engine::camera::WorldText>(true)) {
@@ -40,8 +40,7 @@ void Letters::FindParts() {
 void Letters::OnCreated() {
     FindParts();
     // Copies of the tile share their template's material; each tile tints its own.
-    if (!uiBase && rend && rend->material)
-        rend->material = std::make_shared<engine::camera::Material>(*rend->material);
+    if (!uiBase && rend) rend->OwnMaterial(0);
 }
 
 void Letters::SetText(const std::string& text) {
@@ -71,8 +70,8 @@ void Letters::SetSensitivity(float value) {
 
 engine::graphics::Color Letters::Tint() const {
     if (uiBase) return uiImage ? uiImage->color() : engine::graphics::Color::White();
-    if (rend && rend->material) return rend->material->color();
-    return rend ? rend->color() : engine::graphics::Color::White();
+    if (rend && !rend->materials.empty() && rend->materials[0]) return rend->materials[0]->color();
+    return engine::graphics::Color::White();
 }
 
 void Letters::SetTint(const engine::graphics::Color& color) {
@@ -83,8 +82,9 @@ void Letters::SetTint(const engine::graphics::Color& color) {
     }
     if (!rend) return;
     // The tile's own material, so that tinting one tile leaves the others as they are.
-    if (!rend->material) rend->material = std::make_shared<engine::camera::Material>();
-    rend->material->SetColor(color);
+    if (rend->materials.empty()) rend->materials.push_back(nullptr);
+    if (!rend->materials[0]) rend->materials[0] = std::make_shared<engine::camera::Material>();
+    rend->materials[0]->SetColor(color);
 }
 
 void Letters::OnFrame() {

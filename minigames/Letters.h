@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/camera/SpriteDrawing.h"
 #include "engine/camera/WorldText.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/graphics/Color.h"
+#include "engine/render/MeshDrawing.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 
@@ -22,7 +22,7 @@ public:
     engine::Ref<engine::SceneObject> touchArea;
     engine::Ref<engine::camera::WorldText> letter;
     engine::Ref<engine::ui::Label> uiLetter;
-    engine::Ref<engine::camera::SpriteDrawing> rend;
+    engine::Ref<engine::render::MeshDrawing> rend;
     engine::Ref<engine::ui::Image> uiImage;
     int32_t gridX = 0;
     int32_t gridY = 0;
@@ -32,7 +32,7 @@ public:
     void SetTextColor(const engine::graphics::Color& color);
     void SetSensitivity(float value);
 
-    // The tile's colour: its image in UI mode, its renderer's material in 3D mode.
+    // The tile's colour: its image in UI mode, its renderer's first material in 3D mode.
     engine::graphics::Color Tint() const;
     void SetTint(const engine::graphics::Color& color);
 

@@ -9,6 +9,9 @@
 #include "engine/core/FrameClock.h"
 #include "engine/data/Text.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Hull.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Shapes.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ScreenRect.h"
 #include "minigames/WordSearchKeys.h"
@@ -121,8 +124,12 @@ void WordSearch::OnFirstFrame() {
                 made.transform().SetLocalPosition(p * tileScale);
             }
             made.transform().SetLocalScale(glm::vec3(tileScale));
-            // The 3D presentation's box collider (sensitivity × sensitivity × 1) comes with the
-            // engine's 3D physics; until then its tiles are not hit (HitTestWorld).
+            if (!uiBase) {
+                // The tile's hit box; a template without one gets one, or the tile could never be hit.
+                auto* box = made.Find<engine::physics::BoxHull>();
+                if (!box) box = &made.Add<engine::physics::BoxHull>();
+                box->SetSize({sensitivity, sensitivity, 1});
+            }
             auto* tileLetters = made.Find<Letters>();
             if (!tileLetters) {
                 Log::Error("The tile template carries no Letters component", this);
@@ -477,6 +484,6 @@ engine::SceneObject* WordSearch::HitTestWorld(glm::vec2 screenPoint) const {
     const engine::camera::Camera* camera = engine::camera::Camera::Primary();
     if (!camera) return nullptr;
     const engine::camera::Ray ray = camera->RayFromScreen(screenPoint);
-    (void)ray;  // cast against the tiles' box colliders once the engine has 3D physics
-    return nullptr;
+    const auto hit = engine::physics::PhysicsWorld::Of(sceneObject()).CastRayFirst(ray.origin, ray.direction, camera->farDistance);
+    return hit && hit->hull ? &hit->hull->sceneObject() : nullptr;
 }

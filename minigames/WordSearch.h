@@ -151,7 +151,7 @@ protected:
 private:
     void HitTest(glm::vec2 screenPoint);
     // The tile under a screen point in the 3D presentation: a physics ray from the primary
-    // camera through the point. Null until the engine has 3D physics.
+    // camera through the point, against the tiles' hit boxes; null when it meets nothing.
     engine::SceneObject* HitTestWorld(glm::vec2 screenPoint) const;
     glm::vec2 TileSize() const;  // the tile template's rectangle (UI) or local scale (3D)
     void RefreshHintLayout();

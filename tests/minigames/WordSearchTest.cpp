@@ -14,6 +14,8 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/input/ScriptedDevice.h"
+#include "engine/physics/Shapes.h"
+#include "engine/render/MeshDrawing.h"
 #include "minigames/WordSearchScreen.h"
 #include "tests/support/Harness.h"
 
@@ -394,12 +396,12 @@ TEST_F(Board, ATileIsHitOnlyInsideItsTouchArea) {
 }
 
 // The 3D presentation lays its tiles under a copy of the background at the board's position,
-// each with a material of its own; its hit test waits for the engine's 3D physics.
+// each with a material of its own and a hit box of the touch size.
 TEST_F(Board, TheThreeDimensionalPresentationBuildsItsGrid) {
     engine::Ref<engine::SceneObject> tile = engine::SceneObject::CreateTemplate("Tile3D");
     tile->transform().SetLocalScale({2, 2, 2});
-    auto& renderer = tile->Add<engine::camera::SpriteDrawing>();
-    renderer.material = std::make_shared<engine::camera::Material>();
+    auto& renderer = tile->Add<engine::render::MeshDrawing>();
+    renderer.materials = {std::make_shared<engine::camera::Material>()};
     tile->Add<Letters>().uiBase = false;
     engine::SceneObject::Create("Letter", &tile->transform())->Add<engine::camera::WorldText>();
     engine::Ref<engine::SceneObject> bg = engine::SceneObject::CreateTemplate("Background");
@@ -431,7 +433,9 @@ TEST_F(Board, TheThreeDimensionalPresentationBuildsItsGrid) {
     EXPECT_EQ(corner.transform().LocalPosition(), glm::vec3((1.5f * 2 * 3 - 2) * 0.5f, (1.5f * 2 * 2 - 1) * 0.5f, 0));
     EXPECT_EQ(corner.transform().LocalScale(), glm::vec3(0.5f));
     EXPECT_EQ(corner.letter->text, b.matrix[3][2]);
-    EXPECT_NE(b.spawnedTiles[0][0]->rend->material, corner.rend->material);
+    EXPECT_NE(b.spawnedTiles[0][0]->rend->materials[0], corner.rend->materials[0]);
+    ASSERT_NE(corner.sceneObject().Find<engine::physics::BoxHull>(), nullptr);
+    EXPECT_EQ(corner.sceneObject().Find<engine::physics::BoxHull>()->size, glm::vec3(1, 1, 1));
     EXPECT_TRUE(Same(corner.Tint(), b.defaultTint));
     EXPECT_EQ(b.totalWords, 1);
     device->Now().TouchPath(1, {{400, 300}});
