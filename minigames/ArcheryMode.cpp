@@ -15,21 +15,11 @@ namespace {
 
 constexpr int kSecondaryButton = 1;
 
-RightHandReach* ReachOf(engine::Component* c) { return dynamic_cast<RightHandReach*>(c); }
-
-engine::Component* FindReach(const engine::SceneObject& o) {
-    for (engine::Component* c : o.Components())
-        if (ReachOf(c)) return c;
-    for (const auto& child : o.Children())
-        if (engine::Component* c = FindReach(*child)) return c;
-    return nullptr;
-}
-
 }  // namespace
 
 void ArcheryMode::OnCreated() {
     if (!anim) anim = sceneObject().FindBelow<engine::animation::Performer>(true);
-    if (!animHelper || !ReachOf(animHelper.Get())) animHelper = FindReach(sceneObject());
+    if (!animHelper) animHelper = sceneObject().FindBelow<AnimatorHelper>(true);
     if (!bowPivot) bowPivot = Extensions::FindDeepChild(transform(), kBowPivotName);
     if (CameraManager* cameras = CameraManager::Instance()) cameras->archeryArrowDrew = [] { return arrowDrew; };
 }
@@ -44,7 +34,7 @@ void ArcheryMode::ListenToDrawButton() {
 }
 
 void ArcheryMode::SetHandReach(float weight) {
-    if (RightHandReach* reach = ReachOf(animHelper.Get())) reach->SetRightHandReach(weight);
+    if (animHelper) animHelper->rHandIk = weight;
 }
 
 void ArcheryMode::FireTrigger(const char* name) {

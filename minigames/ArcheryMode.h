@@ -5,7 +5,7 @@
 //
 // The character's own parts are reached through what this needs of them: `controller` and
 // `character` are components that are switched off and on, `anim` the character's performer,
-// and the animation helper is whichever component below implements RightHandReach.
+// and the animation helper is the character's AnimatorHelper below it.
 //
 // On touch screens an on-screen "draw" button stands in for the secondary button: pressing
 // and holding it draws, lifting the finger looses (aiming is the view's orbit drag).
@@ -18,7 +18,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/PointerEvents.h"
 #include "minigames/BowScript.h"
-#include "minigames/RightHandReach.h"
+#include "world/AnimatorHelper.h"
 
 namespace Tovak::Quadrel {
 
@@ -30,7 +30,7 @@ public:
     engine::Ref<engine::Component> controller;
     engine::Ref<engine::Component> character;
     engine::Ref<engine::animation::Performer> anim;
-    engine::Ref<engine::Component> animHelper;  // implements RightHandReach
+    engine::Ref<AnimatorHelper> animHelper;  // the character's; found below when unset
     engine::Ref<engine::Transform> bowPivot;
     engine::Ref<BowScript> currentBow;
     bool allowShoot = false;

@@ -42,12 +42,8 @@ using engine::Ref;
 using engine::SceneObject;
 using namespace engine::animation;
 
-// The character's animation helper as the archery mode sees it.
-class HandReachProbe : public engine::Component, public RightHandReach {
-public:
-    float weight = -1;
-    void SetRightHandReach(float w) override { weight = w; }
-};
+// Stands in for the character's walking parts, which the mode switches off and on.
+class WalkingParts : public engine::Component {};
 
 constexpr int kTargetLayer = 5;
 constexpr float kEyeHeight = 2;
@@ -136,8 +132,9 @@ protected:
         moves.Number("Forward").Number("Turn").Trigger("Draw Arrow").Trigger("Shoot Arrow");
         moves.AddLayer("Base").AddState("Idle", test::HoldClip("idle", 0, {0, 0, 0}));
         characterAnim = &AddPerformer(*body, Built(moves));
-        reach = &body->Add<HandReachProbe>();
-        walking = &body->Add<HandReachProbe>();  // stands in for the walking parts
+        reach = &body->Add<AnimatorHelper>();
+        reach->rHandIk = -1;  // untouched until the mode writes it
+        walking = &body->Add<WalkingParts>();
         Ref<SceneObject> hand = SceneObject::Create("LeftHand", &body->transform());
         Ref<SceneObject> pivot = SceneObject::Create("Bow Pivot", &hand->transform());
         player = &body->Add<ArcheryMode>();
@@ -210,8 +207,8 @@ protected:
     BowScript* bow = nullptr;
     Performer* characterAnim = nullptr;
     Performer* bowAnim = nullptr;
-    HandReachProbe* reach = nullptr;
-    HandReachProbe* walking = nullptr;
+    AnimatorHelper* reach = nullptr;
+    WalkingParts* walking = nullptr;
 };
 
 TEST_F(ArcheryTest, EnteringTheModeStopsWalkingAndHoldsTheBowOnThePivot) {
@@ -230,7 +227,7 @@ TEST_F(ArcheryTest, ADrawNocksAKinematicArrowAndTheLaunchClipLetsItFlyAlongItsVe
     AimAt(0, 0);
     Draw();
     EXPECT_TRUE(ArcheryMode::arrowDrew);
-    EXPECT_EQ(reach->weight, 1.0f);
+    EXPECT_EQ(reach->rHandIk, 1.0f);
     EXPECT_EQ(bowAnim->StateName(), "Recoil");
     ASSERT_TRUE(bow->currentArrow);
     Ref<engine::physics::Body> arrow = bow->currentArrow;
@@ -242,7 +239,7 @@ TEST_F(ArcheryTest, ADrawNocksAKinematicArrowAndTheLaunchClipLetsItFlyAlongItsVe
 
     Loose();
     EXPECT_FALSE(ArcheryMode::arrowDrew);
-    EXPECT_EQ(reach->weight, 0.0f);
+    EXPECT_EQ(reach->rHandIk, 0.0f);
     EXPECT_EQ(bowAnim->StateName(), "Launch");
     // The arrow waits on the string for the clip's launch moment.
     EXPECT_TRUE(bow->currentArrow);
@@ -330,7 +327,7 @@ TEST_F(ArcheryTest, AReleaseWithoutADrawDoesNothing) {
     EXPECT_EQ(bowAnim->StateName(), "Rest");
     EXPECT_EQ(ArrowsInWorld(), 0u);
     EXPECT_FALSE(manager->archeryTargetCam->sceneObject().IsSwitchedOn());
-    EXPECT_EQ(reach->weight, -1.0f);
+    EXPECT_EQ(reach->rHandIk, -1.0f);
 }
 
 TEST_F(ArcheryTest, TheWaitingCameraBlocksDrawAndLooseButNotTheDrawPoseKey) {
@@ -342,7 +339,7 @@ TEST_F(ArcheryTest, TheWaitingCameraBlocksDrawAndLooseButNotTheDrawPoseKey) {
     EXPECT_FALSE(bow->currentArrow);
     device->Now().Tap(engine::input::Key::Digit1);
     Step();
-    EXPECT_EQ(reach->weight, 1.0f);  // the draw pose without a shot
+    EXPECT_EQ(reach->rHandIk, 1.0f);  // the draw pose without a shot
     EXPECT_FALSE(ArcheryMode::arrowDrew);
     Loose();
     EXPECT_EQ(bowAnim->StateName(), "Rest");
