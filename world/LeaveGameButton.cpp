@@ -1,0 +1,26 @@
+#include "world/LeaveGameButton.h"
+
+#include "world/CustomNetManager.h"
+
+namespace Tovak::Quadrel {
+
+void LeaveGameButton::OnFirstFrame() {
+    if (!leaveButton) return;
+    leaveButton->clicked.Add(*this, [](LeaveGameButton& b) { b.LeaveGame(); });
+    Show(false);
+}
+
+void LeaveGameButton::Show(bool show) {
+    if (leaveButton) leaveButton->sceneObject().Activate(show);
+}
+
+void LeaveGameButton::LeaveGame() {
+    CustomNetManager* manager = CustomNetManager::ManagerOf(*this);
+    if (!manager) return;
+    if (IsServer())
+        manager->StopHosting();
+    else if (IsClient())
+        manager->Leave();
+}
+
+}  // namespace Tovak::Quadrel
