@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Body.h"
+#include "engine/fsm/StateMachine.h"
 #include "world/AvatarLoader.h"
 #include "world/CameraManager.h"
 #include "world/CustomNetManager.h"
@@ -61,6 +62,15 @@ void PlayerHandler::DressAvatar() {
         engine::Transform* t = open.back();
         open.pop_back();
         if (auto* loader = t->sceneObject().Find<AvatarLoader>()) {
+            // A player made this frame has a dressing machine that has not entered its first
+            // state yet, and a machine that has not started drops events: hand the code over
+            // once it runs (a few frames at most, then as it is).
+            if (loader->fsm && loader->fsm->ActiveStateName().empty() && dressTries_ < kDressTries) {
+                ++dressTries_;
+                CallLater([this] { DressAvatar(); }, 0.0f);
+                return;
+            }
+            dressTries_ = 0;
             loader->LoadAvatar(avatarCode, &sceneObject());
             return;
         }

@@ -43,6 +43,9 @@ protected:
 private:
     void ShowName();
     void DressAvatar();
+
+    static constexpr int kDressTries = 10;
+    int dressTries_ = 0;
 };
 
 }  // namespace Tovak::Quadrel
