@@ -8,7 +8,10 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/ComponentType.h"
 #include "engine/core/Event.h"
+#include "engine/core/Fields.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/core/Ref.h"
 #include "engine/routine/Routine.h"
 #include "engine/core/Scene.h"
@@ -133,5 +136,12 @@ private:
     engine::HandlerId loginSubscription_ = 0;
     bool subscribed_ = false;
 };
+
+// Scene files name the manager and its sub-scene list; the panel's references are set by the
+// app that builds the panel.
+ENGINE_FIELDS(SceneList, sceneName, spawnPos);
+ENGINE_COMPONENT(CustomNetManager, serverBuild, directToAWS, m_debugSkipUserAuth, singleMode, m_debugName,
+                 defaultSingleModeScene, sceneList);
+ENGINE_SCENE_FIELD_TYPES(std::vector<SceneList>);
 
 }  // namespace Tovak::Quadrel

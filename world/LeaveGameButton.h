@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/ComponentType.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/core/Ref.h"
 #include "engine/net/NetComponent.h"
 #include "engine/ui/Button.h"
@@ -22,5 +24,8 @@ protected:
 private:
     void Show(bool show);
 };
+
+ENGINE_COMPONENT(LeaveGameButton, leaveButton);
+ENGINE_SCENE_FIELD_TYPES(engine::Ref<engine::ui::Button>);
 
 }  // namespace Tovak::Quadrel

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/ComponentType.h"
 #include "engine/net/NetComponent.h"
 
 namespace Tovak::Quadrel {
@@ -23,5 +24,7 @@ public:
 protected:
     void OnFrame() override;
 };
+
+ENGINE_COMPONENT(NetSceneSwitch);
 
 }  // namespace Tovak::Quadrel

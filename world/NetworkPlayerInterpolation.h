@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/ComponentType.h"
 #include "engine/net/NetComponent.h"
 
 namespace Tovak::Quadrel {
@@ -35,5 +36,7 @@ protected:
     void OnFirstFrame() override;
     void OnFrame() override;
 };
+
+ENGINE_COMPONENT(NetworkPlayerInterpolation, smoothSpeed);
 
 }  // namespace Tovak::Quadrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentType.h"
 
 namespace Tovak::Quadrel {
 
@@ -10,5 +11,7 @@ class NonNetObjectDisabler : public engine::Component {
 protected:
     void OnFirstFrame() override;
 };
+
+ENGINE_COMPONENT(NonNetObjectDisabler);
 
 }  // namespace Tovak::Quadrel

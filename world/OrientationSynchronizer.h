@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentType.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 
@@ -21,5 +22,7 @@ protected:
 private:
     void Copy();
 };
+
+ENGINE_COMPONENT(OrientationSynchronizer, targetOrientation, dynamicOrientation);
 
 }  // namespace Tovak::Quadrel

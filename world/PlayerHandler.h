@@ -6,6 +6,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/camera/WorldText.h"
+#include "engine/core/ComponentType.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/core/Ref.h"
 #include "engine/net/NetComponent.h"
 
@@ -47,5 +49,8 @@ private:
     static constexpr int kDressTries = 10;
     int dressTries_ = 0;
 };
+
+ENGINE_COMPONENT(PlayerHandler, userNameDisplay);
+ENGINE_SCENE_FIELD_TYPES(engine::Ref<engine::camera::WorldText>);
 
 }  // namespace Tovak::Quadrel
