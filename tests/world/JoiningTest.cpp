@@ -233,6 +233,17 @@ TEST_F(JoiningTest, QTakesThePlayerToTheLibraryAndAnUnknownPlaceIsRefused) {
     ASSERT_TRUE(Run([&] { return !mira.loadingScreen->IsActive(); }));
     EXPECT_EQ(onServer.scene(), server.loadedScenes.at("Level School_Library").Get());
     EXPECT_TRUE(Near(LocalPlayer(mira)->transform().Position(), {301, 0, 2}));
+    // Players in another sub-scene are not streamed: a client in the yard has no copy of her
+    // until she comes to the yard, and loses it when she goes again.
+    CustomNetManager& noor = Client(server, "noor", 8);
+    ASSERT_TRUE(Run([&] { return LocalPlayer(noor) && !noor.loadingScreen->IsActive(); }));
+    RunFrames(10);
+    EXPECT_EQ(CopyOf(noor, onServer), nullptr);
+    LocalPlayer(mira)->Find<Tovak::Quadrel::NetSceneSwitch>()->SendPlayer("Level School_Yard");
+    ASSERT_TRUE(Run([&] { return CopyOf(noor, onServer) != nullptr && !mira.loadingScreen->IsActive(); }));
+    LocalPlayer(mira)->Find<Tovak::Quadrel::NetSceneSwitch>()->SendPlayer("Level School_Library");
+    ASSERT_TRUE(Run([&] { return CopyOf(noor, onServer) == nullptr && !mira.loadingScreen->IsActive(); }));
+    EXPECT_TRUE(Near(LocalPlayer(mira)->transform().Position(), {301, 0, 2}));
 
     // No such place: the server says so and the loading screen goes.
     LocalPlayer(mira)->Find<Tovak::Quadrel::NetSceneSwitch>()->SendPlayer("Level School_Nowhere");
