@@ -247,11 +247,15 @@ void CustomNetManager::OnServing() {
 }
 
 engine::Routine CustomNetManager::LoadSubScenes() {
+    std::shared_ptr<engine::SceneLoad> load;
     for (std::size_t i = 0; i < sceneList.size(); ++i) {
         const std::string path = sceneList[i].sceneName;
         const std::string clean = sceneList[i].CleanSceneName();
-        auto load = engine::Scenes::LoadAsync(path, engine::LoadMode::Additive, engine::ScenePhysics::Local);
-        co_await engine::Until([load] { return load->IsDone(); });
+        load = engine::Scenes::LoadAsync(path, engine::LoadMode::Additive, engine::ScenePhysics::Local);
+        // The load is held by the routine across the wait; the condition only looks at it.
+        const engine::SceneLoad* pending = load.get();
+        engine::Until loaded([pending] { return pending->IsDone(); });
+        co_await loaded;
         engine::Scene* scene = engine::Scenes::Find(clean);
         if (!scene) scene = load->scene();
         if (!scene) {
