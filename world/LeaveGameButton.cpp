@@ -7,7 +7,9 @@ namespace Tovak::Quadrel {
 void LeaveGameButton::OnFirstFrame() {
     if (!leaveButton) return;
     leaveButton->clicked.Add(*this, [](LeaveGameButton& b) { b.LeaveGame(); });
-    Show(false);
+    // Hidden until the object is on this device's client; it may have arrived already (it
+    // arrives with its spawn, before its first frame).
+    Show(here_);
 }
 
 void LeaveGameButton::Show(bool show) {

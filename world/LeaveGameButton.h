@@ -18,11 +18,18 @@ public:
 
 protected:
     void OnFirstFrame() override;
-    void OnArrived() override { Show(true); }
-    void OnLeaving() override { Show(false); }
+    void OnArrived() override {
+        here_ = true;
+        Show(true);
+    }
+    void OnLeaving() override {
+        here_ = false;
+        Show(false);
+    }
 
 private:
     void Show(bool show);
+    bool here_ = false;  // on this device's client now
 };
 
 ENGINE_COMPONENT(LeaveGameButton, leaveButton);
