@@ -10,6 +10,7 @@
 #include "accounts/Kelm_Login.h"
 #include "accounts/Kelm_Methods.h"
 #include "accounts/Kelm_MySQLFieldMethods.h"
+#include "engine/core/Settings.h"
 #include "service/LearningService.h"
 #include "tests/world/JoiningFixture.h"
 
@@ -131,6 +132,36 @@ TEST_F(JoiningServiceTest, ARefusedTicketOrJoinDropsTheLoadingScreenAndBringsThe
         EXPECT_TRUE(Run([&] { return !ann.isConnected(); }, 20)) << c.what;
         EXPECT_EQ(server.server()->ObjectCount(), 0u) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace joining_test
+
+namespace joining_test {
+namespace {
+
+TEST_F(JoiningServiceTest, DirectToTheSchoolsServerJoinsByItselfOnceTheUserIsKnown) {
+    CustomNetManager& server = Server();
+    const int32_t id = SignUp("ann", "pass phrase");
+    // The school's world server is a setting of the device.
+    engine::Settings::SetString("world_server_address", "127.0.0.1");
+    CustomNetManager& ann = Manager("Ann's tablet");
+    EXPECT_EQ(ann.awsAddress, "127.0.0.1");
+    ann.directToAWS = true;
+    ann.port = server.server()->Port();
+    ann.ticketLoginName = "ann";
+    ann.ticketPasswordDigest = Kelm_Methods::Hash("pass phrase");
+    Step();
+    EXPECT_FALSE(ann.uiPanel->IsActive());
+    Kelm_CanvasUI::OnLoginSuccess.Invoke(id);
+    ASSERT_TRUE(Run([&] { return LocalPlayer(ann) && !ann.loadingScreen->IsActive(); }, 2000));
+    EXPECT_EQ(ann.address, "127.0.0.1");
+    EXPECT_FALSE(ann.uiPanel->IsActive());
+    EXPECT_EQ(LinkOf(server, "ann")->AccountId(), id);
+    // Leaving does not bring the panel back.
+    ann.LeaveRoom();
+    EXPECT_FALSE(ann.uiPanel->IsActive());
+    engine::Settings::DeleteKey("world_server_address");
 }
 
 }  // namespace
