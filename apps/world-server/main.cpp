@@ -1,5 +1,10 @@
 // world-server --port N [--name NAME] [--ticket-key KEY] [--sub-scenes N] [--seconds S] [--fps F] [--stats]
-//              [--hello-seconds S] [--pending-per-address N]
+//              [--hello-seconds S] [--pending-per-address N] [--school CONTENT]
+//
+// With --school it serves the school itself: the main scene of the made content and every
+// sub-scene of its list loaded side by side, each with a physics world of its own, with the
+// connection manager's server side (players made on their join message, placed at the spawn
+// points, moved between sub-scenes on request). Without it, the load-test world.
 //
 // The shared world's dedicated server. Clients prove who they are with a join ticket that
 // the learning service signed; the server checks it with the service's public key.
@@ -19,9 +24,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneFileLoader.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Scenes.h"
 #include "engine/net/JoinTicket.h"
 #include "engine/net/Server.h"
 #include "apps/stroll-world/StrollWorld.h"
+#include "world/CustomNetManager.h"
 
 namespace {
 
@@ -42,6 +51,38 @@ double Quantile(std::vector<double> v, double q) {
     const auto k = static_cast<std::size_t>(std::min<double>(static_cast<double>(v.size() - 1), q * static_cast<double>(v.size())));
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
     return v[k];
+}
+
+// The school's main scene with its connection manager, serving as a dedicated server. The
+// manager loads the sub-scenes itself once serving; null (with the reason printed) on failure.
+engine::net::Server* ServeSchool(const std::string& folder, const engine::net::ServerSettings& settings) {
+    if (engine::SceneFileLoader::RegisterFolder(folder) == 0) {
+        std::fprintf(stderr, "world-server: no scene files in %s\n", folder.c_str());
+        return nullptr;
+    }
+    if (!engine::Scenes::Load("Scenes/School/School", engine::LoadMode::Single)) {
+        std::fprintf(stderr, "world-server: %s has no Scenes/School/School.scene\n", folder.c_str());
+        return nullptr;
+    }
+    const auto managers = engine::FindAllInScenes<Tovak::Quadrel::CustomNetManager>(true);
+    if (managers.empty()) {
+        std::fprintf(stderr, "world-server: the school's main scene has no connection manager\n");
+        return nullptr;
+    }
+    Tovak::Quadrel::CustomNetManager& manager = *managers.front();
+    manager.serverBuild = true;
+    manager.port = settings.port;
+    manager.ticketKey = settings.ticketKey;
+    manager.serverName = settings.name;
+    manager.syncInterval = settings.syncInterval;
+    manager.maxLinks = settings.maxLinks;
+    // It starts serving on its first frame.
+    engine::Engine::Step(0.0f);
+    if (!manager.IsServing()) {
+        std::fprintf(stderr, "world-server: cannot serve on port %u\n", static_cast<unsigned>(settings.port));
+        return nullptr;
+    }
+    return manager.server();
 }
 
 }  // namespace
@@ -68,6 +109,7 @@ int main(int argc, char** argv) {
     double warmup = 0;
     std::size_t expect = 0;
     std::string bind;
+    std::string school;
     auto* newKeys = app.add_flag_callback(
         "--new-ticket-keys",
         [] {
@@ -95,6 +137,9 @@ int main(int argc, char** argv) {
                    "needs more)")
         ->check(CLI::Range(1, 4000));
     app.add_option("--bind", bind, "address to listen on (default: every address)");
+    app.add_option("--school", school,
+                   "serve the school from its made content folder (Scenes/School/School.scene and its sub-scenes)")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--sub-scenes", subScenes, "sub-scenes side by side")->check(CLI::Range(1, 100));
     app.add_option("--max-clients", maxClients, "connections at most")->check(CLI::Range(1, 4000));
     app.add_option("--seconds", seconds, "stop after this long (0: on a signal)")->check(CLI::NonNegativeNumber);
@@ -144,12 +189,19 @@ int main(int argc, char** argv) {
     settings.syncInterval = static_cast<float>(1.0 / syncHz);
     settings.maxLinks = static_cast<std::size_t>(maxClients);
     settings.spreadSends = !allAtOnce;
-    stroll::StrollWorld::Serve(server, subScenes);
-    if (!server.Start(settings)) {
-        std::fprintf(stderr, "world-server: cannot serve on port %d\n", port);
-        return 1;
+    engine::net::Server* served = &server;
+    if (!school.empty()) {
+        served = ServeSchool(school, settings);
+        if (!served) return 1;
+    } else {
+        stroll::StrollWorld::Serve(server, subScenes);
+        if (!server.Start(settings)) {
+            std::fprintf(stderr, "world-server: cannot serve on port %d\n", port);
+            return 1;
+        }
     }
-    std::printf("serving on port %u\n", server.Port());
+    engine::net::Server& live = *served;
+    std::printf("serving on port %u\n", live.Port());
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -173,19 +225,19 @@ int main(int argc, char** argv) {
         last = now;
         const auto done = Clock::now();
         const double cpuAfter = ThreadCpuMs();
-        if (server.LinkCount() > 0) {
-            if (server.LinkCount() > joinedSoFar) {
-                joinedSoFar = server.LinkCount();
+        if (live.LinkCount() > 0) {
+            if (live.LinkCount() > joinedSoFar) {
+                joinedSoFar = live.LinkCount();
                 lastJoin = now;
             }
             // Counting starts once every expected client is in, or when joining has stalled.
-            const bool allIn = server.LinkCount() >= std::max<std::size_t>(1, expect);
+            const bool allIn = live.LinkCount() >= std::max<std::size_t>(1, expect);
             if (firstClient == Clock::time_point{} && (allIn || std::chrono::duration<double>(now - lastJoin).count() >= 10))
                 firstClient = now;
             if (firstClient != Clock::time_point{} && std::chrono::duration<double>(now - firstClient).count() >= warmup) {
                 if (frameMs.empty()) {
                     countingFrom = now;
-                    bytesAtFirstClient = server.figures().bytesSent;
+                    bytesAtFirstClient = live.figures().bytesSent;
                     cpuAtStart = cpuBefore;
                 }
                 frameMs.push_back(std::chrono::duration<double, std::milli>(done - now).count());
@@ -194,11 +246,11 @@ int main(int argc, char** argv) {
                 countedUntil = done;
             }
         }
-        mostClients = std::max(mostClients, server.LinkCount());
+        mostClients = std::max(mostClients, live.LinkCount());
         std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(frame));
     }
     if (stats) {
-        const auto& f = server.figures();
+        const auto& f = live.figures();
         const double busy = std::max(1e-3, std::chrono::duration<double>(countedUntil - countingFrom).count());
         std::printf("server frames %zu: p50 %.2f ms p99 %.2f ms max %.2f ms; processor time per frame p50 %.2f ms "
                     "p99 %.2f ms, %.0f%% of a core; clients at most %zu; "
@@ -211,7 +263,7 @@ int main(int argc, char** argv) {
                     f.poseUpdates ? static_cast<double>(f.poseBytes) / static_cast<double>(f.poseUpdates) : 0.0,
                     static_cast<unsigned long long>(f.refusals));
     }
-    server.Stop();
+    live.Stop();
     engine::Engine::Shutdown();
     return 0;
 }
