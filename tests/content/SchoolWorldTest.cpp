@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -32,6 +33,7 @@
 #include "engine/navigation/WalkMesh.h"
 #include "engine/navigation/Walker.h"
 #include "engine/physics/Body.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Shapes.h"
 #include "engine/render/Atmosphere.h"
 #include "engine/render/LightmapSets.h"
@@ -71,12 +73,12 @@ const json* Named(const json& list, const std::string& name) {
 }
 
 // Where the first player of a place appears (the first point of its first spawn group in the
-// main scene), and the way it faces: into the place.
+// main scene), and the way it faces.
 struct Spawn {
     glm::vec3 at{0};
     glm::vec3 forward{0, 0, 1};
 };
-Spawn FirstSpawn(const std::string& clean, glm::vec3 origin) {
+Spawn FirstSpawn(const std::string& clean) {
     const json main = json::parse(ReadText(kContent / "Scenes/School/School.scene"));
     Spawn s;
     const json* points = Named(main["objects"], "Spawn Points");
@@ -86,9 +88,10 @@ Spawn FirstSpawn(const std::string& clean, glm::vec3 origin) {
     const json& point = group["children"][0];
     s.at = V3(group["position"]) + V3(point.value("position", json::array({0, 0, 0})));
     s.at.y = 0;
-    glm::vec3 towards = origin - s.at;
-    towards.y = 0;
-    if (glm::length(towards) > 0.5f) s.forward = glm::normalize(towards);
+    if (point.contains("rotation")) {
+        const json& q = point["rotation"];  // x, y, z, w
+        s.forward = glm::quat(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>()) * glm::vec3(0, 0, 1);
+    }
     return s;
 }
 
@@ -168,7 +171,8 @@ protected:
         eye->transform().LookAt(at);
     }
     std::shared_ptr<engine::graphics::Texture> Shot() {
-        Step();
+        // A few frames: the sun's shadow map and the uploads settle on the new view.
+        StepFrames(3);
         EXPECT_EQ(renderer->lastError(), std::nullopt);
         auto p = renderer->ReadPixels();
         EXPECT_TRUE(p) << p.error();
@@ -201,7 +205,7 @@ TEST_P(SchoolWorld, LoadsAsADrawnSolidWalkableLitPlace) {
     ASSERT_NE(scene, nullptr);
     engine::navigation::WalkMesh* mesh = engine::navigation::WalkMesh::Of(*scene);
     ASSERT_NE(mesh, nullptr);
-    const Spawn spawn = FirstSpawn(Clean(), Origin());
+    const Spawn spawn = FirstSpawn(Clean());
     const auto onMesh = mesh->NearestPoint(spawn.at, 1.0f);
     ASSERT_TRUE(onMesh.has_value()) << spawn.at.x << " " << spawn.at.z;
     EXPECT_LT(glm::length(*onMesh - spawn.at), 0.6f);
@@ -237,7 +241,7 @@ class SchoolPicture : public SchoolWorld {};
 TEST_P(SchoolPicture, EveningLightChangesTheDayPicture) {
     Build();
     Open({160, 90});
-    const Spawn s = FirstSpawn(Clean(), Origin());
+    const Spawn s = FirstSpawn(Clean());
     LookFrom(s.at - s.forward * 4.5f + glm::vec3(0, 2.2f, 0), s.at + glm::vec3(0, 1, 0) + s.forward * 2.0f);
     auto day = Shot();
     ASSERT_TRUE(day);
@@ -258,21 +262,42 @@ TEST_P(SchoolPicture, WritesPicturesFromAChildsEyeAndTheFollowCamera) {
     const char* out = std::getenv("SCHOOL_SHOTS_DIR");
     if (!out) GTEST_SKIP() << "set SCHOOL_SHOTS_DIR to write the pictures";
     Build();
-    const Spawn s = FirstSpawn(Clean(), Origin());
+    const Spawn s = FirstSpawn(Clean());
     // The player at the spawn point, for the follow camera's pictures.
     auto player = engine::SceneObject::Create("Player");
     player->transform().SetPosition(s.at);
     player->transform().LookAt(s.at + s.forward);
     player->Add<engine::assets::ModelPlacement>().path = "models/characters/student.glb";
     roots.push_back(player);
-    for (int i = 0; i < 100 && !player->Find<engine::assets::ModelPlacement>()->placed(); ++i) Step();
+    for (int i = 0; i < 2000 && !player->Find<engine::assets::ModelPlacement>()->placed(); ++i) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Dressed as one student would be (the avatar graph does this in the game): one part of
+    // each kind, a sun hat for the extra.
+    const std::set<std::string> wearing = {"Skin 2", "Body 3", "Face 1", "Hair 2", "Hat 1"};
+    std::function<void(engine::SceneObject&)> dress = [&](engine::SceneObject& o) {
+        for (const char* kind : {"Skin ", "Body ", "Face ", "Hair ", "Glasses ", "Hat ", "Extra Blank"})
+            if (o.name().rfind(kind, 0) == 0) o.Activate(wearing.count(o.name()) > 0);
+        for (const auto& child : o.Children()) dress(*child);
+    };
+    dress(*player);
+    // The follow camera comes in front of a wall between it and the player, as the orbit's
+    // probe does in the game.
+    glm::vec3 followFrom = s.at - s.forward * 4.5f + glm::vec3(0, 2.2f, 0);
+    {
+        const glm::vec3 head = s.at + glm::vec3(0, 1.4f, 0), back = followFrom - head;
+        auto& physics = engine::physics::PhysicsWorld::Of(*roots[0]->scene());
+        if (auto hit = physics.CastRayFirst(head, glm::normalize(back), glm::length(back), {0xFFFFFFFFu, false}))
+            followFrom = head + glm::normalize(back) * std::max(hit->distance - 0.3f, 1.0f);
+    }
     struct View {
         const char* name;
         glm::vec3 from, at;
     };
     const View views[] = {
         {"eye", s.at - s.forward * 0.6f + glm::vec3(0, 1.1f, 0), s.at + s.forward * 10.0f + glm::vec3(0, 1.0f, 0)},
-        {"follow", s.at - s.forward * 4.5f + glm::vec3(0, 2.2f, 0), s.at + glm::vec3(0, 1.0f, 0) + s.forward * 2.0f},
+        {"follow", followFrom, s.at + glm::vec3(0, 1.0f, 0) + s.forward * 2.0f},
     };
     for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(720, 1280)}) {
         Open(size);

@@ -350,7 +350,8 @@ struct Builder {
             if (!o) return Fail(out.clean + ": unknown kind of item \"" + kind + "\"");
             if (item.contains("text")) {
                 // Sign texts: big, rounded letters (the app's reading font) on the sign's face.
-                J text = Object("Text", {0, 1.75f, 0.11f});
+                // Text reads along its object's forward axis: turned to be read from in front.
+                J text = Object("Text", {0, 1.75f, 0.11f}, Turn(180.0f));
                 Add(text, "WorldText", {{"text", item["text"]}, {"characterSize", 0.34}, {"color", ColourFields(Rgb(palette::kInk))}});
                 Child(*o, std::move(text));
             }
@@ -370,7 +371,7 @@ struct Builder {
                 Child(*o, std::move(trigger));
                 // The name of the place it leads to, on both faces of the arch.
                 for (int side = 0; side < 2; ++side) {
-                    J label = Object(side == 0 ? "Text" : "Text Behind", {0, 3.3f, side == 0 ? 0.53f : -0.53f}, Turn(side == 0 ? 0.0f : 180.0f));
+                    J label = Object(side == 0 ? "Text" : "Text Behind", {0, 3.3f, side == 0 ? 0.53f : -0.53f}, Turn(side == 0 ? 180.0f : 0.0f));
                     Add(label, "WorldText", {{"text", Title(d["to"].get<std::string>())}, {"characterSize", 0.36}, {"color", ColourFields(Rgb(palette::kInk))}});
                     Child(*o, std::move(label));
                 }
@@ -393,12 +394,18 @@ struct Builder {
                                       {"uiBase", false}, {"gridX", grid.x}, {"gridY", grid.y}, {"sensitivity", 0.9}, {"spacing", 1.05},
                                       {"tileScale", 0.42}, {"tile", RefTo(templatesPath + "/Letter Tile")},
                                       {"background", RefTo(templatesPath + "/Board Background")}});
+            // The board on the wall, as the game builds it, so the room reads as a word-search
+            // library from its door and its light is baked around it.
+            J shown = Object("Board");
+            shown["scale"] = Vec(glm::vec3(0.42f));
+            Add(shown, "ModelPlacement", {{"path", PropFor("word-board", "")->file}});
+            Child(board, std::move(shown));
             Child(root, std::move(board));
             J tile = Object("Letter Tile");
             Add(tile, "ModelPlacement", {{"path", PropFor("letter-tile", "")->file}});
             Add(tile, "BoxHull", {{"centre", Vec({0, 0, 0})}, {"size", Vec({1.0f, 1.0f, 0.2f})}});
             Add(tile, "Letters");
-            J letter = Object("Letter", {0, 0, 0.11f});
+            J letter = Object("Letter", {0, 0, 0.11f}, Turn(180.0f));
             Add(letter, "WorldText", {{"text", "a"}, {"characterSize", 0.7}, {"color", ColourFields(Rgb(palette::kInk))}});
             Child(tile, std::move(letter));
             Child(templates, std::move(tile));
@@ -643,7 +650,8 @@ struct Builder {
                 const std::string gName = g.at("name").get<std::string>();
                 const glm::vec2 at = V2(g.at("at"));
                 const glm::vec3 world = place.origin + glm::vec3(at.x, 0.05f, at.y);
-                const glm::vec3 centre = place.origin;
+                // Players arrive facing into the place, or what the group says they should see first.
+                const glm::vec3 centre = g.contains("faces") ? place.origin + glm::vec3(V2(g["faces"]).x, 0, V2(g["faces"]).y) : place.origin;
                 J group = Object(gName, world);
                 int n = 0;
                 for (const auto& pt : g.at("points")) {
