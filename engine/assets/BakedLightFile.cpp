@@ -1,6 +1,7 @@
 #include "engine/assets/BakedLightFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,7 +13,9 @@
 #include "engine/data/Json.h"
 #include "engine/graphics/Texture.h"
 #include "engine/render/LightmapSets.h"
+#include "engine/render/Atmosphere.h"
 #include "engine/render/MeshDrawing.h"
+#include "engine/render/Sunlight.h"
 
 namespace engine::assets {
 
@@ -70,6 +73,22 @@ Status BakedLightFile::Read() {
     for (const auto& s : sets) {
         if (!s.is_object() || !s.contains("name") || !s["name"].is_string()) return Fail("a set without a name");
         setIndex[s["name"].get<std::string>()] = store.sets.size();
+        SetLook look;
+        const char* keys[] = {"towardsSun", "sun", "sky", "ground"};
+        glm::vec3* into[] = {&look.towardsSun, &look.sun, &look.sky, &look.ground};
+        int given = 0;
+        for (int k = 0; k < 4; ++k) {
+            const auto found = s.find(keys[k]);
+            if (found == s.end()) continue;
+            if (!found->is_array() || found->size() != 3 || !(*found)[0].is_number() || !(*found)[1].is_number() || !(*found)[2].is_number())
+                return Fail(std::string("a set's \"") + keys[k] + "\" is not three numbers");
+            *into[k] = {(*found)[0].get<float>(), (*found)[1].get<float>(), (*found)[2].get<float>()};
+            ++given;
+        }
+        if (given != 0 && given != 4) return Fail("a set gives some of towardsSun, sun, sky and ground but not all");
+        look.given = given == 4 && glm::length(look.towardsSun) > 1e-4f;
+        if (look.given) look.towardsSun = glm::normalize(look.towardsSun);
+        looks_.push_back(look);
         store.sets.push_back({s["name"].get<std::string>(), {}});
         files.emplace_back();
     }
@@ -108,12 +127,30 @@ Status BakedLightFile::Read() {
             store.sets[s].maps.push_back(*texture);
         }
     if (!startSet.empty() && !store.Switch(startSet)) return Fail("no set \"" + startSet + "\"");
+    ShowLook(static_cast<std::size_t>(store.currentIndex()));
     return Ok();
 }
 
 bool BakedLightFile::Switch(std::string_view set) {
     auto* store = sceneObject().Find<render::LightmapSets>();
-    return store && store->Switch(set);
+    if (!store || !store->Switch(set)) return false;
+    ShowLook(static_cast<std::size_t>(store->currentIndex()));
+    return true;
+}
+
+void BakedLightFile::ShowLook(std::size_t set) {
+    if (set >= looks_.size() || !looks_[set].given) return;
+    const SetLook& look = looks_[set];
+    if (auto* sun = sceneObject().Find<render::Sunlight>()) {
+        // The sun shines along its object's forward axis: away from where it stands.
+        const glm::vec3 at = transform().Position();
+        transform().LookAt(at - look.towardsSun, std::abs(look.towardsSun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0));
+        sun->color = graphics::Color(look.sun.x, look.sun.y, look.sun.z);
+    }
+    if (auto* air = sceneObject().Find<render::Atmosphere>()) {
+        air->skyLight = graphics::Color(look.sky.x, look.sky.y, look.sky.z);
+        air->groundLight = graphics::Color(look.ground.x, look.ground.y, look.ground.z);
+    }
 }
 
 void BakedLightFile::OnEnabled() {

@@ -2,7 +2,8 @@
 // A scene's baked light, read from the file a content tool wrote beside its lightmap pictures:
 //
 //   {"format": "school-lightmaps", "version": 1, "encoding": "texel x 2 = light",
-//    "sets": [{"name": "day", "file": "lightmaps/library-day.png"}, ...],
+//    "sets": [{"name": "day", "file": "lightmaps/library-day.png",
+//              "towardsSun": [x, y, z], "sun": [r, g, b], "sky": [r, g, b], "ground": [r, g, b]}, ...],
 //    "objects": [{"object": "Library/Props/Shelf 2", "set": "day",
 //                 "file": "lightmaps/library-day.png", "scaleOffset": [sx, sy, ox, oy]}, ...]}
 //
@@ -10,6 +11,9 @@
 // as each named object's placed model arrives (ModelPlacement), gives that model's drawings
 // their picture and area. Drawings of models placed further down (a bow on its stand) keep
 // their own light. Object paths are in the scene of this object, the first segment a root.
+// A set may also say how the sun and the ambient light look with it (all four values or
+// none); switching to it then turns and colours the Sunlight and Atmosphere of this object,
+// so a player walking through the evening is lit like the evening around them.
 
 #include <cstdint>
 #include <string>
@@ -45,6 +49,10 @@ protected:
     void OnFrame() override;
 
 private:
+    struct SetLook {
+        bool given = false;
+        glm::vec3 towardsSun{0, 1, 0}, sun{1}, sky{0.5f}, ground{0.25f};
+    };
     struct ObjectLight {
         std::string path;
         int32_t picture = -1;
@@ -53,7 +61,9 @@ private:
     };
     Status Read();
     void Apply();
+    void ShowLook(std::size_t set);
 
+    std::vector<SetLook> looks_;
     std::vector<ObjectLight> objects_;
     std::size_t applied_ = 0;
     bool read_ = false;

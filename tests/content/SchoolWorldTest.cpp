@@ -245,7 +245,15 @@ TEST_P(SchoolPicture, EveningLightChangesTheDayPicture) {
     LookFrom(s.at - s.forward * 4.5f + glm::vec3(0, 2.2f, 0), s.at + glm::vec3(0, 1, 0) + s.forward * 2.0f);
     auto day = Shot();
     ASSERT_TRUE(day);
+    const auto suns = All<engine::render::Sunlight>();
+    ASSERT_EQ(suns.size(), 1u);
+    const engine::graphics::Color daySun = suns[0]->color;
+    const glm::vec3 dayForward = suns[0]->transform().Forward();
     ASSERT_TRUE(All<engine::assets::BakedLightFile>()[0]->Switch("evening"));
+    EXPECT_FALSE(All<engine::assets::BakedLightFile>()[0]->Switch("midnight"));
+    // The sun that lights the players sets with the baked light: lower, and warmer.
+    EXPECT_LT(suns[0]->color.b, daySun.b - 0.1f);
+    EXPECT_GT(suns[0]->transform().Forward().y, dayForward.y + 0.2f);
     auto evening = Shot();
     ASSERT_TRUE(evening);
     int changed = 0;

@@ -580,7 +580,10 @@ struct Builder {
         for (std::size_t s = 0; s < LightSets().size(); ++s) {
             const std::string file = "lightmaps/" + out.id + "-" + LightSets()[s].name + ".png";
             files[file] = baked.png[s];
-            sets.push_back({{"name", LightSets()[s].name}, {"file", file}});
+            // What lights the things that move, to match the baked light of the set.
+            const LightSet& set = LightSets()[s];
+            sets.push_back({{"name", set.name}, {"file", file}, {"towardsSun", Vec(set.towardsSun)}, {"sun", Vec(set.sun)}, {"sky", Vec(set.sky)},
+                            {"ground", Vec(glm::vec3(Rgb(palette::kGrass)) * 0.45f * (set.sky / LightSets()[0].sky))}});
         }
         side["sets"] = sets;
         side["size"] = J::array({baked.width, baked.height});
