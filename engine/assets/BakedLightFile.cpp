@@ -64,15 +64,16 @@ Status BakedLightFile::Read() {
     const auto& objects = doc.value("objects", data::Json::array());
     if (!sets.is_array() || sets.empty() || !objects.is_array()) return Fail("no lighting sets");
 
-    auto& store = sceneObject().Find<render::LightmapSets>() ? *sceneObject().Find<render::LightmapSets>()
-                                                              : sceneObject().Add<render::LightmapSets>();
-    store.sets.clear();
+    // Everything is read first and installed at the end, so a damaged file changes nothing.
+    std::vector<render::LightmapSet> built;
+    std::vector<SetLook> looks;
+    std::vector<ObjectLight> lights;
     // Per set, its pictures in the order first named; a drawing's index is its place there.
     std::map<std::string, std::size_t> setIndex;
     std::vector<std::vector<std::string>> files;
     for (const auto& s : sets) {
         if (!s.is_object() || !s.contains("name") || !s["name"].is_string()) return Fail("a set without a name");
-        setIndex[s["name"].get<std::string>()] = store.sets.size();
+        setIndex[s["name"].get<std::string>()] = built.size();
         SetLook look;
         const char* keys[] = {"towardsSun", "sun", "sky", "ground"};
         glm::vec3* into[] = {&look.towardsSun, &look.sun, &look.sky, &look.ground};
@@ -88,8 +89,8 @@ Status BakedLightFile::Read() {
         if (given != 0 && given != 4) return Fail("a set gives some of towardsSun, sun, sky and ground but not all");
         look.given = given == 4 && glm::length(look.towardsSun) > 1e-4f;
         if (look.given) look.towardsSun = glm::normalize(look.towardsSun);
-        looks_.push_back(look);
-        store.sets.push_back({s["name"].get<std::string>(), {}});
+        looks.push_back(look);
+        built.push_back({s["name"].get<std::string>(), {}});
         files.emplace_back();
     }
     std::map<std::string, std::size_t> byPath;
@@ -106,9 +107,9 @@ Status BakedLightFile::Read() {
         const auto& so = o["scaleOffset"];
         if (!so.is_array() || so.size() != 4) return Fail("scaleOffset is not four numbers");
         const std::string path = o["object"].get<std::string>();
-        auto [at, fresh] = byPath.try_emplace(path, objects_.size());
-        if (fresh) objects_.push_back({path, index, {so[0].get<float>(), so[1].get<float>(), so[2].get<float>(), so[3].get<float>()}});
-        else if (objects_[at->second].picture != index) return Fail("\"" + path + "\" is at another picture in each set");
+        auto [at, fresh] = byPath.try_emplace(path, lights.size());
+        if (fresh) lights.push_back({path, index, {so[0].get<float>(), so[1].get<float>(), so[2].get<float>(), so[3].get<float>()}});
+        else if (lights[at->second].picture != index) return Fail("\"" + path + "\" is at another picture in each set");
     }
     for (std::size_t s = 0; s < files.size(); ++s)
         for (const auto& picture : files[s]) {
@@ -124,10 +125,20 @@ Status BakedLightFile::Read() {
                 }
                 (*texture)->MarkChanged();
             }
-            store.sets[s].maps.push_back(*texture);
+            built[s].maps.push_back(*texture);
         }
-    if (!startSet.empty() && !store.Switch(startSet)) return Fail("no set \"" + startSet + "\"");
-    ShowLook(static_cast<std::size_t>(store.currentIndex()));
+    std::size_t start = 0;
+    if (!startSet.empty()) {
+        while (start < built.size() && built[start].name != startSet) ++start;
+        if (start == built.size()) return Fail("no set \"" + startSet + "\"");
+    }
+    auto* found = sceneObject().Find<render::LightmapSets>();
+    auto& store = found ? *found : sceneObject().Add<render::LightmapSets>();
+    store.sets = std::move(built);
+    store.Switch(start);
+    looks_ = std::move(looks);
+    objects_ = std::move(lights);
+    ShowLook(start);
     return Ok();
 }
 
@@ -154,7 +165,8 @@ void BakedLightFile::ShowLook(std::size_t set) {
 }
 
 void BakedLightFile::OnEnabled() {
-    if (!read_) {
+    // Read once, when there is a file to read (code that adds the component names it after).
+    if (!read_ && !file.empty()) {
         read_ = true;
         if (Status s = Read(); !s) {
             problem_ = s.error();

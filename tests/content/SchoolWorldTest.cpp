@@ -233,6 +233,51 @@ TEST(SchoolMainScene, NamesOnlyEngineTypesOrTheProductsOwn) {
     for (const auto& field : report->unsetFields) ADD_FAILURE() << "field not set: " << field;
 }
 
+// Damaged light files and a missing walk mesh are refused with their reason, logged, and
+// leave the scene as it was.
+TEST(SchoolWorldFiles, DamagedLightFilesAndAMissingWalkMeshAreRefusedWithTheirReason) {
+    engine::test::Harness harness;
+    const fs::path dir = harness.dataDir();
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"not json", "not a lightmap file"},
+        {R"({"format": "school-lightmaps", "version": 2, "sets": []})", "another version"},
+        {R"({"format": "school-lightmaps", "version": 1, "sets": [], "objects": []})", "no lighting sets"},
+        {R"({"format": "school-lightmaps", "version": 1, "sets": [{"name": "day", "file": "x"}],
+            "objects": [{"object": "A", "set": "night", "file": "x", "scaleOffset": [1, 1, 0, 0]}]})", "names no set"},
+        {R"({"format": "school-lightmaps", "version": 1, "sets": [{"name": "day", "file": "x", "sun": [1, 1, 1]}],
+            "objects": []})", "but not all"},
+        {R"({"format": "school-lightmaps", "version": 1, "sets": [{"name": "day", "file": "x"}],
+            "objects": [{"object": "A", "set": "day", "file": "missing.png", "scaleOffset": [1, 1, 0, 0]}]})", "cannot open"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const fs::path file = dir / ("light-" + std::to_string(++n) + ".json");
+        std::ofstream(file) << c.text;
+        auto o = engine::SceneObject::Create("Lighting");
+        auto& light = o->Add<engine::assets::BakedLightFile>();
+        light.file = file.string();
+        light.SetEnabled(false);
+        light.SetEnabled(true);
+        EXPECT_NE(light.problem().find(c.reason), std::string::npos) << light.problem();
+        EXPECT_FALSE(light.Switch("day"));
+        EXPECT_TRUE(harness.Logged(engine::LogLevel::Error, "baked light"));
+        engine::DestroyNow(*o);
+    }
+
+    auto nav = engine::SceneObject::Create("Navigation");
+    auto& stored = nav->Add<engine::navigation::StoredWalkMesh>();
+    stored.path = (dir / "nowhere.walkmesh").string();
+    stored.SetEnabled(false);
+    stored.SetEnabled(true);
+    EXPECT_FALSE(stored.installed());
+    EXPECT_EQ(engine::navigation::WalkMesh::Of(*nav->scene()), nullptr);
+    EXPECT_TRUE(harness.Logged(engine::LogLevel::Error, "walk mesh"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, SchoolWorld, ::testing::Values("Courtyard", "Library", "Classroom", "SportsHall", "ArcheryField"),
                          [](const auto& param) { return std::string(param.param); });
 
