@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/graphics/Color.h"
 
 namespace engine::camera {
@@ -76,5 +77,8 @@ public:
 private:
     glm::vec2 ViewHalfExtent(float distance) const;  // half width and height of the view at a distance
 };
+
+ENGINE_COMPONENT(Camera, verticalAngle, halfHeight, nearDistance, farDistance, drawOrder, background, seenLayers);
+ENGINE_SCENE_FIELD_TYPES(graphics::Color, std::optional<graphics::Color>);
 
 }  // namespace engine::camera

@@ -59,5 +59,6 @@ private:
     glm::vec3 followed_{0};  // the anchor's position as the view has caught up with it
 };
 ENGINE_COMPONENT(OrbitBody, turn, tilt, top, middle, bottom, catchUpSeconds, probeHeight, probeRadius, obstacleLayers);
+ENGINE_SCENE_FIELD_TYPES(AxisDrive, HeightBand);
 
 }  // namespace engine::camera

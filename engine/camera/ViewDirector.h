@@ -16,6 +16,7 @@
 #include "engine/camera/ViewPose.h"
 #include "engine/camera/Viewpoint.h"
 #include "engine/core/Component.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/core/Ref.h"
 
 namespace engine::camera {
@@ -87,5 +88,6 @@ private:
     bool showing_ = false;  // something has been shown yet
 };
 ENGINE_COMPONENT(ViewDirector, transition, rules);
+ENGINE_SCENE_FIELD_TYPES(TransitionSettings, std::vector<TransitionRule>);
 
 }  // namespace engine::camera

@@ -14,6 +14,7 @@
 
 #include "engine/camera/ViewPose.h"
 #include "engine/core/Component.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/core/Ref.h"
 
 namespace engine::camera {
@@ -50,5 +51,6 @@ private:
     bool settled_ = false;
 };
 ENGINE_COMPONENT(Viewpoint, rank, anchor, focus, focusOffset, lens);
+ENGINE_SCENE_FIELD_TYPES(Lens);
 
 }  // namespace engine::camera

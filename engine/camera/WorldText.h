@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/graphics/Color.h"
 
 namespace engine::camera {
@@ -20,5 +21,8 @@ public:
     // Hidden behind the surfaces in front of it (a sign); off, it shows through (a name label).
     bool depthTested = true;
 };
+
+ENGINE_COMPONENT(WorldText, text, color, characterSize, faceCamera, bold, depthTested);
+ENGINE_SCENE_FIELD_TYPES(graphics::Color);
 
 }  // namespace engine::camera

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/Fields.h"
+
 namespace engine::graphics {
 
 struct Color32 {
@@ -51,5 +53,8 @@ struct Color {
     friend constexpr Color operator+(const Color& x, const Color& y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
     friend bool operator==(const Color&, const Color&) = default;
 };
+// Scene files and records write a colour as {"r": 1, "g": 0.8, "b": 0.4, "a": 1} (a left out: 1).
+ENGINE_FIELDS(Color, r, g, b, a);
+
 
 }  // namespace engine::graphics

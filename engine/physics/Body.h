@@ -18,6 +18,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneFieldReaders.h"
 
 class btRigidBody;
 class btCompoundShape;
@@ -130,5 +131,6 @@ private:
 
 ENGINE_COMPONENT(Body, mass, motion, fallsWithGravity, lockPosition, lockRotation, linearDamping, angularDamping, friction,
                  bounciness, sweepFast, smoothDrawing);
+ENGINE_SCENE_FIELD_TYPES(Motion, AxisLock);
 
 }  // namespace engine::physics

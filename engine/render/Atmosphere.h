@@ -5,6 +5,7 @@
 // running one in the loaded scenes is used; without one, a soft default ambient and no haze.
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/graphics/Color.h"
 
 namespace engine::render {
@@ -20,6 +21,7 @@ public:
     float hazeEnd = 120.0f;
 };
 
-ENGINE_COMPONENT(Atmosphere, ambientStrength, haze, hazeStart, hazeEnd);
+ENGINE_COMPONENT(Atmosphere, skyLight, groundLight, ambientStrength, haze, hazeColor, hazeStart, hazeEnd);
+ENGINE_SCENE_FIELD_TYPES(graphics::Color);
 
 }  // namespace engine::render

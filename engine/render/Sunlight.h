@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneFieldReaders.h"
 #include "engine/graphics/Color.h"
 
 namespace engine::render {
@@ -21,6 +22,7 @@ public:
     float shadowOffset = 0.0015f;  // in the shadow map's depth, against surfaces shadowing themselves
 };
 
-ENGINE_COMPONENT(Sunlight, strength, castsShadows, shadowDarkness, shadowReach, shadowMapSize, shadowOffset);
+ENGINE_COMPONENT(Sunlight, color, strength, castsShadows, shadowDarkness, shadowReach, shadowMapSize, shadowOffset);
+ENGINE_SCENE_FIELD_TYPES(graphics::Color);
 
 }  // namespace engine::render

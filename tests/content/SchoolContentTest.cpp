@@ -59,6 +59,14 @@ std::vector<std::pair<std::string, json>> ComponentsOf(const json& file, const s
     return out;
 }
 
+// The navigation soup of a place, named by the place's id as its lightmaps are.
+std::string SoupOf(const json& scene) {
+    const auto light = ComponentsOf(scene, "BakedLightFile");
+    if (light.empty()) return "";
+    const std::string id = fs::path(light[0].second["file"].get<std::string>()).stem().string();
+    return "navigation/" + id + ".walkable.json";
+}
+
 tinygltf::Model LoadGlb(const fs::path& file) {
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;
@@ -192,9 +200,12 @@ TEST_F(SchoolContent, EachPlaceHasAWalkableSoupAndLightmapsForItsStaticObjects) 
         const std::string name = entry["sceneName"];
         SCOPED_TRACE(name);
         const json scene = ReadJson(kContent / name);
-        const auto surfaces = ComponentsOf(scene, "NavigationSurface");
-        ASSERT_EQ(surfaces.size(), 1u);
-        const json soup = ReadJson(kContent / surfaces[0].second["walkable"].get<std::string>());
+        // The baked walk mesh lies beside the scene; the soup it was baked from is kept by id.
+        const auto meshes = ComponentsOf(scene, "StoredWalkMesh");
+        ASSERT_EQ(meshes.size(), 1u);
+        EXPECT_EQ(meshes[0].second["path"].get<std::string>(), fs::path(name).replace_extension(".walkmesh").generic_string());
+        EXPECT_TRUE(fs::exists(kContent / meshes[0].second["path"].get<std::string>()));
+        const json soup = ReadJson(kContent / SoupOf(scene));
         ASSERT_EQ(soup["format"], "school-walkable");
         const std::size_t vertices = soup["positions"].size() / 3, triangles = soup["indices"].size() / 3;
         ASSERT_EQ(soup["walkable"].size(), triangles);
@@ -204,7 +215,7 @@ TEST_F(SchoolContent, EachPlaceHasAWalkableSoupAndLightmapsForItsStaticObjects) 
         EXPECT_GE(walkable, 2);
         EXPECT_GT(triangles, static_cast<std::size_t>(walkable));  // furniture blocks
 
-        const auto lightmaps = ComponentsOf(scene, "Lightmaps");
+        const auto lightmaps = ComponentsOf(scene, "BakedLightFile");
         ASSERT_EQ(lightmaps.size(), 1u);
         const json side = ReadJson(kContent / lightmaps[0].second["file"].get<std::string>());
         ASSERT_EQ(side["sets"].size(), 2u);
@@ -222,8 +233,9 @@ TEST_F(SchoolContent, EachPlaceHasAWalkableSoupAndLightmapsForItsStaticObjects) 
             EXPECT_LE(so[1].get<double>() + so[3].get<double>(), 1.0001);
             lit.insert(o["object"].get<std::string>() + "|" + o["set"].get<std::string>());
         }
+        // The place's shell and all its furniture stay put, so all of them are baked.
         for (const auto& [path, fields] : ComponentsOf(scene, "ModelPlacement")) {
-            if (!fields["lightmapped"].get<bool>() || path.find("Templates") != std::string::npos) continue;
+            if (path.find("/Props/") == std::string::npos && path.find('/') != std::string::npos) continue;
             for (const char* set : {"day", "evening"}) {
                 EXPECT_TRUE(lit.count(path + "|" + set)) << path << " " << set;
             }
@@ -238,7 +250,7 @@ TEST_F(SchoolContent, NoSpawnPointOrWaypointStandsInsideSomethingSolid) {
         const std::string name = entry["sceneName"];
         SCOPED_TRACE(name);
         const json scene = ReadJson(kContent / name);
-        const json soup = ReadJson(kContent / ComponentsOf(scene, "NavigationSurface")[0].second["walkable"].get<std::string>());
+        const json soup = ReadJson(kContent / SoupOf(scene));
         // The soup's blocking triangles come as boxes of six quads (24 corners) each.
         struct Bounds {
             glm::vec3 lo{1e30f}, hi{-1e30f};

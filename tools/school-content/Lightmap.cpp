@@ -219,7 +219,10 @@ BakedLightmaps Bake(const std::vector<BakeObject>& objects, const std::vector<Bo
                 const bool shadowed = Blocked(towardsSun[t.object], Ray{t.position + t.normal * 0.03f, set.towardsSun}, kSunReach);
                 sun = shadowed ? 0.0f : facing;
             }
-            light[i] = set.sun * sun + set.sky * openSky[i];
+            // Light bounced off the floor and walls reaches even a corner behind a shelf: the
+            // sky's share never drops below kBounce, so nothing in the school is black.
+            constexpr float kBounce = 0.45f;
+            light[i] = set.sun * sun + set.sky * std::max(openSky[i], kBounce);
         }
         // Texels no triangle covers take their neighbours' light, so filtering at the edge of
         // a chart never reads black.

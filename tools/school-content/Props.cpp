@@ -208,7 +208,10 @@ Prop BowStand() {
 
 Prop Lamp() {
     Mesh m;
-    m.Append(RoundedCylinder(0.09f, 2.6f, 0.04f, C(palette::kInk), 10));
+    // A thick teal post on a round foot: a friendly colour of the app's, and no thin dark
+    // line to alias at a distance or to stand out black against the grass.
+    m.Append(RoundedCylinder(0.13f, 2.6f, 0.06f, C(palette::kTeal), 12));
+    m.Append(RoundedCylinder(0.24f, 0.3f, 0.08f, C(palette::kTeal), 12));
     m.Append(Sphere(0.3f, C(palette::kSun), 12, 8), At({0, 2.85f, 0}));
     return Static("Lamp", "models/props/lamp.glb", std::move(m), {{{0, 1.3f, 0}, {0.25f, 2.6f, 0.25f}}});
 }

@@ -12,12 +12,15 @@
 #include "Palette.h"
 #include "Preview.h"
 #include "Props.h"
+#include "engine/navigation/WalkMeshBaker.h"
+#include "engine/navigation/WalkMeshFile.h"
 
 namespace school_content {
 
 namespace {
 
 using J = nlohmann::ordered_json;
+namespace navigation = engine::navigation;
 constexpr float kPi = 3.14159265358979f;
 
 // Four decimals are plenty for a place and print short ("1.3", not "1.2999999523").
@@ -26,6 +29,13 @@ double R(float v) {
     return r == 0.0 ? 0.0 : r;
 }
 J Vec(glm::vec3 v) { return J::array({R(v.x), R(v.y), R(v.z)}); }
+// A colour as the engine's colour fields are written.
+J ColourFields(glm::vec4 c) { return J{{"r", R(c.x)}, {"g", R(c.y)}, {"b", R(c.z)}, {"a", R(c.w)}}; }
+// Enumerations are written by their numbers: Body's motion, a view transition's style.
+constexpr int kKinematic = 1;
+constexpr int kEased = 1;
+// The sky behind everything and the haze far away: a soft morning blue.
+constexpr unsigned kSkyColour = 0xBFE3F7;
 J Quat(glm::quat q) { return J::array({R(q.x), R(q.y), R(q.z), R(q.w)}); }
 glm::quat Turn(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 glm::quat LookAt(glm::vec3 from, glm::vec3 to) {
@@ -294,8 +304,8 @@ struct Builder {
         sn.mesh = shellModel.AddMesh({sn.name, std::move(shell), false, true});
         shellModel.AddNode(sn);
         const std::string shellFile = "models/places/" + out.id + ".glb";
-        Add(root, "ModelPlacement", {{"model", shellFile}, {"lightmapped", true}});
-        for (const Box& b : solids) Add(root, "SolidBox", {{"center", Vec(b.center)}, {"size", Vec(b.size)}});
+        Add(root, "ModelPlacement", {{"path", shellFile}});
+        for (const Box& b : solids) Add(root, "BoxHull", {{"centre", Vec(b.center)}, {"size", Vec(b.size)}});
         std::vector<Box> worldSolids;
         for (const Box& b : solids) {
             worldSolids.push_back(WorldBox(b, toWorld));
@@ -315,10 +325,10 @@ struct Builder {
             if (!prop) return nullptr;
             J o = Object(objectName, local, Turn(turn));
             if (scale != 1.0f) o["scale"] = Vec(glm::vec3(scale));
-            Add(o, "ModelPlacement", {{"model", prop->file}, {"lightmapped", prop->lightmapped}});
+            Add(o, "ModelPlacement", {{"path", prop->file}});
             const glm::mat4 local4 = glm::translate(glm::mat4(1.0f), local) * glm::mat4_cast(Turn(turn)) * glm::scale(glm::mat4(1.0f), glm::vec3(scale));
             for (const Box& b : prop->solids) {
-                Add(o, "SolidBox", {{"center", Vec(b.center)}, {"size", Vec(b.size)}});
+                Add(o, "BoxHull", {{"centre", Vec(b.center)}, {"size", Vec(b.size)}});
                 worldSolids.push_back(WorldBox(b, toWorld * local4));
                 walk.Solid(worldSolids.back());
             }
@@ -340,8 +350,9 @@ struct Builder {
             if (!o) return Fail(out.clean + ": unknown kind of item \"" + kind + "\"");
             if (item.contains("text")) {
                 // Sign texts: big, rounded letters (the app's reading font) on the sign's face.
-                J text = Object("Text", {0, 1.75f, 0.11f});
-                Add(text, "WorldText", {{"text", item["text"]}, {"size", 0.34}, {"color", Vec(glm::vec3(Rgb(palette::kInk)))}, {"font", "Andika"}});
+                // Text reads along its object's forward axis: turned to be read from in front.
+                J text = Object("Text", {0, 1.75f, 0.11f}, Turn(180.0f));
+                Add(text, "WorldText", {{"text", item["text"]}, {"characterSize", 0.34}, {"color", ColourFields(Rgb(palette::kInk))}});
                 Child(*o, std::move(text));
             }
         }
@@ -355,13 +366,13 @@ struct Builder {
             if (d.contains("to")) {
                 // Walking through the arch asks the server for the move (NetSceneSwitch.SendPlayer).
                 J trigger = Object("Door Trigger", {0, 1.2f, 0});
-                Add(trigger, "SensorBox", {{"center", Vec({0, 0, 0})}, {"size", Vec({3.0f, 2.4f, 1.2f})}});
+                Add(trigger, "BoxHull", {{"trigger", true}, {"centre", Vec({0, 0, 0})}, {"size", Vec({3.0f, 2.4f, 1.2f})}});
                 Add(trigger, "SceneDoor", {{"sceneName", d["to"]}});
                 Child(*o, std::move(trigger));
                 // The name of the place it leads to, on both faces of the arch.
                 for (int side = 0; side < 2; ++side) {
-                    J label = Object(side == 0 ? "Text" : "Text Behind", {0, 3.3f, side == 0 ? 0.53f : -0.53f}, Turn(side == 0 ? 0.0f : 180.0f));
-                    Add(label, "WorldText", {{"text", Title(d["to"].get<std::string>())}, {"size", 0.36}, {"color", Vec(glm::vec3(Rgb(palette::kInk)))}, {"font", "Andika"}});
+                    J label = Object(side == 0 ? "Text" : "Text Behind", {0, 3.3f, side == 0 ? 0.53f : -0.53f}, Turn(side == 0 ? 180.0f : 0.0f));
+                    Add(label, "WorldText", {{"text", Title(d["to"].get<std::string>())}, {"characterSize", 0.36}, {"color", ColourFields(Rgb(palette::kInk))}});
                     Child(*o, std::move(label));
                 }
             }
@@ -383,17 +394,23 @@ struct Builder {
                                       {"uiBase", false}, {"gridX", grid.x}, {"gridY", grid.y}, {"sensitivity", 0.9}, {"spacing", 1.05},
                                       {"tileScale", 0.42}, {"tile", RefTo(templatesPath + "/Letter Tile")},
                                       {"background", RefTo(templatesPath + "/Board Background")}});
+            // The board on the wall, as the game builds it, so the room reads as a word-search
+            // library from its door and its light is baked around it.
+            J shown = Object("Board");
+            shown["scale"] = Vec(glm::vec3(0.42f));
+            Add(shown, "ModelPlacement", {{"path", PropFor("word-board", "")->file}});
+            Child(board, std::move(shown));
             Child(root, std::move(board));
             J tile = Object("Letter Tile");
-            Add(tile, "ModelPlacement", {{"model", PropFor("letter-tile", "")->file}, {"lightmapped", false}});
-            Add(tile, "SolidBox", {{"center", Vec({0, 0, 0})}, {"size", Vec({1.0f, 1.0f, 0.2f})}});
+            Add(tile, "ModelPlacement", {{"path", PropFor("letter-tile", "")->file}});
+            Add(tile, "BoxHull", {{"centre", Vec({0, 0, 0})}, {"size", Vec({1.0f, 1.0f, 0.2f})}});
             Add(tile, "Letters");
-            J letter = Object("Letter", {0, 0, 0.11f});
-            Add(letter, "WorldText", {{"text", "a"}, {"size", 0.7}, {"color", Vec(glm::vec3(Rgb(palette::kInk)))}, {"font", "Andika"}});
+            J letter = Object("Letter", {0, 0, 0.11f}, Turn(180.0f));
+            Add(letter, "WorldText", {{"text", "a"}, {"characterSize", 0.7}, {"color", ColourFields(Rgb(palette::kInk))}});
             Child(tile, std::move(letter));
             Child(templates, std::move(tile));
             J back = Object("Board Background");
-            Add(back, "ModelPlacement", {{"model", PropFor("word-board", "")->file}, {"lightmapped", false}});
+            Add(back, "ModelPlacement", {{"path", PropFor("word-board", "")->file}});
             Child(templates, std::move(back));
             worldSolids.push_back({out.origin + at, {4.0f, 3.0f, 0.3f}});
         }
@@ -407,7 +424,7 @@ struct Builder {
             // The face carries the trigger and the scoring; its centre sits at the face's own
             // origin, so a hit's distance from it is the distance from the bull's-eye.
             J face = Object("Target Face", {0, kTargetCentreHeight, kTargetFaceZ});
-            Add(face, "SensorBox", {{"center", Vec({0, 0, 0})}, {"size", Vec({1.3f, 1.3f, 0.3f})}});
+            Add(face, "BoxHull", {{"trigger", true}, {"centre", Vec({0, 0, 0})}, {"size", Vec({1.3f, 1.3f, 0.3f})}});
             const TargetRings& rings = kTargetRings;
             Add(face, "ArcheryTarget", {{"arrowTag", "Arrow"}, {"arrowPushback", 0.25}, {"centerPoint", RefTo(out.root + "/Target/Target Face/Centre")},
                                         {"yellowRingRad", R(rings.yellow)}, {"redRingRad", R(rings.red)}, {"blueRingRad", R(rings.blue)},
@@ -417,7 +434,7 @@ struct Builder {
             const glm::vec2 s = V2(a.at("bowStand"));
             J* stand = place(root, out.root, "bow-stand", "", "Bow Stand", {s.x, 0, s.y}, 0);
             J bow = Object("Bow", {0, 1.3f, 0.1f}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
-            Add(bow, "ModelPlacement", {{"model", PropFor("bow", "")->file}, {"lightmapped", false}});
+            Add(bow, "ModelPlacement", {{"path", PropFor("bow", "")->file}});
             Add(bow, "BowScript", {{"arrowParent", RefTo(out.root + "/Bow Stand/Bow/Arrow Parent")}, {"arrowPrefabs", RefTo(templatesPath + "/Arrow")},
                                    {"shootStrength", 20}, {"bowRecoilAnim", "Recoil"}, {"launchAnim", "Launch"}, {"target", 1}});
             Add(bow, "BowAnimHelper");
@@ -425,14 +442,14 @@ struct Builder {
             Child(*stand, std::move(bow));
             const glm::vec2 line = V2(a.at("shootingLine"));
             J lineObject = Object("Shooting Line", {line.x, 0.02f, line.y});
-            Add(lineObject, "SensorBox", {{"center", Vec({0, 1, 0})}, {"size", Vec({6, 2, 1.5f})}});
+            Add(lineObject, "BoxHull", {{"trigger", true}, {"centre", Vec({0, 1, 0})}, {"size", Vec({6, 2, 1.5f})}});
             Add(lineObject, "ArcheryStation", {{"allowShoot", true}});
             Child(root, std::move(lineObject));
             J arrow = Object("Arrow");
             arrow["tag"] = "Arrow";
-            Add(arrow, "ModelPlacement", {{"model", PropFor("arrow", "")->file}, {"lightmapped", false}});
-            Add(arrow, "MovingBody", {{"mass", 0.05}, {"kinematic", true}});
-            Add(arrow, "SolidBox", {{"center", Vec({0, 0, 0.4f})}, {"size", Vec({0.06f, 0.06f, 0.8f})}});
+            Add(arrow, "ModelPlacement", {{"path", PropFor("arrow", "")->file}});
+            Add(arrow, "Body", {{"mass", 0.05}, {"motion", kKinematic}, {"sweepFast", true}});
+            Add(arrow, "BoxHull", {{"centre", Vec({0, 0, 0.4f})}, {"size", Vec({0.06f, 0.06f, 0.8f})}});
             Add(arrow, "ArrowScript");
             Child(templates, std::move(arrow));
             // The white strip the archer stands behind.
@@ -445,12 +462,12 @@ struct Builder {
                 const glm::vec3 at(h.at(0).get<float>(), 0, h.at(1).get<float>());
                 J* hoop = place(root, out.root, "hoop", "", n == 0 ? "Hoop" : "Hoop " + std::to_string(n + 1), at + glm::vec3(0, 0, 0), h.at(2).get<float>());
                 J score = Object("Score Trigger", {0, 2.45f, 0.3f});
-                Add(score, "SensorBox", {{"center", Vec({0, 0, 0})}, {"size", Vec({0.4f, 0.15f, 0.4f})}});
+                Add(score, "BoxHull", {{"trigger", true}, {"centre", Vec({0, 0, 0})}, {"size", Vec({0.4f, 0.15f, 0.4f})}});
                 Child(*hoop, std::move(score));
                 ++n;
             }
             J ballSpot = Object("Ball Spot", V3(b.at("ballAt")));
-            Add(ballSpot, "SensorBox", {{"center", Vec({0, 0, 0})}, {"size", Vec({3, 2, 3})}});
+            Add(ballSpot, "BoxHull", {{"trigger", true}, {"centre", Vec({0, 0, 0})}, {"size", Vec({3, 2, 3})}});
             Add(ballSpot, "BasketballStation", {{"allowShoot", true}});
             Child(root, std::move(ballSpot));
         }
@@ -479,9 +496,9 @@ struct Builder {
                 const std::string look = c.get<std::string>();
                 if (!characterFiles.count(look)) return Fail(out.clean + ": no look named \"" + look + "\"");
                 J t = Object(look);
-                Add(t, "ModelPlacement", {{"model", characterFiles[look]}, {"lightmapped", false}});
-                Add(t, "WalkingAgent", {{"radius", 0.3}, {"height", 1.3}, {"speed", 1.0}, {"stopAt", 0.5}});
-                Add(t, "SolidCapsule", {{"radius", 0.3}, {"height", 1.3}});
+                Add(t, "ModelPlacement", {{"path", characterFiles[look]}});
+                Add(t, "Walker", {{"bodyRadius", 0.3}, {"bodyHeight", 1.3}, {"topSpeed", 1.0}, {"arriveDistance", 0.5}});
+                Add(t, "CapsuleHull", {{"radius", 0.3}, {"height", 1.3}, {"centre", Vec({0, 0.65f, 0})}});
                 Child(looks, std::move(t));
                 models.push_back(RefTo("Characters/Character Templates/" + look));
             }
@@ -501,7 +518,7 @@ struct Builder {
             Add(o, "CustomStaticCamera", {{"staticCam", RefTo("Cameras/" + camName + "/View")}});
             J view = Object("View", {}, LookAt(at, look));
             view["active"] = false;
-            Add(view, "ViewPoint", {{"fieldOfView", 50}, {"priority", 20}});
+            Add(view, "Viewpoint", {{"rank", 20}, {"lens", {{"verticalAngle", 50}}}});
             Child(o, std::move(view));
             Child(cameras, std::move(o));
         }
@@ -511,15 +528,21 @@ struct Builder {
         J lighting = Object("Lighting");
         J scenarios = J::array();
         for (const auto& set : LightSets()) scenarios.push_back(set.name);
-        Add(lighting, "LightingScenarios", {{"scenarios", scenarios}});
-        Add(lighting, "LoadLight", {{"lightMapData", RefTo("Lighting", "LightingScenarios")}, {"lightIndexHigh", 0}, {"lightIndexLow", 0}});
-        Add(lighting, "Lightmaps", {{"file", "lightmaps/" + out.id + ".json"}});
+        // The baked light: each set's atlas, and which part of it each placed object takes.
+        Add(lighting, "BakedLightFile", {{"file", "lightmaps/" + out.id + ".json"}, {"startSet", scenarios[0]}});
+        Add(lighting, "LoadLight", {{"lightMapData", RefTo("Lighting", "BakedLightFile")}, {"lightIndexHigh", 0}, {"lightIndexLow", 0}});
         const LightSet& day = LightSets()[0];
-        Add(lighting, "SunLight", {{"towardsSun", Vec(day.towardsSun)}, {"color", Vec(day.sun)}, {"shadows", true}});
-        Add(lighting, "AmbientFill", {{"sky", Vec(day.sky)}, {"ground", Vec(glm::vec3(Rgb(palette::kGrass)) * 0.4f)}});
+        // The sun (it shines along its object's forward axis) lights what moves: the players, the
+        // characters, the ball; the baked light already holds it for everything that stays.
+        lighting["rotation"] = Quat(LookAt(glm::vec3(0), -day.towardsSun));
+        Add(lighting, "Sunlight", {{"color", ColourFields(glm::vec4(day.sun, 1.0f))}, {"strength", 1.0}, {"castsShadows", true}});
+        Add(lighting, "Atmosphere", {{"skyLight", ColourFields(glm::vec4(day.sky, 1.0f))},
+                                     {"groundLight", ColourFields(glm::vec4(glm::vec3(Rgb(palette::kGrass)) * 0.45f, 1.0f))},
+                                     {"haze", true}, {"hazeColor", ColourFields(Rgb(kSkyColour))}, {"hazeStart", 40.0}, {"hazeEnd", 140.0}});
         objects.push_back(std::move(lighting));
         J nav = Object("Navigation");
-        Add(nav, "NavigationSurface", {{"walkable", "navigation/" + out.id + ".walkable.json"}, {"agentRadius", 0.3}, {"agentHeight", 1.3}});
+        // Baked by this tool beside the scene file (WalkMeshFile), installed as the scene loads.
+        Add(nav, "StoredWalkMesh", {{"path", navigation::WalkMeshFile::PathFor(out.scenePath).generic_string()}});
         objects.push_back(std::move(nav));
 
         out.file = SceneFile(std::move(objects));
@@ -527,6 +550,24 @@ struct Builder {
         WriteModel(shellFile, *shellStored);
         const std::string soup = walk.ToJson().dump() + "\n";  // numbers only: compact
         files["navigation/" + out.id + ".walkable.json"] = std::vector<uint8_t>(soup.begin(), soup.end());
+        // The walk mesh itself, baked from the same soup; furniture and walls are solid volumes
+        // too, so the floor inside a shelf is never walkable.
+        navigation::WalkGeometry geometry;
+        std::vector<navigation::Area> areas;
+        for (bool standable : walk.walkable) areas.push_back(standable ? navigation::kDefaultArea : navigation::kNotWalkable);
+        geometry.Add(walk.positions, walk.indices, areas);
+        for (const Box& box : worldSolids) {
+            const glm::vec3 lo = box.center - box.size * 0.5f, hi = box.center + box.size * 0.5f;
+            const glm::vec2 outline[4] = {{lo.x, lo.z}, {lo.x, hi.z}, {hi.x, hi.z}, {hi.x, lo.z}};
+            geometry.AddSolid(outline, lo.y, hi.y);
+        }
+        navigation::BakeSettings settings;
+        settings.walkerRadius = 0.3f;
+        settings.walkerHeight = 1.3f;  // a child
+        settings.cellSize = 0.2f;
+        auto walkMesh = navigation::WalkMeshBaker::Bake(geometry, settings);
+        if (!walkMesh) return Fail(out.clean + ": the walk mesh could not be baked: " + walkMesh.error());
+        files[navigation::WalkMeshFile::PathFor(out.scenePath).generic_string()] = navigation::WalkMeshFile::Encode(*walkMesh);
 
         // Lightmaps: the atlas pictures and the sidecar that says where each object's light is.
         BakedLightmaps baked = Bake(bake, worldSolids, LightSets());
@@ -539,7 +580,10 @@ struct Builder {
         for (std::size_t s = 0; s < LightSets().size(); ++s) {
             const std::string file = "lightmaps/" + out.id + "-" + LightSets()[s].name + ".png";
             files[file] = baked.png[s];
-            sets.push_back({{"name", LightSets()[s].name}, {"file", file}});
+            // What lights the things that move, to match the baked light of the set.
+            const LightSet& set = LightSets()[s];
+            sets.push_back({{"name", set.name}, {"file", file}, {"towardsSun", Vec(set.towardsSun)}, {"sun", Vec(set.sun)}, {"sky", Vec(set.sky)},
+                            {"ground", Vec(glm::vec3(Rgb(palette::kGrass)) * 0.45f * (set.sky / LightSets()[0].sky))}});
         }
         side["sets"] = sets;
         side["size"] = J::array({baked.width, baked.height});
@@ -609,7 +653,8 @@ struct Builder {
                 const std::string gName = g.at("name").get<std::string>();
                 const glm::vec2 at = V2(g.at("at"));
                 const glm::vec3 world = place.origin + glm::vec3(at.x, 0.05f, at.y);
-                const glm::vec3 centre = place.origin;
+                // Players arrive facing into the place, or what the group says they should see first.
+                const glm::vec3 centre = g.contains("faces") ? place.origin + glm::vec3(V2(g["faces"]).x, 0, V2(g["faces"]).y) : place.origin;
                 J group = Object(gName, world);
                 int n = 0;
                 for (const auto& pt : g.at("points")) {
@@ -641,12 +686,17 @@ struct Builder {
             return nullptr;
         };
         J main3d = Object("Main Camera", {0, 3, -10});
-        Add(main3d, "Camera", {{"verticalAngle", 55.0}, {"nearPlane", 0.1}, {"farPlane", 200.0}});
-        Add(main3d, "ViewBlender", {{"blendSeconds", 0.6}});
+        Add(main3d, "Camera", {{"verticalAngle", 55.0}, {"nearDistance", 0.1}, {"farDistance", 200.0}, {"background", ColourFields(Rgb(kSkyColour))}});
+        Add(main3d, "ViewDirector", {{"transition", {{"style", kEased}, {"seconds", 0.6}}}});
         objects.push_back(std::move(main3d));
         J cams = Object("Cameras");
         J follow = Object("Follow Camera", {0, 2.2f, -4.5f});
-        Add(follow, "OrbitView", {{"radius", 4.5}, {"height", 2.2}, {"lookHeight", 1.0}, {"xAxis", "Mouse X"}, {"yAxis", "Mouse Y"}});
+        Add(follow, "Viewpoint", {{"rank", 10}, {"focusOffset", Vec({0, 1.0f, 0})}, {"lens", {{"verticalAngle", 55.0}, {"nearDistance", 0.1}, {"farDistance", 200.0}}}});
+        // Free look round the player at a child's scale: low and close enough to see the
+        // player's face turn, high enough to see over a bench.
+        Add(follow, "OrbitBody", {{"turn", {{"axis", "Mouse X"}}}, {"tilt", {{"axis", "Mouse Y"}}},
+                                  {"top", {{"height", 4.0}, {"radius", 2.0}}}, {"middle", {{"height", 2.2}, {"radius", 4.5}}},
+                                  {"bottom", {{"height", 0.5}, {"radius", 1.8}}}});
         Child(cams, std::move(follow));
         glm::vec3 targetAt(0, 1.3f, -88), lineAt(0, 1.5f, -106), hoopAt(113.5f, 2.6f, 0), ballAt(109.5f, 1.1f, 0);
         if (const PlaceOut* a = findPlace("archery"); a && a->raw.contains("archery")) {
@@ -661,25 +711,25 @@ struct Builder {
         }
         J archery = Object("Archery Camera", lineAt + glm::vec3(0.6f, 0.3f, -1.6f), LookAt(lineAt + glm::vec3(0.6f, 0.3f, -1.6f), targetAt));
         archery["active"] = false;
-        Add(archery, "ViewPoint", {{"fieldOfView", 60}, {"priority", 30}});
-        Add(archery, "ShoulderFollow", {{"shoulderOffset", Vec({0.5f, 0.3f, 0})}, {"cameraDistance", 0.0}});
+        Add(archery, "Viewpoint", {{"rank", 30}, {"lens", {{"verticalAngle", 60}}}});
+        Add(archery, "ShoulderBody", {{"shoulder", Vec({0.5f, 0.3f, 0})}, {"distance", 0.0}});
         Child(cams, std::move(archery));
         const glm::vec3 targetCamAt = targetAt + glm::vec3(2.2f, 0.6f, -3.0f);
         J targetCam = Object("Archery Target Camera", targetCamAt, LookAt(targetCamAt, targetAt));
         targetCam["active"] = false;
-        Add(targetCam, "ViewPoint", {{"fieldOfView", 60}, {"priority", 30}});
+        Add(targetCam, "Viewpoint", {{"rank", 30}, {"lens", {{"verticalAngle", 60}}}});
         Child(cams, std::move(targetCam));
         const glm::vec3 basketAt = ballAt + glm::vec3(-2.5f, 1.0f, 0);
         J basket = Object("Basketball Camera", basketAt, LookAt(basketAt, hoopAt));
         basket["active"] = false;
-        Add(basket, "ViewPoint", {{"fieldOfView", 55}, {"priority", 30}});
+        Add(basket, "Viewpoint", {{"rank", 30}, {"lens", {{"verticalAngle", 55}}}});
         // Its first child gives the throw direction: up and towards the ring.
         Child(basket, Object("Aim", {}, LookAt(basketAt, hoopAt + glm::vec3(0, 2.2f, 0)) * glm::inverse(LookAt(basketAt, hoopAt))));
         Child(cams, std::move(basket));
         const glm::vec3 basketTargetAt = hoopAt + glm::vec3(-3.0f, 0.8f, 2.5f);
         J basketTarget = Object("Basketball Target Camera", basketTargetAt, LookAt(basketTargetAt, hoopAt));
         basketTarget["active"] = false;
-        Add(basketTarget, "ViewPoint", {{"fieldOfView", 55}, {"priority", 30}});
+        Add(basketTarget, "Viewpoint", {{"rank", 30}, {"lens", {{"verticalAngle", 55}}}});
         Child(cams, std::move(basketTarget));
         objects.push_back(std::move(cams));
         J cameraManager = Object("Camera Manager");
@@ -697,15 +747,15 @@ struct Builder {
         player["tag"] = "Player";
         Add(player, "PlayerHandler");
         Add(player, "NetSceneSwitch");
-        Add(player, "MovingBody", {{"mass", 30.0}, {"freezeRotation", true}});
-        Add(player, "SolidCapsule", {{"radius", 0.3}, {"height", 1.3}, {"center", Vec({0, 0.65f, 0})}});
+        Add(player, "Body", {{"mass", 30.0}, {"lockRotation", {{"x", true}, {"y", true}, {"z", true}}}});
+        Add(player, "CapsuleHull", {{"radius", 0.3}, {"height", 1.3}, {"centre", Vec({0, 0.65f, 0})}});
         Add(player, "ThirdPersonCharacter", {{"m_MovingTurnSpeed", 360.0}, {"m_StationaryTurnSpeed", 180.0}, {"m_JumpPower", 6.0}, {"m_GravityMultiplier", 2.0},
                                              {"m_RunCycleLegOffset", 0.2}, {"m_MoveSpeedMultiplier", 1.0}, {"m_AnimSpeedMultiplier", 1.0}, {"m_GroundCheckDistance", 0.2}});
         Add(player, "ThirdPersonUserControl");
         Add(player, "ArcheryMode", {{"allowShoot", false}});
         Add(player, "BasketBallMode", {{"ball", RefTo("Templates/Ball")}, {"ballPos", RefTo("Templates/Player/Ball Position")}, {"shootPower", 10.0}, {"gaugeSpeed", 2.0}});
         J model = Object("Model");
-        Add(model, "ModelPlacement", {{"model", "models/characters/student.glb"}, {"lightmapped", false}});
+        Add(model, "ModelPlacement", {{"path", "models/characters/student.glb"}});
         Add(model, "CharacterAnimation", {{"controller", "character"}, {"clips", "models/characters/student.glb"}});
         Add(model, "AnimatorHelper", {{"rHandTarget", RefTo("Templates/Player/Right Hand Target")}});
         Add(model, "AvatarLoader", {{"fsm", RefTo("Templates/Player/Model", "StateMachine")}});
@@ -714,15 +764,15 @@ struct Builder {
         Child(player, Object("Ball Position", {0, 1.15f, 0.45f}));
         Child(player, Object("Right Hand Target", {0.1f, 1.35f, 0.1f}));
         J name = Object("Name Label", {0, 1.6f, 0});
-        Add(name, "WorldText", {{"text", ""}, {"size", 0.25}, {"color", Vec(glm::vec3(Rgb(palette::kInk)))}, {"font", "Andika"}});
+        Add(name, "WorldText", {{"text", ""}, {"characterSize", 0.25}, {"color", ColourFields(Rgb(palette::kInk))}});
         Add(name, "LookAtCamera", {{"zeroY", true}, {"invert", true}});
         Child(player, std::move(name));
         Child(templates, std::move(player));
         J ball = Object("Ball");
         ball["tag"] = "Ball";
-        Add(ball, "ModelPlacement", {{"model", PropFor("ball", "")->file}, {"lightmapped", false}});
-        Add(ball, "MovingBody", {{"mass", 0.6}, {"kinematic", true}});
-        Add(ball, "SolidSphere", {{"radius", 0.12}});
+        Add(ball, "ModelPlacement", {{"path", PropFor("ball", "")->file}});
+        Add(ball, "Body", {{"mass", 0.6}, {"motion", kKinematic}});
+        Add(ball, "SphereHull", {{"radius", 0.12}});
         Child(templates, std::move(ball));
         objects.push_back(std::move(templates));
 
