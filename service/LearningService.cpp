@@ -314,18 +314,20 @@ struct LearningService::Impl {
         board("updateCourse.php", &LeaderboardScripts::UpdateCourse, Owner{"username", false, false});
         board("updateProgress.php", &LeaderboardScripts::UpdateProgress, Owner{"username", false, false});
         board("getProgress.php", &LeaderboardScripts::GetProgress, Owner{"username", false, false});
+        // A ticket for the account whose session asks: the sign-in already proved who it is.
         AddRoute("getjointicket.php", "POST",
-                 [this, &a](const Params& form, const std::vector<std::int64_t>&) { return IssueTicket(a, form); },
-                 Work::Password);
+                 [this](const Params& form, const std::vector<std::int64_t>&) { return IssueTicket(form); })
+            .owner = Owner{"id", false, true};
     }
 
-    // The login form's name and password, checked as a login is; then a ticket for the account.
-    Reply IssueTicket(AccountScripts& a, const Params& form) {
+    Reply IssueTicket(const Params& form) {
         JoinTicketSettings settings{options.ticketKey, options.worldServer};
         if (settings.signingKey.empty())
             if (const char* key = std::getenv("SCHOOL_TICKET_SECRET_KEY")) settings.signingKey = key;
+        const auto id = form.find("id");
         return JoinTicketReply(
-            settings, a.CheckLogin(form), [this](std::int64_t id) { return StoredTicketAccount(*storage, id); },
+            settings, Reply::Text(id == form.end() ? std::string() : id->second),
+            [this](std::int64_t account) { return StoredTicketAccount(*storage, account); },
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count());
     }

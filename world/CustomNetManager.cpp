@@ -158,14 +158,13 @@ void CustomNetManager::JoinHost() {
 
 void CustomNetManager::JoinWithTicket() {
     const std::string& base = Kelm_Credentials::phpScriptsLocation();
-    if (base.empty() || ticketLoginName.empty()) {
+    if (base.empty() || ticketAccountId == 0) {
         // Nothing to ask: a ticket handed over already, or a host that trusts its players.
         Connect();
         return;
     }
     engine::web::Form form;
-    form.Add("username", ticketLoginName);
-    form.Add("password", ticketPasswordDigest);
+    form.Add("id", std::to_string(ticketAccountId));
     engine::web::Request::PostForm(base + ticketScript, form)
         .OwnedBy(*this)
         .OnDone([this](const engine::web::Request& reply) {
@@ -205,6 +204,7 @@ void CustomNetManager::LeaveRoom() {
 void CustomNetManager::SetIp(const std::string& ip) { address = ip; }
 
 void CustomNetManager::FillAccountInfo(int32_t id) {
+    ticketAccountId = id;
     ShowObject(uiPanel, true);
     accountInfo = std::make_shared<Kelm_AccountInfo>();
     Kelm_MySQLFieldMethods::TryToDownload(accountInfo, id, [self = Ref<CustomNetManager>(this)](const std::string&) {

@@ -64,8 +64,8 @@ public:
     // Join tickets: the service script that issues them for the signed-in account, and the
     // login it checks. The digest is what the login form sends; it is kept only in memory.
     std::string ticketScript = "getjointicket.php";
-    std::string ticketLoginName;
-    std::string ticketPasswordDigest;
+    // The signed-in account (the login canvas's success): its session asks for the ticket.
+    int32_t ticketAccountId = 0;
 
     // Run-time state.
     bool isHost = false;

@@ -106,33 +106,36 @@ TEST(JoinTicketsTest, NoTicketWithoutASignInOrAKey) {
     }
 }
 
-// The script as the client reaches it: the login form's name and password, over HTTP.
+// The script as the client reaches it: the account's id, with the session its sign-in gave.
 class JoinTicketScript : public service_test::ServiceFixture {};
 
-TEST_F(JoinTicketScript, AnswersALoginWithATicketForTheServicesWorldServer) {
+TEST_F(JoinTicketScript, AnswersASignedInAccountWithATicketForTheServicesWorldServer) {
     const auto keys = engine::net::JoinTicket::MakeKeys();
     options_.ticketKey = keys.secretKey;
     options_.worldServer = "school-north";
     Start();
     const std::string id = RegisterParent("family", "family@x.org", "pass phrase");
-    const std::string body =
-        Post("getjointicket.php", {{"username", "family"}, {"password", service_test::Digest("pass phrase")}});
+    const std::string other = RegisterParent("other", "other@x.org", "pass phrase");
+    const std::string body = Post("getjointicket.php", {{"id", id}});
     const auto ticket = engine::net::JoinTicket::Check(body, keys.publicKey, engine::net::JoinTicket::Now());
     ASSERT_TRUE(ticket) << body;
     EXPECT_EQ(std::to_string(ticket->accountId), id);
     EXPECT_EQ(ticket->userName, "family");
     EXPECT_EQ(ticket->serverName, "school-north");
     EXPECT_EQ(ticket->sessions, 2);  // the account's two students
-    EXPECT_NE(Post("getjointicket.php", {{"username", "family"}, {"password", service_test::Digest("wrong")}})
-                  .find("error: wrong user name or password"),
-              std::string::npos);
+    // Without the account's session nobody gets its ticket.
+    auto stranger = Stranger();
+    auto res = stranger->Post("//getjointicket.php?&requiredForMobile=1", httplib::Params{{"id", id}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "error: sign in to this account first");
+    (void)other;
 }
 
 TEST_F(JoinTicketScript, WithoutAKeyThereAreNoTickets) {
     unsetenv("SCHOOL_TICKET_SECRET_KEY");
     Start();
-    RegisterParent("family", "family@x.org", "pass phrase");
-    EXPECT_NE(Post("getjointicket.php", {{"username", "family"}, {"password", service_test::Digest("pass phrase")}})
+    const std::string id = RegisterParent("family", "family@x.org", "pass phrase");
+    EXPECT_NE(Post("getjointicket.php", {{"id", id}})
                   .find("error: join tickets are not set up"),
               std::string::npos);
 }

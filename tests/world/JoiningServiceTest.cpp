@@ -79,8 +79,6 @@ TEST_F(JoiningServiceTest, AJoinAfterTheLoginCarriesTheServicesTicketAndItsName)
     ann.data->data.avatarCode = "1,2,3,4,5";
     ann.SetIp("127.0.0.1");
     ann.port = server.server()->Port();
-    ann.ticketLoginName = "ann";
-    ann.ticketPasswordDigest = Kelm_Methods::Hash("pass phrase");
     Step();
     ann.uiPanel->Activate(false);
 
@@ -107,22 +105,24 @@ TEST_F(JoiningServiceTest, AJoinAfterTheLoginCarriesTheServicesTicketAndItsName)
 
 TEST_F(JoiningServiceTest, ARefusedTicketOrJoinDropsTheLoadingScreenAndBringsThePanelBack) {
     CustomNetManager& server = Server();
-    SignUp("ann", "pass phrase");
+    const int32_t signedIn = SignUp("ann", "pass phrase");
+    // An account whose session this device does not hold (ids are not handed out in sequence,
+    // so the one after Ann's is nobody's this device signed in to).
+    const int32_t stranger = signedIn + 1;
     const struct {
         const char* what;
-        std::string digest;
+        int32_t account;
         std::string presetTicket;
     } cases[] = {
-        {"the service refuses the login", Kelm_Methods::Hash("wrong"), ""},
-        {"no ticket at all", "", ""},
-        {"a ticket for another server", "", Ticket("ann", 1, "school-east")},
+        {"the service refuses a ticket without the account's session", stranger, ""},
+        {"no ticket at all", 0, ""},
+        {"a ticket for another server", 0, Ticket("ann", 1, "school-east")},
     };
     for (const auto& c : cases) {
         CustomNetManager& ann = Manager(std::string("Tablet: ") + c.what);
         ann.SetIp("127.0.0.1");
         ann.port = server.server()->Port();
-        ann.ticketLoginName = c.digest.empty() ? "" : "ann";
-        ann.ticketPasswordDigest = c.digest;
+        ann.ticketAccountId = c.account;
         ann.ticket = c.presetTicket;
         Step();
         ann.JoinHost();
@@ -149,8 +149,6 @@ TEST_F(JoiningServiceTest, DirectToTheSchoolsServerJoinsByItselfOnceTheUserIsKno
     EXPECT_EQ(ann.awsAddress, "127.0.0.1");
     ann.directToAWS = true;
     ann.port = server.server()->Port();
-    ann.ticketLoginName = "ann";
-    ann.ticketPasswordDigest = Kelm_Methods::Hash("pass phrase");
     Step();
     EXPECT_FALSE(ann.uiPanel->IsActive());
     Kelm_CanvasUI::OnLoginSuccess.Invoke(id);
