@@ -40,4 +40,15 @@ struct StrollerJoin {
     }
 };
 
+// What a bot sends to go to another sub-scene, as a child walks through a door.
+struct StrollerMove {
+    static constexpr std::string_view kKind = "StrollerMove";
+    int32_t subScene = 0;
+    void Write(engine::net::Encoder& e) const { e.I32(subScene); }
+    bool Read(engine::net::Decoder& d) {
+        subScene = d.I32();
+        return true;
+    }
+};
+
 }  // namespace stroll

@@ -37,6 +37,21 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The process's resident memory now and at its peak, in MB.
+std::pair<double, double> MemoryMb() {
+    double rss = 0, peak = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) rss = static_cast<double>(kb) / 1024;
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) peak = static_cast<double>(kb) / 1024;
+        }
+        std::fclose(f);
+    }
+    return {rss, peak};
+}
+
 double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     const auto k = static_cast<std::size_t>(std::min<double>(static_cast<double>(v.size() - 1), q * static_cast<double>(v.size())));
@@ -165,6 +180,17 @@ int main(int argc, char** argv) {
     uint64_t bytesAtFirstClient = 0;
     Clock::time_point firstClient{}, countingFrom{}, countedUntil{}, lastJoin{};
     std::size_t joinedSoFar = 0;
+    // Joins per second: from the first connection to the last accepted ticket.
+    Clock::time_point firstConnect{}, lastAuthenticated{};
+    std::size_t authenticatedCount = 0;
+    server.Connected().Add([&](engine::net::Link&) {
+        if (firstConnect == Clock::time_point{}) firstConnect = Clock::now();
+    });
+    server.Authenticated().Add([&](engine::net::Link&) {
+        ++authenticatedCount;
+        lastAuthenticated = Clock::now();
+    });
+    uint64_t ticksAtStart = 0, posesAtStart = 0, wireAtStart = 0, datagramsAtStart = 0;
     while (!stopping) {
         const auto now = Clock::now();
         if (seconds > 0 && std::chrono::duration<double>(now - begin).count() >= seconds) break;
@@ -186,6 +212,10 @@ int main(int argc, char** argv) {
                 if (frameMs.empty()) {
                     countingFrom = now;
                     bytesAtFirstClient = server.figures().bytesSent;
+                    ticksAtStart = server.figures().ticks;
+                    posesAtStart = server.figures().poseUpdates;
+                    wireAtStart = server.figures().wireBytesSent;
+                    datagramsAtStart = server.figures().datagramsSent;
                     cpuAtStart = cpuBefore;
                 }
                 frameMs.push_back(std::chrono::duration<double, std::milli>(done - now).count());
@@ -210,6 +240,22 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(f.poseUpdates),
                     f.poseUpdates ? static_cast<double>(f.poseBytes) / static_cast<double>(f.poseUpdates) : 0.0,
                     static_cast<unsigned long long>(f.refusals));
+        const auto [rss, peak] = MemoryMb();
+        const double joinSpan = std::chrono::duration<double>(lastAuthenticated - firstConnect).count();
+        const double clients = static_cast<double>(std::max<std::size_t>(1, mostClients));
+        std::printf("server processor per frame p50 %.2f ms p99 %.2f ms max %.2f ms; sync ticks %.2f per second; "
+                    "poses queued %.1f per client per second; wire %.0f bytes per client per second in %.1f datagrams; "
+                    "memory %.1f MB peak %.1f MB; joins %zu in %.2f s, %.1f per second; run totals: poses queued %llu "
+                    "wire bytes %llu datagrams %llu\n",
+                    Quantile(frameCpuMs, 0.5), Quantile(frameCpuMs, 0.99),
+                    frameCpuMs.empty() ? 0.0 : *std::max_element(frameCpuMs.begin(), frameCpuMs.end()),
+                    static_cast<double>(f.ticks - ticksAtStart) / busy,
+                    static_cast<double>(f.poseUpdates - posesAtStart) / clients / busy,
+                    static_cast<double>(f.wireBytesSent - wireAtStart) / clients / busy,
+                    static_cast<double>(f.datagramsSent - datagramsAtStart) / clients / busy, rss, peak, authenticatedCount,
+                    joinSpan, joinSpan > 0 ? static_cast<double>(authenticatedCount) / joinSpan : 0.0,
+                    static_cast<unsigned long long>(f.poseUpdates), static_cast<unsigned long long>(f.wireBytesSent),
+                    static_cast<unsigned long long>(f.datagramsSent));
     }
     server.Stop();
     engine::Engine::Shutdown();

@@ -202,6 +202,13 @@ void Client::Poll() {
             }
         } while (host_ && peer_ && enet_host_check_events(host_, &event) > 0);
     }
+    // The transport's counters are 32 bits and left to us to reset.
+    if (host_) {
+        figures_.wireBytesReceived += host_->totalReceivedData;
+        figures_.datagramsReceived += host_->totalReceivedPackets;
+        host_->totalReceivedData = 0;
+        host_->totalReceivedPackets = 0;
+    }
 }
 
 void Client::Flush() {
@@ -323,6 +330,7 @@ void Client::OnState(Decoder& d, bool poses) {
         const uint64_t length = d.Varint();
         if (!d.Ok() || length > d.Remaining()) return;
         Decoder entry = d.Part(static_cast<std::size_t>(length));
+        if (poses) ++figures_.poseEntries;
         // An object not here (yet, or any more) is stepped over: the others still apply.
         Networked* n = netId <= 0xffffffffu ? Find(static_cast<uint32_t>(netId)) : nullptr;
         if (n) ApplyChanges(*n, entry, tick);

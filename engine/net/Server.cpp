@@ -859,7 +859,14 @@ void Server::Flush(float deltaSeconds) {
             if (static_cast<int>(link->linkId_ % static_cast<uint32_t>(spread_)) == frameInTick_) SendBatches(*link);
         ++frameInTick_;
     }
-    if (host_) enet_host_flush(host_);
+    if (host_) {
+        enet_host_flush(host_);
+        // The transport's counters are 32 bits and left to us to reset.
+        figures_.wireBytesSent += host_->totalSentData;
+        figures_.datagramsSent += host_->totalSentPackets;
+        host_->totalSentData = 0;
+        host_->totalSentPackets = 0;
+    }
 }
 
 }  // namespace engine::net

@@ -136,6 +136,10 @@ public:
         uint64_t refusals = 0;
         uint64_t turnedAway = 0;     // connections refused as they came (see pendingPerAddress)
         uint64_t ticks = 0;
+        // What the transport itself sent: datagrams with its own headers (the system's UDP
+        // and IP headers are 28 bytes more per datagram on IPv4).
+        uint64_t wireBytesSent = 0;
+        uint64_t datagramsSent = 0;
     };
     const Figures& figures() const { return figures_; }
 
