@@ -152,6 +152,7 @@ BotFigures RunBots(const BotOptions& options) {
         bool joined = false;
         enum class Role { Stand, Walk, Switch } role = Role::Walk;
         double nextMoveMs = 0;
+        double movedAtMs = -1e12;  // spawns of the new sub-scene may come before word that it moved
         bool turnedAway = false;  // left before it joined: tries again after a pause
         bool refused = false;     // its ticket was refused: gives up
         double retryAtMs = 0;
@@ -195,13 +196,14 @@ BotFigures RunBots(const BotOptions& options) {
             bot.retryAtMs = ClockMs() + 50;
         });
         client.Arrived().Add([&bot, &cross](Networked& n) {
-            if (auto* s = n.Find<Stroller>(); s && !n.IsMine() && s->subScene != bot.subScene) ++cross;
+            if (auto* s = n.Find<Stroller>(); s && !n.IsMine() && s->subScene != bot.subScene && ClockMs() - bot.movedAtMs > 2000)
+                ++cross;
         });
         client.onPoses = [&bot, &delays, &measuring, &cross](Networked& n, uint32_t) {
             if (!measuring || n.IsMine()) return;
             auto* s = n.Find<Stroller>();
             if (!s) return;
-            if (s->subScene != bot.subScene) ++cross;
+            if (s->subScene != bot.subScene && ClockMs() - bot.movedAtMs > 2000) ++cross;
             // Only walkers carry the time in their position; those standing stand past the walk.
             if (s->position.x <= kOffset + 1) delays.Add(DelayMs(s->position.x, ClockMs()));
         };
@@ -272,6 +274,7 @@ BotFigures RunBots(const BotOptions& options) {
                     bot.nextMoveMs = t + options.switchSeconds * 1000;
                     const int to = (bot.subScene + 1 + index % (options.subScenes - 1)) % options.subScenes;
                     bot.client->Send(StrollerMove{to});
+                    bot.movedAtMs = t;
                     ++figures.moves;
                 }
             }
