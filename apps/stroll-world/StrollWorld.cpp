@@ -175,7 +175,8 @@ BotFigures RunBots(const BotOptions& options) {
                    : share < options.standShare + options.switchShare ? Bot::Role::Switch
                                                                       : Bot::Role::Walk;
         bot.nextMoveMs = 0;
-        bot.nextChatMs = start + options.chatSeconds * 1000 * (1 + static_cast<double>(i % 97) / 97);
+        // First words spread over the first interval, so that a short run hears them too.
+        bot.nextChatMs = start + options.chatSeconds * 1000 * static_cast<double>(index % 97 + 1) / 97;
         bot.client = std::make_unique<Client>();
         Client& client = *bot.client;
         client.RegisterTemplate(StrollWorld::PlayerTemplate());

@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
                     posesAtStart = server.figures().poseUpdates;
                     wireAtStart = server.figures().wireBytesSent;
                     datagramsAtStart = server.figures().datagramsSent;
+                    server.figures().ResetSlowest();
                     cpuAtStart = cpuBefore;
                 }
                 frameMs.push_back(std::chrono::duration<double, std::milli>(done - now).count());
@@ -240,6 +241,8 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(f.poseUpdates),
                     f.poseUpdates ? static_cast<double>(f.poseBytes) / static_cast<double>(f.poseUpdates) : 0.0,
                     static_cast<unsigned long long>(f.refusals));
+        std::printf("slowest poll %.2f ms running %u packets; slowest sync tick %.2f ms\n", f.slowestPollMs,
+                    f.packetsInSlowestPoll, f.slowestTickMs);
         const auto [rss, peak] = MemoryMb();
         const double joinSpan = std::chrono::duration<double>(lastAuthenticated - firstConnect).count();
         const double clients = static_cast<double>(std::max<std::size_t>(1, mostClients));

@@ -246,6 +246,19 @@ void Client::Deliver(std::span<const uint8_t> packet) {
         case Tag::State: return OnState(d, false);
         case Tag::Poses: return OnState(d, true);
         case Tag::Call: return OnCall(d);
+        case Tag::Bundle:
+            // One reliable packet for a frame's worth of them: far fewer for the transport to
+            // track and acknowledge. A bundle inside a bundle is not something a server sends.
+            while (d.Ok() && !d.AtEnd()) {
+                const uint64_t length = d.Varint();
+                if (!d.Ok() || length == 0 || length > d.Remaining()) return;
+                const std::size_t at = packet.size() - d.Remaining();
+                const auto inner = packet.subspan(at, static_cast<std::size_t>(length));
+                d.Part(static_cast<std::size_t>(length));
+                if (static_cast<Tag>(inner[0]) != Tag::Bundle) Deliver(inner);
+                if (!host_ && !server_) return;  // the connection ended while one ran
+            }
+            return;
         default: Log::Warning("unknown packet from the server"); return;
     }
 }

@@ -73,6 +73,8 @@ private:
         return true;
     }
     std::vector<uint8_t> stateBatch_, poseBatch_;
+    // The reliable packets of this frame, each its length then its bytes: they go as one.
+    std::vector<uint8_t> reliableOut_;
     // Interest inside its sub-scene, by the server's object slots: those it follows at the
     // full rate (re-chosen every few ticks), the tick each was last sent to it, and where the
     // round of the far ones goes on next tick.

@@ -1,6 +1,7 @@
 #include "engine/net/Server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <enet/enet.h>
@@ -291,7 +292,10 @@ void Server::Close(Link& link, uint32_t code) {
         if (local) local->Closed();
         return;
     }
-    if (link.peer_) enet_peer_disconnect(link.peer_, code);
+    if (link.peer_) {
+        SendBundle(link);  // what it was told before it goes
+        enet_peer_disconnect(link.peer_, code);
+    }
     RemoveLink(link, true);
 }
 
@@ -351,6 +355,8 @@ void Server::Poll() {
         return;
     }
     ENetEvent event;
+    const auto began = std::chrono::steady_clock::now();
+    uint32_t packets = 0;
     // Each service call reads a batch of datagrams; what it queued is then drained without
     // walking every peer again.
     for (int round = 0; round < 64 && host_; ++round) {
@@ -381,6 +387,7 @@ void Server::Poll() {
                 }
                 case ENET_EVENT_TYPE_RECEIVE: {
                     auto* link = static_cast<Link*>(event.peer->data);
+                    ++packets;
                     if (link && !link->closing_)
                         Receive(*link, event.channelID, {event.packet->data, event.packet->dataLength});
                     enet_packet_destroy(event.packet);
@@ -398,6 +405,11 @@ void Server::Poll() {
                 case ENET_EVENT_TYPE_NONE: break;
             }
         } while (host_ && enet_host_check_events(host_, &event) > 0);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    if (ms > figures_.slowestPollMs) {
+        figures_.slowestPollMs = ms;
+        figures_.packetsInSlowestPoll = packets;
     }
     closed_.clear();
 }
@@ -551,6 +563,12 @@ void Server::SendRaw(Link& link, Delivery delivery, const Encoder& packet) {
     }
     if (!link.peer_) return;
     const bool reliable = delivery == Delivery::Reliable;
+    if (reliable) {
+        QueueReliable(link, {}, packet.bytes());
+        figures_.bytesSent += packet.size();
+        ++figures_.packetsSent;
+        return;
+    }
     ENetPacket* p = enet_packet_create(packet.bytes().data(), packet.size(),
                                        reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     if (!p) return;
@@ -975,6 +993,34 @@ void Server::ShareChanges(float elapsed) {
     }
 }
 
+void Server::QueueReliable(Link& link, std::span<const uint8_t> head, std::span<const uint8_t> body) {
+    auto& out = link.reliableOut_;
+    for (uint64_t v = head.size() + body.size();; v >>= 7) {
+        out.push_back(static_cast<uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0)));
+        if (v < 0x80) break;
+    }
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), body.begin(), body.end());
+    // A join's worth of spawns goes in a few pieces rather than one of megabytes.
+    if (out.size() >= 8 * 1024) SendBundle(link);
+}
+
+void Server::SendBundle(Link& link) {
+    auto& out = link.reliableOut_;
+    if (out.empty()) return;
+    if (!link.peer_ || link.local_) {
+        out.clear();
+        return;
+    }
+    ENetPacket* p = enet_packet_create(nullptr, out.size() + 1, ENET_PACKET_FLAG_RELIABLE);
+    if (p) {
+        p->data[0] = static_cast<uint8_t>(Tag::Bundle);
+        std::copy(out.begin(), out.end(), p->data + 1);
+        if (enet_peer_send(link.peer_, 0, p) != 0) enet_packet_destroy(p);
+    }
+    out.clear();
+}
+
 void Server::SendBatches(Link& link) {
     if (link.stateBatch_.empty() && link.poseBatch_.empty()) return;
     for (int kind = 0; kind < 2; ++kind) {
@@ -995,6 +1041,13 @@ void Server::SendBatches(Link& link) {
             if (v < 0x80) break;
         }
         const bool reliable = delivery == Delivery::Reliable;
+        if (reliable) {
+            QueueReliable(link, {head, headSize}, batch);
+            figures_.bytesSent += headSize + batch.size();
+            ++figures_.packetsSent;
+            batch.clear();
+            continue;
+        }
         ENetPacket* p = enet_packet_create(nullptr, headSize + batch.size(),
                                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
         if (!p) {
@@ -1032,14 +1085,18 @@ void Server::Flush(float deltaSeconds) {
         spread_ = delta > 0 ? std::clamp(static_cast<int>(std::lround(settings_.syncInterval / delta)), 1, 8) : 1;
         if (!settings_.spreadSends) spread_ = 1;
         frameInTick_ = 0;
+        const auto began = std::chrono::steady_clock::now();
         UpdateInterest();
         ShareChanges(elapsed);
+        figures_.slowestTickMs = std::max(
+            figures_.slowestTickMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
     }
     if (frameInTick_ < spread_) {
         for (Link* link : LinkList())
             if (static_cast<int>(link->linkId_ % static_cast<uint32_t>(spread_)) == frameInTick_) SendBatches(*link);
         ++frameInTick_;
     }
+    for (Link* link : LinkList()) SendBundle(*link);
     if (host_) {
         enet_host_flush(host_);
         // The transport's counters are 32 bits and left to us to reset.

@@ -152,8 +152,14 @@ public:
         // and IP headers are 28 bytes more per datagram on IPv4).
         uint64_t wireBytesSent = 0;
         uint64_t datagramsSent = 0;
+        // Where a slow frame went: the longest poll (with the packets it ran) and sync tick.
+        double slowestPollMs = 0;
+        uint32_t packetsInSlowestPoll = 0;
+        double slowestTickMs = 0;
+        void ResetSlowest() { slowestPollMs = slowestTickMs = 0; packetsInSlowestPoll = 0; }
     };
     const Figures& figures() const { return figures_; }
+    Figures& figures() { return figures_; }
 
     // ---- used by the host's own client, networked components and the fuzz target ----
     Link& AttachLocal(Client& client);
@@ -193,6 +199,8 @@ private:
     void ShareChanges(float deltaSeconds);
     void WriteSpawn(Encoder& e, Networked& object, const Link& link);
     void SendBatches(Link& link);
+    void SendBundle(Link& link);
+    void QueueReliable(Link& link, std::span<const uint8_t> head, std::span<const uint8_t> body);
     void ChooseNear(Link& link, uint32_t ownSlot, const void* scene);
     const std::vector<Link*>& LinkList() const;
     uint32_t TakeSlot(Networked& object);
