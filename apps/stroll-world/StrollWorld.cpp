@@ -196,6 +196,8 @@ BotFigures RunBots(const BotOptions& options) {
             bot.turnedAway = true;
             bot.retryAtMs = ClockMs() + 50;
         });
+        // The instance is being emptied: a bot only notes it (a player would be sent elsewhere).
+        client.Handle<InstanceDraining>([](InstanceDraining&) { Log::Info("the world server is draining"); });
         client.Arrived().Add([&bot, &cross](Networked& n) {
             if (auto* s = n.Find<Stroller>(); s && !n.IsMine() && s->subScene != bot.subScene && ClockMs() - bot.movedAtMs > 2000)
                 ++cross;

@@ -51,4 +51,11 @@ struct StrollerMove {
     }
 };
 
+// Server to every player of an instance that is being drained: go to another instance.
+struct InstanceDraining {
+    static constexpr std::string_view kKind = "InstanceDraining";
+    void Write(engine::net::Encoder&) const {}
+    bool Read(engine::net::Decoder&) { return true; }
+};
+
 }  // namespace stroll

@@ -1,4 +1,4 @@
-// world-server --port N [--name NAME] [--ticket-key KEY] [--sub-scenes N] [--seconds S] [--fps F] [--stats]
+// world-server --port N [--name NAME] [--registry URL --address HOST:PORT --capacity N --registry-expiry S] [--ticket-key KEY] [--sub-scenes N] [--seconds S] [--fps F] [--stats]
 //              [--hello-seconds S] [--pending-per-address N]
 //
 // The shared world's dedicated server. Clients prove who they are with a join ticket that
@@ -11,6 +11,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,12 +23,16 @@
 #include "engine/net/JoinTicket.h"
 #include "engine/net/Server.h"
 #include "apps/stroll-world/StrollWorld.h"
+#include "apps/stroll-world/Stroller.h"
+#include "apps/world-server/InstanceRegistry.h"
 
 namespace {
 
 std::atomic<bool> stopping{false};
+std::atomic<bool> drainAsked{false};
 
 void OnSignal(int) { stopping = true; }
+void OnDrain(int) { drainAsked = true; }
 
 // Processor time of this thread: on a shared machine a frame's wall time also counts the
 // time other processes held the core, which says nothing about the server's own cost.
@@ -83,6 +88,9 @@ int main(int argc, char** argv) {
     double warmup = 0;
     std::size_t expect = 0;
     std::string bind;
+    std::string registryUrl, advertised;
+    int capacity = 500;
+    double registryExpiry = 3;
     auto* newKeys = app.add_flag_callback(
         "--new-ticket-keys",
         [] {
@@ -123,6 +131,16 @@ int main(int argc, char** argv) {
     app.add_option("--expect", expect,
                    "clients that will join: frames are counted from --warmup seconds after the last of them "
                    "(the walk, not the joining)");
+    app.add_option("--registry", registryUrl,
+                   "Redis to register this instance in (redis://HOST:PORT or unix:PATH; default: $SCHOOL_REDIS_URL "
+                   "when --address is given)");
+    app.add_option("--address", advertised, "HOST:PORT that players reach this instance at, for the registry");
+    app.add_option("--capacity", capacity, "players this instance takes; past that, and while draining (SIGUSR1), "
+                                           "newcomers are sent elsewhere")
+        ->check(CLI::Range(1, 4000));
+    app.add_option("--registry-expiry", registryExpiry,
+                   "seconds the registry keeps this instance without a refresh (refreshed three times as often)")
+        ->check(CLI::Range(0.3, 600.0));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -168,6 +186,38 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnDrain);
+
+    // Past the capacity or while draining, a newcomer is told to go elsewhere.
+    bool draining = false;
+    server.Authenticated().Add([&](engine::net::Link& link) {
+        if (link.IsLocal()) return;
+        if (draining || static_cast<int>(server.LinkCount()) > capacity)
+            server.Drop(link, engine::net::Refusal::NoRoom);
+    });
+    if (registryUrl.empty() && !advertised.empty())
+        if (const char* env = std::getenv("SCHOOL_REDIS_URL")) registryUrl = env;
+    std::unique_ptr<worldserver::InstanceRegistry> registry;
+    if (!registryUrl.empty()) {
+        if (advertised.empty()) {
+            std::fprintf(stderr, "world-server: --registry needs --address, where players reach this instance\n");
+            return 2;
+        }
+        std::string why;
+        registry = worldserver::InstanceRegistry::Connect(registryUrl, &why);
+        if (!registry) {
+            std::fprintf(stderr, "world-server: %s\n", why.c_str());
+            return 1;
+        }
+    }
+    const auto publish = [&] {
+        if (!registry) return;
+        worldserver::InstanceInfo info{name, advertised, static_cast<int>(server.LinkCount()), capacity, draining};
+        if (!registry->Publish(info, static_cast<int>(registryExpiry * 1000)))
+            engine::Log::Warning("the instance registry did not take this instance's entry");
+    };
+    publish();
+    auto lastPublish = std::chrono::steady_clock::now();
 
     using Clock = std::chrono::steady_clock;
     const auto frame = std::chrono::duration<double>(1.0 / fps);
@@ -194,6 +244,17 @@ int main(int argc, char** argv) {
     while (!stopping) {
         const auto now = Clock::now();
         if (seconds > 0 && std::chrono::duration<double>(now - begin).count() >= seconds) break;
+        if (drainAsked && !draining) {
+            draining = true;
+            engine::Log::Info("draining: nobody new, the players inside are asked to move");
+            server.SendAll(stroll::InstanceDraining{});
+            publish();
+        }
+        // The registry's call waits on Redis: a few a second, never each frame.
+        if (registry && std::chrono::duration<double>(now - lastPublish).count() >= registryExpiry / 3) {
+            publish();
+            lastPublish = now;
+        }
         const double cpuBefore = ThreadCpuMs();
         engine::Engine::Step(static_cast<float>(std::chrono::duration<double>(now - last).count()));
         last = now;
@@ -260,6 +321,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(f.poseUpdates), static_cast<unsigned long long>(f.wireBytesSent),
                     static_cast<unsigned long long>(f.datagramsSent));
     }
+    if (registry) registry->Withdraw(name);
     server.Stop();
     engine::Engine::Shutdown();
     return 0;

@@ -55,6 +55,7 @@ enum class Refusal : uint8_t {
     SessionLimit,      // the ticket's account holds as many sessions as it may
     TooLate,           // no accepted ticket within the time allowed after connecting
     Crowded,           // too many connections from its address still to authenticate
+    NoRoom,            // this instance is full or draining: the player goes to another
     Count
 };
 const char* ToString(Refusal refusal);

@@ -40,6 +40,7 @@ const char* ToString(Refusal refusal) {
         case Refusal::SessionLimit: return "the account holds as many sessions as it may";
         case Refusal::TooLate: return "no join ticket in time";
         case Refusal::Crowded: return "too many connections from its address still to authenticate";
+        case Refusal::NoRoom: return "this world server is full or draining";
         case Refusal::Count: break;
     }
     return "?";
@@ -73,7 +74,8 @@ bool DropsAtOnce(Refusal kind) {
         case Refusal::TicketUsed:
         case Refusal::SessionLimit:
         case Refusal::TooLate:
-        case Refusal::Crowded: return true;
+        case Refusal::Crowded:
+        case Refusal::NoRoom: return true;
         default: return false;
     }
 }
