@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     std::size_t expect = 0;
     std::string bind;
     std::string registryUrl, advertised;
-    int capacity = 500;
+    int capacity = 0;  // 0: as many as --max-clients
     double registryExpiry = 3;
     auto* newKeys = app.add_flag_callback(
         "--new-ticket-keys",
@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
                    "Redis to register this instance in (redis://HOST:PORT or unix:PATH; default: $SCHOOL_REDIS_URL "
                    "when --address is given)");
     app.add_option("--address", advertised, "HOST:PORT that players reach this instance at, for the registry");
-    app.add_option("--capacity", capacity, "players this instance takes; past that, and while draining (SIGUSR1), "
-                                           "newcomers are sent elsewhere")
-        ->check(CLI::Range(1, 4000));
+    app.add_option("--capacity", capacity, "players this instance takes (0: --max-clients); past that, and while "
+                                           "draining (SIGUSR1), newcomers are sent elsewhere")
+        ->check(CLI::Range(0, 4000));
     app.add_option("--registry-expiry", registryExpiry,
                    "seconds the registry keeps this instance without a refresh (refreshed three times as often)")
         ->check(CLI::Range(0.3, 600.0));
@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
     std::signal(SIGUSR1, OnDrain);
 
     // Past the capacity or while draining, a newcomer is told to go elsewhere.
+    if (capacity == 0) capacity = maxClients;
     bool draining = false;
     server.Authenticated().Add([&](engine::net::Link& link) {
         if (link.IsLocal()) return;

@@ -378,6 +378,8 @@ void Server::Poll() {
                         enet_peer_disconnect_now(event.peer, CodeOf(Refusal::Crowded));
                         break;
                     }
+                    if (!settings_.transportThrottle)
+                        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
                     Link& link = NewLink(host + ":" + std::to_string(event.peer->address.port), host);
                     link.peer_ = event.peer;
                     link.pending_ = true;

@@ -68,6 +68,10 @@ struct ServerSettings {
     uint32_t farTicks = 4;
     std::size_t poseBudget = 1200;
     uint32_t nearRefreshTicks = 10;
+    // The transport's own throttle drops unreliable datagrams when round trips grow, which on a
+    // busy machine means poses lost for jitter, not for want of bandwidth. The pose datagram
+    // is already bounded (poseBudget) per client and tick; true leaves the throttle on.
+    bool transportThrottle = false;
     // The socket's receive buffer. Between two polls a full school sends thousands of pose
     // datagrams; the system's default buffer drops most of them, joins included.
     int receiveBuffer = 4 * 1024 * 1024;
