@@ -111,6 +111,16 @@ void StrollWorld::Serve(Server& server, int subScenes) {
         stroller.subScene = index;
         server.SeatPlayer(link, player);
     });
+    server.Handle<StrollerMove>([subScenes](Link& link, StrollerMove& move) {
+        SceneObject* player = link.Player();
+        if (!player) return;
+        const int index = std::clamp(move.subScene, 0, subScenes - 1);
+        Scene* scene = Scenes::Find(SubSceneName(index));
+        auto* stroller = player->Find<Stroller>();
+        if (!scene || !stroller || stroller->subScene == index) return;
+        Scenes::Move(*player, *scene);
+        stroller->subScene = index;
+    });
 }
 
 std::string BotFigures::ToText() const {
@@ -118,10 +128,12 @@ std::string BotFigures::ToText() const {
     std::snprintf(line, sizeof line,
                   "bots joined %d seated %d; pose delay p50 %.1f ms p99 %.1f ms max %.1f ms over %llu poses; "
                   "players seen across sub-scenes %llu; received %.0f bytes per client per second; "
-                  "%.1f frames per second; chat lines heard %d",
+                  "%.1f frames per second; chat lines heard %d; moves %d; poses received %.1f per client per second; "
+                  "run totals: pose entries %llu wire bytes %llu datagrams %llu",
                   joined, seated, delayP50Ms, delayP99Ms, delayMaxMs, static_cast<unsigned long long>(posesTimed),
                   static_cast<unsigned long long>(crossSceneObjects), bytesPerClientPerSecond, framesPerSecond,
-                  chatsHeard);
+                  chatsHeard, moves, posesPerClientPerSecond, static_cast<unsigned long long>(poseEntries),
+                  static_cast<unsigned long long>(wireBytes), static_cast<unsigned long long>(datagrams));
     std::string text = line;
     if (misplaced > 0)
         text += "\nwarning: the server seated " + std::to_string(misplaced) +
@@ -138,6 +150,9 @@ BotFigures RunBots(const BotOptions& options) {
         int subScene = 0;
         bool started = false;
         bool joined = false;
+        enum class Role { Stand, Walk, Switch } role = Role::Walk;
+        double nextMoveMs = 0;
+        double movedAtMs = -1e12;  // spawns of the new sub-scene may come before word that it moved
         bool turnedAway = false;  // left before it joined: tries again after a pause
         bool refused = false;     // its ticket was refused: gives up
         double retryAtMs = 0;
@@ -153,8 +168,15 @@ BotFigures RunBots(const BotOptions& options) {
         const int index = options.firstIndex + static_cast<int>(i);
         bot.name = "bot" + std::to_string(index);
         bot.account = 1000000 + index;
-        bot.subScene = index % std::max(1, options.subScenes);
-        bot.nextChatMs = start + options.chatSeconds * 1000 * (1 + static_cast<double>(i % 97) / 97);
+        bot.subScene = 0;  // everyone comes in at the entry
+        // Roles by a stride, so that every process of a run has the same mix.
+        const double share = static_cast<double>((index * 37) % 100) / 100;
+        bot.role = share < options.standShare                         ? Bot::Role::Stand
+                   : share < options.standShare + options.switchShare ? Bot::Role::Switch
+                                                                      : Bot::Role::Walk;
+        bot.nextMoveMs = 0;
+        // First words spread over the first interval, so that a short run hears them too.
+        bot.nextChatMs = start + options.chatSeconds * 1000 * static_cast<double>(index % 97 + 1) / 97;
         bot.client = std::make_unique<Client>();
         Client& client = *bot.client;
         client.RegisterTemplate(StrollWorld::PlayerTemplate());
@@ -174,15 +196,19 @@ BotFigures RunBots(const BotOptions& options) {
             bot.turnedAway = true;
             bot.retryAtMs = ClockMs() + 50;
         });
+        // The instance is being emptied: a bot only notes it (a player would be sent elsewhere).
+        client.Handle<InstanceDraining>([](InstanceDraining&) { Log::Info("the world server is draining"); });
         client.Arrived().Add([&bot, &cross](Networked& n) {
-            if (auto* s = n.Find<Stroller>(); s && s->subScene != bot.subScene) ++cross;
+            if (auto* s = n.Find<Stroller>(); s && !n.IsMine() && s->subScene != bot.subScene && ClockMs() - bot.movedAtMs > 2000)
+                ++cross;
         });
         client.onPoses = [&bot, &delays, &measuring, &cross](Networked& n, uint32_t) {
             if (!measuring || n.IsMine()) return;
             auto* s = n.Find<Stroller>();
             if (!s) return;
-            if (s->subScene != bot.subScene) ++cross;
-            delays.Add(DelayMs(s->position.x, ClockMs()));
+            if (s->subScene != bot.subScene && ClockMs() - bot.movedAtMs > 2000) ++cross;
+            // Only walkers carry the time in their position; those standing stand past the walk.
+            if (s->position.x <= kOffset + 1) delays.Add(DelayMs(s->position.x, ClockMs()));
         };
     }
     // A fresh ticket for every try: a ticket is accepted once.
@@ -218,7 +244,7 @@ BotFigures RunBots(const BotOptions& options) {
     const double frameMs = 1000.0 / std::max(1.0, options.fps);
     double last = ClockMs();
     double measureStart = 0, measureEnd = 0;
-    uint64_t bytesAtStart = 0;
+    uint64_t bytesAtStart = 0, posesAtStart = 0;
     uint64_t frames = 0;
     BotFigures figures;
     for (;;) {
@@ -233,9 +259,28 @@ BotFigures RunBots(const BotOptions& options) {
             ++seated;
             auto* me = player->Find<Stroller>();
             const double t = ClockMs();
-            const float lane = static_cast<float>(&bot - bots.data()) * 0.5f - 200.0f;
-            me->Command("ReportPose", glm::vec3(PositionAt(t), 0.0f, lane),
-                        glm::angleAxis(static_cast<float>(std::fmod(t / 1000, 6.28)), glm::vec3(0, 1, 0)));
+            const int index = options.firstIndex + static_cast<int>(&bot - bots.data());
+            // Side by side half a unit apart, the same walk for all: near and far are lanes.
+            const float lane = static_cast<float>(index % 1600) * 0.5f - 400.0f;
+            // Every frame reports a pose, as a player's does; one standing still reports the same.
+            if (bot.role == Bot::Role::Stand)
+                me->Command("ReportPose", glm::vec3(kOffset + 20, 0.0f, lane), glm::quat(1, 0, 0, 0));
+            else
+                me->Command("ReportPose", glm::vec3(PositionAt(t), 0.0f, lane),
+                            glm::angleAxis(static_cast<float>(std::fmod(t / 1000, 6.28)), glm::vec3(0, 1, 0)));
+            // The sub-scene the server has it in is the one it should hear from.
+            if (me->subScene >= 0) bot.subScene = me->subScene;
+            if (bot.role == Bot::Role::Switch && options.subScenes > 1 && measuring) {
+                if (bot.nextMoveMs == 0)
+                    bot.nextMoveMs = t + options.switchSeconds * 1000 * static_cast<double>(index % 60) / 60;
+                if (t >= bot.nextMoveMs) {
+                    bot.nextMoveMs = t + options.switchSeconds * 1000;
+                    const int to = (bot.subScene + 1 + index % (options.subScenes - 1)) % options.subScenes;
+                    bot.client->Send(StrollerMove{to});
+                    bot.movedAtMs = t;
+                    ++figures.moves;
+                }
+            }
             if (options.chatSeconds > 0 && t >= bot.nextChatMs) {
                 bot.nextChatMs = t + options.chatSeconds * 1000;
                 me->Command("Chat", std::string("hello"));
@@ -247,7 +292,10 @@ BotFigures RunBots(const BotOptions& options) {
             measureStart = now;
             measureEnd = now + options.seconds * 1000;
             cross = 0;
-            for (Bot& bot : bots) bytesAtStart += bot.client->figures().bytesReceived;
+            for (Bot& bot : bots) {
+                bytesAtStart += bot.client->figures().bytesReceived;
+                posesAtStart += bot.client->figures().poseEntries;
+            }
             figures.seated = seated;
             for (Bot& bot : bots)
                 if (SceneObject* player = bot.client->LocalPlayer())
@@ -262,8 +310,10 @@ BotFigures RunBots(const BotOptions& options) {
     }
     const double seconds = std::max(1e-3, (ClockMs() - measureStart) / 1000);
     uint64_t bytes = 0;
+    uint64_t poses = 0;
     for (Bot& bot : bots) {
         bytes += bot.client->figures().bytesReceived;
+        poses += bot.client->figures().poseEntries;
         figures.joined += bot.joined;
     }
     for (Stroller* s : FindAllInScenes<Stroller>()) figures.chatsHeard += s->chatsHeard;
@@ -273,8 +323,15 @@ BotFigures RunBots(const BotOptions& options) {
     figures.delayMaxMs = delays.max();
     figures.crossSceneObjects = cross;
     figures.bytesPerClientPerSecond = bots.empty() ? 0 : static_cast<double>(bytes - bytesAtStart) / bots.size() / seconds;
+    figures.posesPerClientPerSecond = bots.empty() ? 0 : static_cast<double>(poses - posesAtStart) / bots.size() / seconds;
     figures.framesPerSecond = static_cast<double>(frames) / seconds;
-    for (Bot& bot : bots) bot.client->Disconnect();
+    for (Bot& bot : bots) {
+        bot.client->Poll();
+        figures.poseEntries += bot.client->figures().poseEntries;
+        figures.wireBytes += bot.client->figures().wireBytesReceived;
+        figures.datagrams += bot.client->figures().datagramsReceived;
+        bot.client->Disconnect();
+    }
     return figures;
 }
 

@@ -38,6 +38,12 @@ struct BotOptions {
     // have not authenticated yet and turns the rest away; a bot turned away tries again.
     int connecting = 4;
     double joinSeconds = 20;     // how long joining may take before the walk starts anyway
+    // Every bot joins at the entry (sub-scene 0), as every player of the school does. Then a
+    // share stands still, a share walks where it is, and the rest walk and go to another
+    // sub-scene every switchSeconds (their first moves spread over that time).
+    double standShare = 0.3;
+    double switchShare = 0.2;
+    double switchSeconds = 60;
 };
 
 struct BotFigures {
@@ -50,6 +56,12 @@ struct BotFigures {
     double bytesPerClientPerSecond = 0;
     double framesPerSecond = 0;
     int chatsHeard = 0;
+    int moves = 0;                // sub-scene changes asked for
+    // Over the whole run (joining included), to set against what the server queued.
+    uint64_t poseEntries = 0;     // object poses received in pose datagrams
+    uint64_t wireBytes = 0;       // every byte received, with the transport's headers
+    uint64_t datagrams = 0;
+    double posesPerClientPerSecond = 0;  // while measuring
     std::string ToText() const;
 };
 

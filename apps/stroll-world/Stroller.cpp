@@ -21,6 +21,8 @@ void Stroller::ShareFields(SharedFields& f) {
 void Stroller::ReportPose(glm::vec3 p, glm::quat q) {
     position = p;
     rotation = q;
+    // Where the object stands is what the server's interest by distance reads.
+    sceneObject().transform().SetPosition(p);
 }
 
 void Stroller::Chat(std::string text) {

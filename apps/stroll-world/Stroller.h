@@ -40,4 +40,22 @@ struct StrollerJoin {
     }
 };
 
+// What a bot sends to go to another sub-scene, as a child walks through a door.
+struct StrollerMove {
+    static constexpr std::string_view kKind = "StrollerMove";
+    int32_t subScene = 0;
+    void Write(engine::net::Encoder& e) const { e.I32(subScene); }
+    bool Read(engine::net::Decoder& d) {
+        subScene = d.I32();
+        return true;
+    }
+};
+
+// Server to every player of an instance that is being drained: go to another instance.
+struct InstanceDraining {
+    static constexpr std::string_view kKind = "InstanceDraining";
+    void Write(engine::net::Encoder&) const {}
+    bool Read(engine::net::Decoder&) { return true; }
+};
+
 }  // namespace stroll

@@ -1,4 +1,4 @@
-// world-server --port N [--name NAME] [--ticket-key KEY] [--sub-scenes N] [--seconds S] [--fps F] [--stats]
+// world-server --port N [--name NAME] [--registry URL --address HOST:PORT --capacity N --registry-expiry S] [--ticket-key KEY] [--sub-scenes N] [--seconds S] [--fps F] [--stats]
 //              [--hello-seconds S] [--pending-per-address N] [--school CONTENT]
 //
 // With --school it serves the school itself: the main scene of the made content and every
@@ -16,6 +16,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,16 +28,20 @@
 #include "engine/core/SceneFileLoader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
+#include "world/CustomNetManager.h"
 #include "engine/net/JoinTicket.h"
 #include "engine/net/Server.h"
 #include "apps/stroll-world/StrollWorld.h"
-#include "world/CustomNetManager.h"
+#include "apps/stroll-world/Stroller.h"
+#include "apps/world-server/InstanceRegistry.h"
 
 namespace {
 
 std::atomic<bool> stopping{false};
+std::atomic<bool> drainAsked{false};
 
 void OnSignal(int) { stopping = true; }
+void OnDrain(int) { drainAsked = true; }
 
 // Processor time of this thread: on a shared machine a frame's wall time also counts the
 // time other processes held the core, which says nothing about the server's own cost.
@@ -44,6 +49,21 @@ double ThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The process's resident memory now and at its peak, in MB.
+std::pair<double, double> MemoryMb() {
+    double rss = 0, peak = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) rss = static_cast<double>(kb) / 1024;
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) peak = static_cast<double>(kb) / 1024;
+        }
+        std::fclose(f);
+    }
+    return {rss, peak};
 }
 
 double Quantile(std::vector<double> v, double q) {
@@ -109,6 +129,9 @@ int main(int argc, char** argv) {
     double warmup = 0;
     std::size_t expect = 0;
     std::string bind;
+    std::string registryUrl, advertised;
+    int capacity = 0;  // 0: as many as --max-clients
+    double registryExpiry = 3;
     std::string school;
     auto* newKeys = app.add_flag_callback(
         "--new-ticket-keys",
@@ -132,14 +155,14 @@ int main(int argc, char** argv) {
         });
     app.add_option("--hello-seconds", helloSeconds, "connections without an accepted ticket by then are dropped")
         ->check(CLI::Range(0.1, 600.0));
+    app.add_option("--school", school,
+                   "serve the school from its made content folder (Scenes/School/School.scene and its sub-scenes)")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--pending-per-address", pendingPerAddress,
                    "connections from one address still to authenticate, at most (a load test from one machine "
                    "needs more)")
         ->check(CLI::Range(1, 4000));
     app.add_option("--bind", bind, "address to listen on (default: every address)");
-    app.add_option("--school", school,
-                   "serve the school from its made content folder (Scenes/School/School.scene and its sub-scenes)")
-        ->check(CLI::ExistingDirectory);
     app.add_option("--sub-scenes", subScenes, "sub-scenes side by side")->check(CLI::Range(1, 100));
     app.add_option("--max-clients", maxClients, "connections at most")->check(CLI::Range(1, 4000));
     app.add_option("--seconds", seconds, "stop after this long (0: on a signal)")->check(CLI::NonNegativeNumber);
@@ -153,6 +176,16 @@ int main(int argc, char** argv) {
     app.add_option("--expect", expect,
                    "clients that will join: frames are counted from --warmup seconds after the last of them "
                    "(the walk, not the joining)");
+    app.add_option("--registry", registryUrl,
+                   "Redis to register this instance in (redis://HOST:PORT or unix:PATH; default: $SCHOOL_REDIS_URL "
+                   "when --address is given)");
+    app.add_option("--address", advertised, "HOST:PORT that players reach this instance at, for the registry");
+    app.add_option("--capacity", capacity, "players this instance takes (0: --max-clients); past that, and while "
+                                           "draining (SIGUSR1), newcomers are sent elsewhere")
+        ->check(CLI::Range(0, 4000));
+    app.add_option("--registry-expiry", registryExpiry,
+                   "seconds the registry keeps this instance without a refresh (refreshed three times as often)")
+        ->check(CLI::Range(0.3, 600.0));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -205,6 +238,39 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnDrain);
+
+    // Past the capacity or while draining, a newcomer is told to go elsewhere.
+    if (capacity == 0) capacity = maxClients;
+    bool draining = false;
+    live.Authenticated().Add([&](engine::net::Link& link) {
+        if (link.IsLocal()) return;
+        if (draining || static_cast<int>(live.LinkCount()) > capacity)
+            live.Drop(link, engine::net::Refusal::NoRoom);
+    });
+    if (registryUrl.empty() && !advertised.empty())
+        if (const char* env = std::getenv("SCHOOL_REDIS_URL")) registryUrl = env;
+    std::unique_ptr<worldserver::InstanceRegistry> registry;
+    if (!registryUrl.empty()) {
+        if (advertised.empty()) {
+            std::fprintf(stderr, "world-server: --registry needs --address, where players reach this instance\n");
+            return 2;
+        }
+        std::string why;
+        registry = worldserver::InstanceRegistry::Connect(registryUrl, &why);
+        if (!registry) {
+            std::fprintf(stderr, "world-server: %s\n", why.c_str());
+            return 1;
+        }
+    }
+    const auto publish = [&] {
+        if (!registry) return;
+        worldserver::InstanceInfo info{name, advertised, static_cast<int>(live.LinkCount()), capacity, draining};
+        if (!registry->Publish(info, static_cast<int>(registryExpiry * 1000)))
+            engine::Log::Warning("the instance registry did not take this instance's entry");
+    };
+    publish();
+    auto lastPublish = std::chrono::steady_clock::now();
 
     using Clock = std::chrono::steady_clock;
     const auto frame = std::chrono::duration<double>(1.0 / fps);
@@ -217,9 +283,31 @@ int main(int argc, char** argv) {
     uint64_t bytesAtFirstClient = 0;
     Clock::time_point firstClient{}, countingFrom{}, countedUntil{}, lastJoin{};
     std::size_t joinedSoFar = 0;
+    // Joins per second: from the first connection to the last accepted ticket.
+    Clock::time_point firstConnect{}, lastAuthenticated{};
+    std::size_t authenticatedCount = 0;
+    live.Connected().Add([&](engine::net::Link&) {
+        if (firstConnect == Clock::time_point{}) firstConnect = Clock::now();
+    });
+    live.Authenticated().Add([&](engine::net::Link&) {
+        ++authenticatedCount;
+        lastAuthenticated = Clock::now();
+    });
+    uint64_t ticksAtStart = 0, posesAtStart = 0, wireAtStart = 0, datagramsAtStart = 0;
     while (!stopping) {
         const auto now = Clock::now();
         if (seconds > 0 && std::chrono::duration<double>(now - begin).count() >= seconds) break;
+        if (drainAsked && !draining) {
+            draining = true;
+            engine::Log::Info("draining: nobody new, the players inside are asked to move");
+            live.SendAll(stroll::InstanceDraining{});
+            publish();
+        }
+        // The registry's call waits on Redis: a few a second, never each frame.
+        if (registry && std::chrono::duration<double>(now - lastPublish).count() >= registryExpiry / 3) {
+            publish();
+            lastPublish = now;
+        }
         const double cpuBefore = ThreadCpuMs();
         engine::Engine::Step(static_cast<float>(std::chrono::duration<double>(now - last).count()));
         last = now;
@@ -238,6 +326,11 @@ int main(int argc, char** argv) {
                 if (frameMs.empty()) {
                     countingFrom = now;
                     bytesAtFirstClient = live.figures().bytesSent;
+                    ticksAtStart = live.figures().ticks;
+                    posesAtStart = live.figures().poseUpdates;
+                    wireAtStart = live.figures().wireBytesSent;
+                    datagramsAtStart = live.figures().datagramsSent;
+                    live.figures().ResetSlowest();
                     cpuAtStart = cpuBefore;
                 }
                 frameMs.push_back(std::chrono::duration<double, std::milli>(done - now).count());
@@ -262,7 +355,26 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(f.poseUpdates),
                     f.poseUpdates ? static_cast<double>(f.poseBytes) / static_cast<double>(f.poseUpdates) : 0.0,
                     static_cast<unsigned long long>(f.refusals));
+        std::printf("slowest poll %.2f ms running %u packets; slowest sync tick %.2f ms\n", f.slowestPollMs,
+                    f.packetsInSlowestPoll, f.slowestTickMs);
+        const auto [rss, peak] = MemoryMb();
+        const double joinSpan = std::chrono::duration<double>(lastAuthenticated - firstConnect).count();
+        const double clients = static_cast<double>(std::max<std::size_t>(1, mostClients));
+        std::printf("server processor per frame p50 %.2f ms p99 %.2f ms max %.2f ms; sync ticks %.2f per second; "
+                    "poses queued %.1f per client per second; wire %.0f bytes per client per second in %.1f datagrams; "
+                    "memory %.1f MB peak %.1f MB; joins %zu in %.2f s, %.1f per second; run totals: poses queued %llu "
+                    "wire bytes %llu datagrams %llu\n",
+                    Quantile(frameCpuMs, 0.5), Quantile(frameCpuMs, 0.99),
+                    frameCpuMs.empty() ? 0.0 : *std::max_element(frameCpuMs.begin(), frameCpuMs.end()),
+                    static_cast<double>(f.ticks - ticksAtStart) / busy,
+                    static_cast<double>(f.poseUpdates - posesAtStart) / clients / busy,
+                    static_cast<double>(f.wireBytesSent - wireAtStart) / clients / busy,
+                    static_cast<double>(f.datagramsSent - datagramsAtStart) / clients / busy, rss, peak, authenticatedCount,
+                    joinSpan, joinSpan > 0 ? static_cast<double>(authenticatedCount) / joinSpan : 0.0,
+                    static_cast<unsigned long long>(f.poseUpdates), static_cast<unsigned long long>(f.wireBytesSent),
+                    static_cast<unsigned long long>(f.datagramsSent));
     }
+    if (registry) registry->Withdraw(name);
     live.Stop();
     engine::Engine::Shutdown();
     return 0;

@@ -202,6 +202,13 @@ void Client::Poll() {
             }
         } while (host_ && peer_ && enet_host_check_events(host_, &event) > 0);
     }
+    // The transport's counters are 32 bits and left to us to reset.
+    if (host_) {
+        figures_.wireBytesReceived += host_->totalReceivedData;
+        figures_.datagramsReceived += host_->totalReceivedPackets;
+        host_->totalReceivedData = 0;
+        host_->totalReceivedPackets = 0;
+    }
 }
 
 void Client::Flush() {
@@ -239,6 +246,19 @@ void Client::Deliver(std::span<const uint8_t> packet) {
         case Tag::State: return OnState(d, false);
         case Tag::Poses: return OnState(d, true);
         case Tag::Call: return OnCall(d);
+        case Tag::Bundle:
+            // One reliable packet for a frame's worth of them: far fewer for the transport to
+            // track and acknowledge. A bundle inside a bundle is not something a server sends.
+            while (d.Ok() && !d.AtEnd()) {
+                const uint64_t length = d.Varint();
+                if (!d.Ok() || length == 0 || length > d.Remaining()) return;
+                const std::size_t at = packet.size() - d.Remaining();
+                const auto inner = packet.subspan(at, static_cast<std::size_t>(length));
+                d.Part(static_cast<std::size_t>(length));
+                if (static_cast<Tag>(inner[0]) != Tag::Bundle) Deliver(inner);
+                if (!host_ && !server_) return;  // the connection ended while one ran
+            }
+            return;
         default: Log::Warning("unknown packet from the server"); return;
     }
 }
@@ -323,6 +343,7 @@ void Client::OnState(Decoder& d, bool poses) {
         const uint64_t length = d.Varint();
         if (!d.Ok() || length > d.Remaining()) return;
         Decoder entry = d.Part(static_cast<std::size_t>(length));
+        if (poses) ++figures_.poseEntries;
         // An object not here (yet, or any more) is stepped over: the others still apply.
         Networked* n = netId <= 0xffffffffu ? Find(static_cast<uint32_t>(netId)) : nullptr;
         if (n) ApplyChanges(*n, entry, tick);

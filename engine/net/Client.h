@@ -93,6 +93,11 @@ public:
     struct Figures {
         uint64_t bytesReceived = 0;
         uint64_t posePackets = 0;
+        uint64_t poseEntries = 0;        // object poses in the pose packets, each counted once
+        // What the transport itself counted: every datagram with its own headers (not the
+        // system's UDP and IP headers, 28 bytes more per datagram on IPv4).
+        uint64_t wireBytesReceived = 0;
+        uint64_t datagramsReceived = 0;
     };
     const Figures& figures() const { return figures_; }
     // Runs for every pose field that arrives (load tests time poses with it).

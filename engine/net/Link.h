@@ -1,9 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -57,8 +57,30 @@ private:
     int32_t accountId_ = 0;
     Ref<SceneObject> player_;
     const void* interest_ = nullptr;         // the scene its player is in (identity only)
-    std::unordered_set<uint32_t> visible_;   // objects spawned on it
+    // Objects spawned on it: network ids in order, a flat array that a tick reads without hashing.
+    std::vector<uint32_t> visible_;
+    bool SeesId(uint32_t netId) const { return std::binary_search(visible_.begin(), visible_.end(), netId); }
+    bool AddVisible(uint32_t netId) {
+        auto it = std::lower_bound(visible_.begin(), visible_.end(), netId);
+        if (it != visible_.end() && *it == netId) return false;
+        visible_.insert(it, netId);
+        return true;
+    }
+    bool RemoveVisible(uint32_t netId) {
+        auto it = std::lower_bound(visible_.begin(), visible_.end(), netId);
+        if (it == visible_.end() || *it != netId) return false;
+        visible_.erase(it);
+        return true;
+    }
     std::vector<uint8_t> stateBatch_, poseBatch_;
+    // The reliable packets of this frame, each its length then its bytes: they go as one.
+    std::vector<uint8_t> reliableOut_;
+    // Interest inside its sub-scene, by the server's object slots: those it follows at the
+    // full rate (re-chosen every few ticks), the tick each was last sent to it, and where the
+    // round of the far ones goes on next tick.
+    std::vector<uint32_t> near_;
+    std::vector<uint16_t> sentAt_;
+    std::size_t farCursor_ = 0;
     std::array<uint32_t, static_cast<std::size_t>(Refusal::Count)> refusals_{};
     uint32_t refusalTotal_ = 0;
     // Refusals fill a bucket that leaks with time: a burst drops the connection, a long

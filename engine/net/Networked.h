@@ -63,6 +63,7 @@ private:
     // Server bookkeeping.
     float sinceShare_ = 1e9f;
     const void* scene_ = nullptr;                              // scene at the last tick (identity only)
+    uint32_t slot_ = 0;                                        // its place in the server's flat tables
     std::vector<std::vector<std::vector<uint8_t>>> snapshots_;  // per part, per field
     std::vector<uint64_t> posesLastShare_;                      // per part: pose bits sent last time
     // Client bookkeeping: the newest server tick whose poses were applied.

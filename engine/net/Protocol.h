@@ -26,6 +26,7 @@ enum class Tag : uint8_t {
     Poses,        // server → client: tick, then changed pose fields of many objects (unreliable)
     Command,      // client → server: net id, part, command index, arguments
     Call,         // server → client: net id, part, call index, arguments
+    Bundle,       // server → client: the reliable packets of one frame, each its length then its bytes
 };
 
 // In State and Poses batches each object's changes are its network id, the length in bytes of
@@ -54,6 +55,7 @@ enum class Refusal : uint8_t {
     SessionLimit,      // the ticket's account holds as many sessions as it may
     TooLate,           // no accepted ticket within the time allowed after connecting
     Crowded,           // too many connections from its address still to authenticate
+    NoRoom,            // this instance is full or draining: the player goes to another
     Count
 };
 const char* ToString(Refusal refusal);

@@ -1,6 +1,7 @@
 #include "engine/net/Server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <enet/enet.h>
@@ -39,6 +40,7 @@ const char* ToString(Refusal refusal) {
         case Refusal::SessionLimit: return "the account holds as many sessions as it may";
         case Refusal::TooLate: return "no join ticket in time";
         case Refusal::Crowded: return "too many connections from its address still to authenticate";
+        case Refusal::NoRoom: return "this world server is full or draining";
         case Refusal::Count: break;
     }
     return "?";
@@ -72,7 +74,8 @@ bool DropsAtOnce(Refusal kind) {
         case Refusal::TicketUsed:
         case Refusal::SessionLimit:
         case Refusal::TooLate:
-        case Refusal::Crowded: return true;
+        case Refusal::Crowded:
+        case Refusal::NoRoom: return true;
         default: return false;
     }
 }
@@ -161,6 +164,8 @@ void Server::Stop() {
         ref->ownerLink_ = 0;
     }
     objects_.clear();
+    slots_.clear();
+    freeSlots_.clear();
     if (host_) {
         enet_host_flush(host_);
         enet_host_destroy(host_);
@@ -184,6 +189,7 @@ Link& Server::NewLink(std::string address, std::string host) {
     auto link = std::unique_ptr<Link>(new Link(nextLinkId_++, std::move(address), std::move(host)));
     Link& ref = *link;
     links_.emplace(ref.linkId_, std::move(link));
+    linkListStale_ = true;
     return ref;
 }
 
@@ -246,6 +252,7 @@ void Server::TellLocalParts(void (NetComponent::*notice)()) {
 void Server::RemoveLink(Link& link, bool destroyObjects) {
     if (link.closing_) return;
     link.closing_ = true;
+    linkListStale_ = true;
     EndPending(link);
     if (link.sessions_ > 0) {
         auto it = sessionsByAccount_.find(link.accountId_);
@@ -269,6 +276,7 @@ void Server::RemoveLink(Link& link, bool destroyObjects) {
     if (it != links_.end()) {
         closed_.push_back(std::move(it->second));
         links_.erase(it);
+        linkListStale_ = true;
     }
 }
 
@@ -286,7 +294,10 @@ void Server::Close(Link& link, uint32_t code) {
         if (local) local->Closed();
         return;
     }
-    if (link.peer_) enet_peer_disconnect(link.peer_, code);
+    if (link.peer_) {
+        SendBundle(link);  // what it was told before it goes
+        enet_peer_disconnect(link.peer_, code);
+    }
     RemoveLink(link, true);
 }
 
@@ -295,13 +306,43 @@ Link* Server::FindLink(uint32_t linkId) const {
     return it == links_.end() || it->second->closing_ ? nullptr : it->second.get();
 }
 
-std::vector<Link*> Server::Links() const {
-    std::vector<Link*> out;
-    out.reserve(links_.size());
-    for (auto& [id, link] : links_)
-        if (!link->closing_) out.push_back(link.get());
-    std::sort(out.begin(), out.end(), [](Link* a, Link* b) { return a->linkId_ < b->linkId_; });
-    return out;
+std::vector<Link*> Server::Links() const { return LinkList(); }
+
+const std::vector<Link*>& Server::LinkList() const {
+    if (linkListStale_) {
+        linkList_.clear();
+        linkList_.reserve(links_.size());
+        for (auto& [id, link] : links_)
+            if (!link->closing_) linkList_.push_back(link.get());
+        std::sort(linkList_.begin(), linkList_.end(), [](Link* a, Link* b) { return a->linkId_ < b->linkId_; });
+        linkListStale_ = false;
+    }
+    return linkList_;
+}
+
+uint32_t Server::TakeSlot(Networked& object) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[slot] = SlotShare{};
+    slots_[slot].object = Ref<Networked>(&object);
+    slots_[slot].netId = object.netId_;
+    object.slot_ = slot;
+    return slot;
+}
+
+void Server::FreeSlot(Networked& object) {
+    const uint32_t slot = object.slot_;
+    if (slot < slots_.size() && object.netId_ != 0 && slots_[slot].netId == object.netId_) {
+        slots_[slot].object.Reset();
+        slots_[slot].netId = 0;
+        freeSlots_.push_back(slot);
+    }
 }
 
 Networked* Server::Find(uint32_t netId) const {
@@ -316,6 +357,8 @@ void Server::Poll() {
         return;
     }
     ENetEvent event;
+    const auto began = std::chrono::steady_clock::now();
+    uint32_t packets = 0;
     // Each service call reads a batch of datagrams; what it queued is then drained without
     // walking every peer again.
     for (int round = 0; round < 64 && host_; ++round) {
@@ -335,6 +378,8 @@ void Server::Poll() {
                         enet_peer_disconnect_now(event.peer, CodeOf(Refusal::Crowded));
                         break;
                     }
+                    if (!settings_.transportThrottle)
+                        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
                     Link& link = NewLink(host + ":" + std::to_string(event.peer->address.port), host);
                     link.peer_ = event.peer;
                     link.pending_ = true;
@@ -346,6 +391,7 @@ void Server::Poll() {
                 }
                 case ENET_EVENT_TYPE_RECEIVE: {
                     auto* link = static_cast<Link*>(event.peer->data);
+                    ++packets;
                     if (link && !link->closing_)
                         Receive(*link, event.channelID, {event.packet->data, event.packet->dataLength});
                     enet_packet_destroy(event.packet);
@@ -363,6 +409,11 @@ void Server::Poll() {
                 case ENET_EVENT_TYPE_NONE: break;
             }
         } while (host_ && enet_host_check_events(host_, &event) > 0);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    if (ms > figures_.slowestPollMs) {
+        figures_.slowestPollMs = ms;
+        figures_.packetsInSlowestPoll = packets;
     }
     closed_.clear();
 }
@@ -470,7 +521,7 @@ void Server::OnCommand(Link& link, Decoder& d) {
     const uint8_t index = d.U8();
     if (!d.Ok()) return Refuse(link, Refusal::Malformed, "command");
     Networked* object = netId <= 0xffffffffu ? Find(static_cast<uint32_t>(netId)) : nullptr;
-    if (!object || !Sees(link, object->netId_)) return Refuse(link, Refusal::HiddenObject, "object " + std::to_string(netId));
+    if (!object || (object->ownerLink_ != link.linkId_ && !Sees(link, object->netId_))) return Refuse(link, Refusal::HiddenObject, "object " + std::to_string(netId));
     const auto& parts = object->Parts();
     if (part >= parts.size() || index >= parts[part]->Commands().size())
         return Refuse(link, Refusal::Malformed, "no such command");
@@ -516,6 +567,12 @@ void Server::SendRaw(Link& link, Delivery delivery, const Encoder& packet) {
     }
     if (!link.peer_) return;
     const bool reliable = delivery == Delivery::Reliable;
+    if (reliable) {
+        QueueReliable(link, {}, packet.bytes());
+        figures_.bytesSent += packet.size();
+        ++figures_.packetsSent;
+        return;
+    }
     ENetPacket* p = enet_packet_create(packet.bytes().data(), packet.size(),
                                        reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     if (!p) return;
@@ -568,7 +625,8 @@ bool Server::Spawn(SceneObject& object, Link* owner) {
         parts[p]->ShareFields(snap);
     }
     objects_.emplace(n->netId_, Ref<Networked>(n));
-    for (Link* link : Links())
+    TakeSlot(*n);
+    for (Link* link : LinkList())
         if (ShouldSee(*link, *n)) SpawnOn(*link, *n);
     if (local_) {
         Ref<Networked> ref(n);
@@ -612,8 +670,9 @@ void Server::Despawn(SceneObject& object) {
 
 void Server::Forget(Networked& object) {
     const uint32_t id = object.netId_;
-    for (Link* link : Links())
-        if (link->visible_.contains(id)) DespawnOn(*link, id);
+    for (Link* link : LinkList())
+        if (link->SeesId(id)) DespawnOn(*link, id);
+    FreeSlot(object);
     objects_.erase(id);
 }
 
@@ -645,15 +704,15 @@ void Server::WriteSpawn(Encoder& e, Networked& object, const Link& link) {
 }
 
 void Server::SpawnOn(Link& link, Networked& object) {
-    if (link.local_ || link.visible_.contains(object.netId_)) return;
+    if (link.local_ || link.SeesId(object.netId_)) return;
     Encoder e;
     WriteSpawn(e, object, link);
     SendRaw(link, Delivery::Reliable, e);
-    link.visible_.insert(object.netId_);
+    link.AddVisible(object.netId_);
 }
 
 void Server::DespawnOn(Link& link, uint32_t netId) {
-    if (!link.visible_.erase(netId)) return;
+    if (!link.RemoveVisible(netId)) return;
     Encoder e;
     e.U8(static_cast<uint8_t>(Tag::Despawn));
     e.Varint(netId);
@@ -675,7 +734,7 @@ void Server::SendCall(Networked& object, Link* only, uint8_t part, std::size_t c
     };
     if (only) {
         if (only->local_) return runLocal();
-        if (!only->visible_.contains(object.netId_)) return;
+        if (!only->SeesId(object.netId_)) return;
     }
     Encoder e;
     e.U8(static_cast<uint8_t>(Tag::Call));
@@ -685,8 +744,8 @@ void Server::SendCall(Networked& object, Link* only, uint8_t part, std::size_t c
     e.Raw(args.bytes());
     const Delivery delivery = parts[part]->Calls()[call].delivery;
     if (only) return SendRaw(*only, delivery, e);
-    for (Link* link : Links())
-        if (link->visible_.contains(object.netId_)) SendRaw(*link, delivery, e);
+    for (Link* link : LinkList())
+        if (link->SeesId(object.netId_)) SendRaw(*link, delivery, e);
     if (localLink_) runLocal();
 }
 
@@ -697,8 +756,14 @@ void Server::UpdateInterest() {
         if (!n) {
             const uint32_t id = it->first;
             it = objects_.erase(it);
-            for (Link* link : Links())
-                if (link->visible_.contains(id)) DespawnOn(*link, id);
+            // Gone without a word: its slot is the one whose object went.
+            for (uint32_t slot = 0; slot < slots_.size(); ++slot)
+                if (slots_[slot].netId == id) {
+                    slots_[slot] = SlotShare{};
+                    freeSlots_.push_back(slot);
+                }
+            for (Link* link : LinkList())
+                if (link->SeesId(id)) DespawnOn(*link, id);
             continue;
         }
         const void* scene = n->sceneObject().scene();
@@ -708,7 +773,7 @@ void Server::UpdateInterest() {
         }
         ++it;
     }
-    const std::vector<Link*> links = Links();
+    const std::vector<Link*>& links = LinkList();
     std::vector<Link*> changed;
     for (Link* link : links) {
         SceneObject* player = link->player_.Get();
@@ -727,18 +792,66 @@ void Server::UpdateInterest() {
     for (Link* link : changed) RefreshInterest(*link);
 }
 
+Server::SceneShare& Server::ShareOf(const void* scene) {
+    // A school has a handful of sub-scenes: a short list beats a hash.
+    for (SceneShare& share : sceneShares_)
+        if (share.scene == scene) return share;
+    for (SceneShare& share : sceneShares_)
+        if (share.scene == nullptr) {
+            share.scene = scene;
+            return share;
+        }
+    sceneShares_.emplace_back().scene = scene;
+    return sceneShares_.back();
+}
+
+void Server::ChooseNear(Link& link, uint32_t ownSlot, const void* scene) {
+    link.near_.clear();
+    if (settings_.followCount == 0) return;
+    const SceneShare* share = nullptr;
+    for (const SceneShare& s : sceneShares_)
+        if (s.scene == scene) share = &s;
+    if (!share) return;
+    const glm::vec3 at = slots_[ownSlot].position;
+    const float reach = settings_.nearDistance * settings_.nearDistance;
+    nearScratch_.clear();
+    for (uint32_t slot : share->members) {
+        if (slot == ownSlot) continue;
+        const glm::vec3 d = slots_[slot].position - at;
+        const float distance = glm::dot(d, d);
+        if (distance <= reach) nearScratch_.emplace_back(distance, slot);
+    }
+    if (nearScratch_.size() > settings_.followCount) {
+        std::nth_element(nearScratch_.begin(), nearScratch_.begin() + static_cast<std::ptrdiff_t>(settings_.followCount),
+                         nearScratch_.end());
+        nearScratch_.resize(settings_.followCount);
+    }
+    for (const auto& [distance, slot] : nearScratch_) link.near_.push_back(slot);
+}
+
 void Server::ShareChanges(float elapsed) {
-    // Each changed object's delta is written once; every connection that sees it gets the
-    // same bytes. Objects are bucketed by scene, which is what interest is decided by.
-    struct Chunk {
-        std::size_t begin, end;
-        bool pose;
+    // Each changed object's delta is written once into one buffer; every connection that
+    // should have it gets a copy of the same bytes. Interest is by scene, then by distance
+    // inside it: nothing here allocates once the tables have grown to the school's size.
+    Encoder& buffer = shareBuffer_;
+    Encoder& body = shareBody_;
+    buffer.Clear();
+    for (SceneShare& share : sceneShares_) {
+        share.scene = nullptr;
+        share.members.clear();
+        share.stateChanged.clear();
+        share.poseChanged.clear();
+    }
+    globalChanged_.clear();
+    owned_.clear();
+    struct PartMask {
+        std::size_t part;
+        uint64_t mask;
     };
-    Encoder buffer, body;
-    std::unordered_map<const void*, std::vector<Chunk>> byScene;
-    std::vector<Chunk> global;
-    std::vector<std::pair<Networked*, Chunk>> ownerOnly;  // owned objects outside the owner's scene
-    const auto writeChunk = [&](Networked& n, const std::vector<std::pair<std::size_t, uint64_t>>& masks, bool pose) {
+    thread_local std::vector<PartMask> reliable, poses, full;
+    // Writes the object's entry and gives its range in the buffer.
+    const auto writeChunk = [&](Networked& n, const std::vector<PartMask>& masks, uint32_t& begin, uint32_t& end) {
+        begin = end = static_cast<uint32_t>(buffer.size());
         if (masks.empty()) return;
         body.Clear();
         const auto& parts = n.Parts();
@@ -754,19 +867,21 @@ void Server::ShareChanges(float elapsed) {
             w.out = &body;
             parts[p]->ShareFields(w);
         }
-        const std::size_t begin = buffer.size();
         buffer.Varint(n.netId_);
         buffer.Varint(body.size());
         buffer.Raw(body.bytes());
-        const Chunk chunk{begin, buffer.size(), pose};
-        if (n.global) global.push_back(chunk);
-        else byScene[n.scene_].push_back(chunk);
-        if (n.ownerLink_ && !n.global) ownerOnly.emplace_back(&n, chunk);
+        end = static_cast<uint32_t>(buffer.size());
     };
-    std::vector<std::pair<std::size_t, uint64_t>> reliable, poses;
-    for (auto& [id, ref] : objects_) {
-        Networked* n = ref.Get();
-        if (!n) continue;
+    for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
+        SlotShare& share = slots_[slot];
+        Networked* n = share.object.Get();
+        if (!n || share.netId == 0) continue;
+        share.stateBegin = share.stateEnd = share.deltaBegin = share.deltaEnd = share.fullBegin = share.fullEnd = 0;
+        share.scene = n->scene_;
+        share.position = n->sceneObject().transform().Position();
+        SceneShare* scene = n->global ? nullptr : &ShareOf(n->scene_);
+        if (scene) scene->members.push_back(slot);
+        if (n->ownerLink_ && !n->global) owned_.emplace_back(n->ownerLink_, slot);
         n->sinceShare_ += elapsed;
         if (n->sinceShare_ + 1e-4f < n->shareInterval) continue;
         n->sinceShare_ = 0;
@@ -775,6 +890,8 @@ void Server::ShareChanges(float elapsed) {
         n->posesLastShare_.resize(parts.size(), 0);
         reliable.clear();
         poses.clear();
+        full.clear();
+        bool partial = false;
         for (std::size_t p = 0; p < parts.size(); ++p) {
             SharedFields snap(SharedFields::Mode::Snapshot);
             snap.snapshots = &n->snapshots_[p];
@@ -785,35 +902,127 @@ void Server::ShareChanges(float elapsed) {
             const uint64_t settled = n->posesLastShare_[p] & ~poseDirty;
             n->posesLastShare_[p] = poseDirty;
             const uint64_t reliableMask = (snap.Dirty() & ~snap.PoseMask()) | settled;
-            if (reliableMask) reliable.emplace_back(p, reliableMask);
-            if (poseDirty) poses.emplace_back(p, poseDirty);
+            if (reliableMask) reliable.push_back({p, reliableMask});
+            if (poseDirty) poses.push_back({p, poseDirty});
+            if (snap.PoseMask()) full.push_back({p, snap.PoseMask()});
+            if (poseDirty != snap.PoseMask()) partial = true;
         }
-        writeChunk(*n, reliable, false);
-        writeChunk(*n, poses, true);
+        writeChunk(*n, reliable, share.stateBegin, share.stateEnd);
+        writeChunk(*n, poses, share.deltaBegin, share.deltaEnd);
+        // A far viewer skips ticks: what it gets carries the whole pose.
+        if (poses.empty()) {
+            share.fullBegin = share.fullEnd = share.deltaEnd;
+        } else if (partial) {
+            writeChunk(*n, full, share.fullBegin, share.fullEnd);
+        } else {
+            share.fullBegin = share.deltaBegin;
+            share.fullEnd = share.deltaEnd;
+        }
+        const bool changedState = share.stateEnd > share.stateBegin, changedPose = share.deltaEnd > share.deltaBegin;
+        if (!scene) {
+            if (changedState || changedPose) globalChanged_.push_back(slot);
+        } else {
+            if (changedState) scene->stateChanged.push_back(slot);
+            if (changedPose) scene->poseChanged.push_back(slot);
+        }
     }
+    std::sort(owned_.begin(), owned_.end());
     if (buffer.size() == 0) return;
-    const auto& bytes = buffer.bytes();
-    for (Link* link : Links()) {
+    const uint8_t* bytes = buffer.bytes().data();
+    const uint16_t tick = static_cast<uint16_t>(tick_);
+    const auto append = [&](std::vector<uint8_t>& batch, uint32_t begin, uint32_t end) {
+        batch.insert(batch.end(), bytes + begin, bytes + end);
+    };
+    const auto appendPose = [&](Link& link, uint32_t slot, bool whole) {
+        const SlotShare& share = slots_[slot];
+        const uint32_t begin = whole ? share.fullBegin : share.deltaBegin, end = whole ? share.fullEnd : share.deltaEnd;
+        append(link.poseBatch_, begin, end);
+        link.sentAt_[slot] = tick;
+        ++figures_.poseUpdates;
+        figures_.poseBytes += end - begin;
+    };
+    const std::size_t budget = settings_.poseBudget;
+    const uint16_t farTicks = static_cast<uint16_t>(std::max<uint32_t>(1, settings_.farTicks));
+    const uint32_t refresh = std::max<uint32_t>(1, settings_.nearRefreshTicks);
+    for (Link* link : LinkList()) {
         if (link->local_ || !link->authenticated_) continue;
-        const auto append = [&](const Chunk& c) {
-            auto& batch = c.pose ? link->poseBatch_ : link->stateBatch_;
-            batch.insert(batch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.begin),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(c.end));
-            if (c.pose) {
-                ++figures_.poseUpdates;
-                figures_.poseBytes += c.end - c.begin;
-            }
-        };
-        if (link->interest_) {
-            auto it = byScene.find(link->interest_);
-            if (it != byScene.end())
-                for (const Chunk& c : it->second) append(c);
+        if (link->sentAt_.size() < slots_.size()) link->sentAt_.resize(slots_.size(), static_cast<uint16_t>(tick - farTicks));
+        // Its own objects, wherever they are, and every change of theirs.
+        uint32_t ownSlot = UINT32_MAX;
+        if (SceneObject* player = link->player_.Get())
+            if (Networked* n = player->Find<Networked>(); n && n->server_ == this && n->netId_ != 0) ownSlot = n->slot_;
+        auto own = std::equal_range(owned_.begin(), owned_.end(), std::pair<uint32_t, uint32_t>{link->linkId_, 0},
+                                    [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = own.first; it != own.second; ++it) {
+            const SlotShare& share = slots_[it->second];
+            append(link->stateBatch_, share.stateBegin, share.stateEnd);
+            if (share.deltaEnd > share.deltaBegin) appendPose(*link, it->second, false);
         }
-        for (const Chunk& c : global) append(c);
-        // An owner sees its objects wherever they are; those in its own scene came above.
-        for (const auto& [n, c] : ownerOnly)
-            if (n->ownerLink_ == link->linkId_ && n->scene_ != link->interest_) append(c);
+        for (uint32_t slot : globalChanged_) {
+            const SlotShare& share = slots_[slot];
+            append(link->stateBatch_, share.stateBegin, share.stateEnd);
+            if (share.deltaEnd > share.deltaBegin) appendPose(*link, slot, false);
+        }
+        if (!link->interest_) continue;
+        const SceneShare* scene = nullptr;
+        for (const SceneShare& s : sceneShares_)
+            if (s.scene == link->interest_) scene = &s;
+        if (!scene) continue;
+        for (uint32_t slot : scene->stateChanged)
+            if (slots_[slot].object->ownerLink_ != link->linkId_)
+                append(link->stateBatch_, slots_[slot].stateBegin, slots_[slot].stateEnd);
+        if (scene->poseChanged.empty()) continue;
+        // The near ones every tick; the rest in turn as the datagram has room.
+        if (ownSlot != UINT32_MAX && (link->linkId_ + tick_) % refresh == 0)
+            ChooseNear(*link, ownSlot, link->interest_);
+        for (uint32_t slot : link->near_) {
+            const SlotShare& share = slots_[slot];
+            if (share.netId == 0 || share.scene != link->interest_ || share.deltaEnd == share.deltaBegin ||
+                link->sentAt_[slot] == tick)
+                continue;
+            // A near one that came round as a far one lately may have missed a delta.
+            appendPose(*link, slot, static_cast<uint16_t>(tick - link->sentAt_[slot]) > 1);
+        }
+        const auto& changed = scene->poseChanged;
+        const std::size_t count = changed.size();
+        std::size_t at = link->farCursor_ % count, looked = 0;
+        for (; looked < count; ++looked, at = at + 1 == count ? 0 : at + 1) {
+            const uint32_t slot = changed[at];
+            if (static_cast<uint16_t>(tick - link->sentAt_[slot]) < farTicks) continue;
+            const SlotShare& share = slots_[slot];
+            if (link->poseBatch_.size() + (share.fullEnd - share.fullBegin) > budget) break;
+            appendPose(*link, slot, true);
+        }
+        link->farCursor_ = at;
     }
+}
+
+void Server::QueueReliable(Link& link, std::span<const uint8_t> head, std::span<const uint8_t> body) {
+    auto& out = link.reliableOut_;
+    for (uint64_t v = head.size() + body.size();; v >>= 7) {
+        out.push_back(static_cast<uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0)));
+        if (v < 0x80) break;
+    }
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), body.begin(), body.end());
+    // A join's worth of spawns goes in a few pieces rather than one of megabytes.
+    if (out.size() >= 8 * 1024) SendBundle(link);
+}
+
+void Server::SendBundle(Link& link) {
+    auto& out = link.reliableOut_;
+    if (out.empty()) return;
+    if (!link.peer_ || link.local_) {
+        out.clear();
+        return;
+    }
+    ENetPacket* p = enet_packet_create(nullptr, out.size() + 1, ENET_PACKET_FLAG_RELIABLE);
+    if (p) {
+        p->data[0] = static_cast<uint8_t>(Tag::Bundle);
+        std::copy(out.begin(), out.end(), p->data + 1);
+        if (enet_peer_send(link.peer_, 0, p) != 0) enet_packet_destroy(p);
+    }
+    out.clear();
 }
 
 void Server::SendBatches(Link& link) {
@@ -821,15 +1030,44 @@ void Server::SendBatches(Link& link) {
     for (int kind = 0; kind < 2; ++kind) {
         auto& batch = kind == 0 ? link.stateBatch_ : link.poseBatch_;
         if (batch.empty()) continue;
-        Encoder e;
-        e.bytes().reserve(batch.size() + 8);
-        e.U8(static_cast<uint8_t>(kind == 0 ? Tag::State : Tag::Poses));
-        e.Varint(batchTick_);
-        e.Raw(batch);
+        const Tag tag = kind == 0 ? Tag::State : Tag::Poses;
+        const Delivery delivery = kind == 0 ? Delivery::Reliable : Delivery::Unreliable;
+        if (link.local_ || !link.peer_) {
+            batch.clear();
+            continue;
+        }
+        // Written straight into the transport's packet: one copy of the batch, no other buffer.
+        uint8_t head[8];
+        std::size_t headSize = 0;
+        head[headSize++] = static_cast<uint8_t>(tag);
+        for (uint32_t v = batchTick_;; v >>= 7) {
+            head[headSize++] = static_cast<uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0));
+            if (v < 0x80) break;
+        }
+        const bool reliable = delivery == Delivery::Reliable;
+        if (reliable) {
+            QueueReliable(link, {head, headSize}, batch);
+            figures_.bytesSent += headSize + batch.size();
+            ++figures_.packetsSent;
+            batch.clear();
+            continue;
+        }
+        ENetPacket* p = enet_packet_create(nullptr, headSize + batch.size(),
+                                           reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+        if (!p) {
+            batch.clear();
+            continue;
+        }
+        std::copy(head, head + headSize, p->data);
+        std::copy(batch.begin(), batch.end(), p->data + headSize);
+        const std::size_t size = p->dataLength;
         batch.clear();
-        sendingBatch_ = true;
-        SendRaw(link, kind == 0 ? Delivery::Reliable : Delivery::Unreliable, e);
-        sendingBatch_ = false;
+        if (enet_peer_send(link.peer_, reliable ? 0 : 1, p) != 0) {
+            enet_packet_destroy(p);
+            continue;
+        }
+        figures_.bytesSent += size;
+        ++figures_.packetsSent;
     }
 }
 
@@ -839,7 +1077,7 @@ void Server::Flush(float deltaSeconds) {
     sinceTick_ += delta;
     if (sinceTick_ + 1e-4f >= settings_.syncInterval) {
         // What the last tick left unsent goes first, so that no connection falls behind.
-        for (Link* link : Links()) SendBatches(*link);
+        for (Link* link : LinkList()) SendBatches(*link);
         const float elapsed = sinceTick_;
         sinceTick_ = 0;
         ++tick_;
@@ -851,15 +1089,26 @@ void Server::Flush(float deltaSeconds) {
         spread_ = delta > 0 ? std::clamp(static_cast<int>(std::lround(settings_.syncInterval / delta)), 1, 8) : 1;
         if (!settings_.spreadSends) spread_ = 1;
         frameInTick_ = 0;
+        const auto began = std::chrono::steady_clock::now();
         UpdateInterest();
         ShareChanges(elapsed);
+        figures_.slowestTickMs = std::max(
+            figures_.slowestTickMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
     }
     if (frameInTick_ < spread_) {
-        for (Link* link : Links())
+        for (Link* link : LinkList())
             if (static_cast<int>(link->linkId_ % static_cast<uint32_t>(spread_)) == frameInTick_) SendBatches(*link);
         ++frameInTick_;
     }
-    if (host_) enet_host_flush(host_);
+    for (Link* link : LinkList()) SendBundle(*link);
+    if (host_) {
+        enet_host_flush(host_);
+        // The transport's counters are 32 bits and left to us to reset.
+        figures_.wireBytesSent += host_->totalSentData;
+        figures_.datagramsSent += host_->totalSentPackets;
+        host_->totalSentData = 0;
+        host_->totalSentPackets = 0;
+    }
 }
 
 }  // namespace engine::net

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -56,6 +58,20 @@ struct ServerSettings {
     // Spread the sends of a sync tick over the frames until the next one (each connection
     // still gets one packet per tick), instead of sending to every connection on one frame.
     bool spreadSends = true;
+    // Inside a sub-scene, a client follows the nearest players within nearDistance at the
+    // full sync rate, followCount of them at most; the others come round in turn, each at
+    // most every farTicks ticks and as many a tick as fit the tick's pose datagram with the
+    // near ones (poseBudget bytes). Near sets are chosen again every nearRefreshTicks ticks,
+    // the connections taking turns.
+    float nearDistance = 12.0f;
+    std::size_t followCount = 24;
+    uint32_t farTicks = 4;
+    std::size_t poseBudget = 1200;
+    uint32_t nearRefreshTicks = 10;
+    // The transport's own throttle drops unreliable datagrams when round trips grow, which on a
+    // busy machine means poses lost for jitter, not for want of bandwidth. The pose datagram
+    // is already bounded (poseBudget) per client and tick; true leaves the throttle on.
+    bool transportThrottle = false;
     // The socket's receive buffer. Between two polls a full school sends thousands of pose
     // datagrams; the system's default buffer drops most of them, joins included.
     int receiveBuffer = 4 * 1024 * 1024;
@@ -136,8 +152,18 @@ public:
         uint64_t refusals = 0;
         uint64_t turnedAway = 0;     // connections refused as they came (see pendingPerAddress)
         uint64_t ticks = 0;
+        // What the transport itself sent: datagrams with its own headers (the system's UDP
+        // and IP headers are 28 bytes more per datagram on IPv4).
+        uint64_t wireBytesSent = 0;
+        uint64_t datagramsSent = 0;
+        // Where a slow frame went: the longest poll (with the packets it ran) and sync tick.
+        double slowestPollMs = 0;
+        uint32_t packetsInSlowestPoll = 0;
+        double slowestTickMs = 0;
+        void ResetSlowest() { slowestPollMs = slowestTickMs = 0; packetsInSlowestPoll = 0; }
     };
     const Figures& figures() const { return figures_; }
+    Figures& figures() { return figures_; }
 
     // ---- used by the host's own client, networked components and the fuzz target ----
     Link& AttachLocal(Client& client);
@@ -155,7 +181,7 @@ public:
     bool RunLocalCommand(Networked& object, uint8_t part, std::size_t command, const Encoder& args);
     void Refuse(Link& link, Refusal kind, std::string_view detail);
     void Forget(Networked& object);
-    bool Sees(const Link& link, uint32_t netId) const { return link.local_ || link.visible_.contains(netId); }
+    bool Sees(const Link& link, uint32_t netId) const { return link.local_ || link.SeesId(netId); }
 
 private:
     using Dispatch = std::function<bool(Link&, Decoder&)>;
@@ -177,6 +203,30 @@ private:
     void ShareChanges(float deltaSeconds);
     void WriteSpawn(Encoder& e, Networked& object, const Link& link);
     void SendBatches(Link& link);
+    void SendBundle(Link& link);
+    void QueueReliable(Link& link, std::span<const uint8_t> head, std::span<const uint8_t> body);
+    void ChooseNear(Link& link, uint32_t ownSlot, const void* scene);
+    const std::vector<Link*>& LinkList() const;
+    uint32_t TakeSlot(Networked& object);
+    void FreeSlot(Networked& object);
+
+    // What a sync tick wrote for an object, by its slot: ranges of shareBuffer_.
+    struct SlotShare {
+        Ref<Networked> object;
+        uint32_t netId = 0;   // 0: a free slot
+        const void* scene = nullptr;
+        glm::vec3 position{};
+        uint32_t stateBegin = 0, stateEnd = 0;   // reliable changes
+        uint32_t deltaBegin = 0, deltaEnd = 0;   // changed pose fields
+        uint32_t fullBegin = 0, fullEnd = 0;     // every pose field (for those who skipped some ticks)
+    };
+    struct SceneShare {
+        const void* scene = nullptr;
+        std::vector<uint32_t> members;        // slots of the objects in it
+        std::vector<uint32_t> stateChanged;   // slots with reliable changes this tick
+        std::vector<uint32_t> poseChanged;    // slots with pose changes this tick
+    };
+    SceneShare& ShareOf(const void* scene);
 
     ServerSettings settings_;
     _ENetHost* host_ = nullptr;
@@ -197,6 +247,15 @@ private:
     int frameInTick_ = 1;
     bool sendingBatch_ = false;
     std::vector<std::unique_ptr<Link>> closed_;  // gone, freed after the poll
+    mutable std::vector<Link*> linkList_;        // links_ in id order, made again when it changes
+    mutable bool linkListStale_ = true;
+    std::vector<SlotShare> slots_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<SceneShare> sceneShares_;
+    std::vector<uint32_t> globalChanged_;
+    std::vector<std::pair<uint32_t, uint32_t>> owned_;   // (owner link, slot), in order
+    std::vector<std::pair<float, uint32_t>> nearScratch_;
+    Encoder shareBuffer_, shareBody_;
     Figures figures_;
     std::unordered_map<std::string, std::size_t> pendingByHost_;  // connections still to authenticate
     std::deque<std::pair<float, uint32_t>> helloDeadlines_;       // in connection order

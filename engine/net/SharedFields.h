@@ -66,7 +66,6 @@ private:
     uint64_t dirty_ = 0;
     uint64_t poseMask_ = 0;
     int index_ = 0;
-    Encoder scratch_;
 };
 
 template <class T>
@@ -77,12 +76,15 @@ void SharedFields::Visit(std::string_view name, T& v, bool pose) {
     if (pose) poseMask_ |= bit;
     switch (mode_) {
         case Mode::Snapshot: {
-            scratch_.Clear();
-            Write(scratch_, v, pose);
+            // One scratch buffer for every snapshot of the thread: a sync tick visits every
+            // field of every object, and none of that should allocate.
+            thread_local Encoder scratch;
+            scratch.Clear();
+            Write(scratch, v, pose);
             if (snapshots->size() <= static_cast<std::size_t>(i)) snapshots->resize(i + 1);
             auto& last = (*snapshots)[i];
-            if (last != scratch_.bytes()) {
-                last = scratch_.bytes();
+            if (last != scratch.bytes()) {
+                last = scratch.bytes();
                 dirty_ |= bit;
             }
             break;

@@ -1,8 +1,10 @@
 // school-client bots --server ADDR --count N --seconds S [--server-name NAME] [--first I]
 //                    [--sub-scenes N] [--fps F] [--chat-seconds S] [--connecting N]
+//                    [--stand-share F] [--switch-share F] [--switch-seconds S]
 //
-// Headless players for load tests: each joins the world server, walks in its sub-scene and
-// now and then says something; the figures go to stdout. The bots sign their own join
+// Headless players for load tests: each joins the world server at the entry, as a player
+// does, then stands, walks, or walks and changes sub-scene now and then, and now and then says
+// something; the figures go to stdout. The bots sign their own join
 // tickets with the key in SCHOOL_TICKET_SECRET_KEY (a load-test key pair, never the
 // service's): a secret does not belong on a command line, where any process can read it.
 
@@ -66,6 +68,13 @@ const school::CommandRegistrar registrar{
         app.add_option("--fps", options.fps, "frames per second, one pose each")->check(CLI::Range(1.0, 1000.0));
         app.add_option("--chat-seconds", options.chatSeconds, "seconds between two phrases of a bot (0: none)")
             ->check(CLI::NonNegativeNumber);
+        app.add_option("--stand-share", options.standShare, "share of the bots that stand still after joining")
+            ->check(CLI::Range(0.0, 1.0));
+        app.add_option("--switch-share", options.switchShare,
+                       "share that go to another sub-scene every --switch-seconds (the rest walk where they are)")
+            ->check(CLI::Range(0.0, 1.0));
+        app.add_option("--switch-seconds", options.switchSeconds, "seconds between two moves of a bot that moves")
+            ->check(CLI::PositiveNumber);
         app.add_option("--join-seconds", options.joinSeconds, "time joining may take")->check(CLI::PositiveNumber);
         app.add_option("--connecting", options.connecting,
                        "bots connecting at once (the server turns away more than its --pending-per-address "
