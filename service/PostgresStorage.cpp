@@ -132,36 +132,18 @@ std::int64_t NowMicros() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Columns 0-12 of an entry, then its rank key's reached (13) and id (14).
-const std::string kEntryColumns =
-    "s.leaderboard, s.username, s.student, s.student_name, s.country, s.avatar, s.avatar1, s.avatar2, "
-    "s.avatar3, s.avatar4, s.avatar5, s.score, coalesce(p.badges, 0) AS badge, s.reached, s.id";
-const std::string kEntryFrom =
-    " FROM scores s LEFT JOIN progress p ON p.account = s.username AND p.student = s.student";
 // Entries ahead of `s` on its leaderboard, plus one.
 const std::string kPositionOf =
     "(SELECT 1 + count(*) FROM scores o WHERE o.leaderboard = s.leaderboard AND (o.score > s.score OR"
     " (o.score = s.score AND (o.reached < s.reached OR (o.reached = s.reached AND o.id < s.id)))))";
 
-ScoreEntry ReadEntry(const Query& q, int first = 0) {
-    ScoreEntry e;
-    e.leaderboard = q.Text(first + 0);
-    e.username = q.Text(first + 1);
-    e.student = q.Text(first + 2);
-    e.studentName = q.Text(first + 3);
-    e.country = q.Text(first + 4);
-    e.avatar = q.Text(first + 5);
-    for (int i = 0; i < 5; ++i) e.avatars[static_cast<std::size_t>(i)] = q.Text(first + 6 + i);
-    e.score = static_cast<std::int32_t>(q.Int(first + 11));
-    e.badge = static_cast<std::int32_t>(q.Int(first + 12));
-    return e;
-}
 
 }  // namespace
 
 struct PostgresStorage::Impl {
-    explicit Impl(PostgresStorage& o) : owner(o) {}
+    explicit Impl(PostgresStorage& o) : owner(o), sql(o.sql_) {}
     PostgresStorage& owner;
+    const SqlStatements& sql;
     std::unique_ptr<RedisRankings> redis;
     // Orders in Redis that a reader or a post found out of step with the database are
     // rebuilt here, away from every request: meanwhile the database answers.
@@ -206,26 +188,21 @@ struct PostgresStorage::Impl {
         const std::string stamp = std::to_string(version + 1) + ":" + NewCode().substr(0, 16);
         const std::int64_t now = std::max(NowMicros(), board.Int(1) + 1);
         const std::string previous = board.Text(2);
-        Query find(c, "SELECT id, score, reached FROM scores WHERE leaderboard = ? AND username = ? AND student = ?");
+        Query find(c, sql.findEntry);
         find.Bind(1, s.leaderboard).Bind(2, s.username).Bind(3, s.student);
         RankKey to;
         bool added = false;
         if (find.Next()) {
             const RankKey old{find.Int(1), find.Int(2), find.Int(0)};
             to = s.score > old.score ? RankKey{s.score, now, old.id} : old;
-            Query update(c,
-                         "UPDATE scores SET student_name = ?, country = ?, avatar = ?, avatar1 = ?, avatar2 = ?,"
-                         " avatar3 = ?, avatar4 = ?, avatar5 = ?, score = ?, reached = ? WHERE id = ?");
+            Query update(c, sql.updateEntry);
             update.Bind(1, s.studentName).Bind(2, s.country).Bind(3, s.avatar);
             for (int i = 0; i < 5; ++i) update.Bind(4 + i, s.avatars[static_cast<std::size_t>(i)]);
             update.Bind(9, to.score).Bind(10, to.reached).Bind(11, old.id);
             if (!update.Run()) return Failure<Submitted>(c);
         } else {
             if (!find.Done()) return Failure<Submitted>(c);
-            Query insert(c,
-                         "INSERT INTO scores (leaderboard, username, student, score, reached, student_name, country,"
-                         " avatar, avatar1, avatar2, avatar3, avatar4, avatar5)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+            Query insert(c, sql.insertEntry);
             insert.Bind(1, s.leaderboard).Bind(2, s.username).Bind(3, s.student).Bind(4, std::int64_t{s.score});
             insert.Bind(5, now).Bind(6, s.studentName).Bind(7, s.country).Bind(8, s.avatar);
             for (int i = 0; i < 5; ++i) insert.Bind(9 + i, s.avatars[static_cast<std::size_t>(i)]);
@@ -374,8 +351,8 @@ struct PostgresStorage::Impl {
 
     Stored<ScorePage> DatabasePage(StoreConnection& c, const std::string& leaderboard, std::int64_t start,
                                    std::int64_t limit) {
-        Query q(c, "SELECT l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " + kEntryColumns +
-                       kEntryFrom + " WHERE s.leaderboard = l.name ORDER BY s.score DESC, s.reached, s.id"
+        Query q(c, "SELECT l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " + sql.entryColumns +
+                       sql.entryFrom + " WHERE s.leaderboard = l.name ORDER BY s.score DESC, s.reached, s.id"
                        " OFFSET ?2 LIMIT ?3) e ON true WHERE l.name = ?1");
         q.Bind(1, leaderboard).Bind(2, start).Bind(3, limit);
         ScorePage page;
@@ -399,7 +376,7 @@ struct PostgresStorage::Impl {
         std::string list = "{";
         for (std::size_t i = 0; i < read->ids.size(); ++i) list += (i ? "," : "") + std::to_string(read->ids[i]);
         list += "}";
-        Query q(c, "SELECT l.stamp, l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " + kEntryColumns +
+        Query q(c, "SELECT l.stamp, l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " + sql.entryColumns +
                        ", page.ord FROM unnest(?2::bigint[]) WITH ORDINALITY AS page(id, ord)"
                        " JOIN scores s ON s.id = page.id"
                        " LEFT JOIN progress p ON p.account = s.username AND p.student = s.student) e ON true"
@@ -514,7 +491,7 @@ Stored<ScoreEntry> PostgresStorage::SubmitScore(const ScoreSubmission& submissio
         if (!submitted) return Stored<ScoreEntry>::Fail(submitted.error, {}, submitted.detail);
         moved = std::move(submitted.value);
         {
-            Query q(c, "SELECT " + kEntryColumns + kEntryFrom + " WHERE s.id = ?");
+            Query q(c, sql_.entryRow);
             q.Bind(1, moved.to.id);
             if (!q.Next()) return Failure<ScoreEntry>(c);
             entry = ReadEntry(q);
@@ -546,7 +523,7 @@ Stored<std::optional<ScoreEntry>> PostgresStorage::GetScore(const std::string& l
     LEASE_OR_FAIL(std::optional<ScoreEntry>);
     const std::string where = " WHERE s.leaderboard = ?1 AND s.username = ?2 AND s.student = ?3";
     if (impl_->redis) {
-        Query q(c, "SELECT " + kEntryColumns + ", s.score, l.stamp" + kEntryFrom +
+        Query q(c, "SELECT " + sql_.entryColumns + ", s.score, l.stamp" + sql_.entryFrom +
                        " JOIN leaderboards l ON l.name = s.leaderboard" + where);
         q.Bind(1, leaderboard).Bind(2, username).Bind(3, student);
         if (!q.Next()) {
@@ -562,7 +539,7 @@ Stored<std::optional<ScoreEntry>> PostgresStorage::GetScore(const std::string& l
         }
         if (ranked) impl_->ScheduleRebuild(leaderboard);
     }
-    Query q(c, "SELECT " + kEntryColumns + ", " + kPositionOf + kEntryFrom + where);
+    Query q(c, "SELECT " + sql_.entryColumns + ", " + kPositionOf + sql_.entryFrom + where);
     q.Bind(1, leaderboard).Bind(2, username).Bind(3, student);
     if (!q.Next()) {
         if (q.Done()) return {};

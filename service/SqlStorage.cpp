@@ -106,6 +106,18 @@ SqlStatements::SqlStatements(Dialect d) : dialect(d) {
         " avatar1 = ?7, avatar2 = ?8, avatar3 = ?9, avatar4 = ?10, avatar5 = ?11"
         " WHERE username = ?12";
 
+    entryColumns =
+        "s.leaderboard, s.username, s.student, s.student_name, s.country, s.avatar, s.avatar1, s.avatar2, "
+        "s.avatar3, s.avatar4, s.avatar5, s.score, coalesce(p.badges, 0) AS badge, s.reached, s.id";
+    entryFrom = " FROM scores s LEFT JOIN progress p ON p.account = s.username AND p.student = s.student";
+    entryRow = "SELECT " + entryColumns + entryFrom + " WHERE s.id = ?";
+    findEntry = "SELECT id, score, reached FROM scores WHERE leaderboard = ? AND username = ? AND student = ?";
+    updateEntry = "UPDATE scores SET student_name = ?, country = ?, avatar = ?, avatar1 = ?, avatar2 = ?,"
+                  " avatar3 = ?, avatar4 = ?, avatar5 = ?, score = ?, reached = ? WHERE id = ?";
+    insertEntry = "INSERT INTO scores (leaderboard, username, student, score, reached, student_name, country,"
+                  " avatar, avatar1, avatar2, avatar3, avatar4, avatar5)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id";
+
     createVersionTable = "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
     readVersion = "SELECT version FROM schema_version";
     insertVersion = "INSERT INTO schema_version VALUES (?)";
@@ -225,6 +237,20 @@ bool SqlStorage::Migrate(StoreConnection& c, std::span<const std::string_view> m
         }
     }
     return true;
+}
+
+ScoreEntry SqlStorage::ReadEntry(const Query& q, int first) {
+    ScoreEntry e;
+    e.leaderboard = q.Text(first + 0);
+    e.username = q.Text(first + 1);
+    e.student = q.Text(first + 2);
+    e.studentName = q.Text(first + 3);
+    e.country = q.Text(first + 4);
+    e.avatar = q.Text(first + 5);
+    for (int i = 0; i < 5; ++i) e.avatars[static_cast<std::size_t>(i)] = q.Text(first + 6 + i);
+    e.score = static_cast<std::int32_t>(q.Int(first + 11));
+    e.badge = static_cast<std::int32_t>(q.Int(first + 12));
+    return e;
 }
 
 Stored<std::optional<std::size_t>> SqlStorage::FindTaken(StoreConnection& c, const AccountChanges& changes,

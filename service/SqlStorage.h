@@ -34,6 +34,9 @@ struct SqlStatements {
     std::string purgeSessions, insertSession, sessionAccount, endSessions;
     std::string saveCourse, saveProgress, loadProgress;
     std::string refreshEntries;
+    // Leaderboard entries: the columns ReadEntry reads (0-12), then the entry's rank key's
+    // reached (13) and id (14); the join that gives an entry its badge.
+    std::string entryColumns, entryFrom, entryRow, findEntry, updateEntry, insertEntry;
     std::string readVersion, createVersionTable, insertVersion, updateVersion;
     std::string accountColumns;
 
@@ -124,6 +127,9 @@ protected:
     void Fault(const char* step) const {
         if (fault_) fault_(step);
     }
+
+    // An entry from `entryColumns`, starting at column `first`, without its position.
+    static ScoreEntry ReadEntry(const Query& q, int first = 0);
 
     template <class T>
     static Stored<T> Failure(const StoreConnection& c) {

@@ -124,28 +124,12 @@ std::int64_t NextReached() {
     return next;
 }
 
-const std::string kEntryColumns =
-    "s.leaderboard, s.username, s.student, s.student_name, s.country, s.avatar, s.avatar1, s.avatar2, "
-    "s.avatar3, s.avatar4, s.avatar5, s.score, coalesce(p.badges, 0), s.reached, s.id";
-const std::string kEntryFrom =
-    " FROM scores s LEFT JOIN progress p ON p.account = s.username AND p.student = s.student";
 
-ScoreEntry ReadEntry(const Query& q) {
-    ScoreEntry e;
-    e.leaderboard = q.Text(0);
-    e.username = q.Text(1);
-    e.student = q.Text(2);
-    e.studentName = q.Text(3);
-    e.country = q.Text(4);
-    e.avatar = q.Text(5);
-    for (int i = 0; i < 5; ++i) e.avatars[static_cast<std::size_t>(i)] = q.Text(6 + i);
-    e.score = static_cast<std::int32_t>(q.Int(11));
-    e.badge = static_cast<std::int32_t>(q.Int(12));
-    return e;
-}
 
 }  // namespace
 struct SqliteStorage::Impl {
+    explicit Impl(const SqlStatements& statements) : sql(statements) {}
+    const SqlStatements& sql;
     Rankings rankings;
     // A reader of a leaderboard takes the in-memory order and the rows in one step under the
     // shared side; a writer moves the order and commits under the exclusive side. So a reader
@@ -170,7 +154,7 @@ struct SqliteStorage::Impl {
 
     // The entry's row, without its position. Nothing when there is no such row.
     Stored<std::optional<ScoreEntry>> EntryRow(StoreConnection& c, std::int64_t id) {
-        Query q(c, "SELECT " + kEntryColumns + kEntryFrom + " WHERE s.id = ?");
+        Query q(c, sql.entryRow);
         q.Bind(1, id);
         if (!q.Next()) {
             if (q.Done()) return {};
@@ -201,14 +185,12 @@ struct SqliteStorage::Impl {
     // latest post. Says where the entry moved in the ranking.
     Stored<Submitted> Submit(StoreConnection& c, const ScoreSubmission& s) {
         const std::int64_t now = NextReached();
-        Query find(c, "SELECT id, score, reached FROM scores WHERE leaderboard = ? AND username = ? AND student = ?");
+        Query find(c, sql.findEntry);
         find.Bind(1, s.leaderboard).Bind(2, s.username).Bind(3, s.student);
         if (find.Next()) {
             const RankKey old{find.Int(1), find.Int(2), find.Int(0)};
             const bool better = s.score > old.score;
-            Query update(c,
-                         "UPDATE scores SET student_name = ?, country = ?, avatar = ?, avatar1 = ?, avatar2 = ?,"
-                         " avatar3 = ?, avatar4 = ?, avatar5 = ?, score = ?, reached = ? WHERE id = ?");
+            Query update(c, sql.updateEntry);
             update.Bind(1, s.studentName).Bind(2, s.country).Bind(3, s.avatar);
             for (int i = 0; i < 5; ++i) update.Bind(4 + i, s.avatars[static_cast<std::size_t>(i)]);
             const RankKey next = better ? RankKey{s.score, now, old.id} : old;
@@ -217,10 +199,7 @@ struct SqliteStorage::Impl {
             return Submitted{old, next};
         }
         if (!find.Done()) return Failure<Submitted>(c);
-        Query insert(c,
-                     "INSERT INTO scores (leaderboard, username, student, score, reached, student_name, country,"
-                     " avatar, avatar1, avatar2, avatar3, avatar4, avatar5)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+        Query insert(c, sql.insertEntry);
         insert.Bind(1, s.leaderboard).Bind(2, s.username).Bind(3, s.student).Bind(4, std::int64_t{s.score});
         insert.Bind(5, now).Bind(6, s.studentName).Bind(7, s.country).Bind(8, s.avatar);
         for (int i = 0; i < 5; ++i) insert.Bind(9 + i, s.avatars[static_cast<std::size_t>(i)]);
@@ -261,7 +240,7 @@ struct SqliteStorage::Impl {
 };
 
 SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDriver> driver)
-    : SqlStorage(std::move(driver)), impl_(std::make_unique<Impl>()) {}
+    : SqlStorage(std::move(driver)), impl_(std::make_unique<Impl>(sql_)) {}
 SqliteStorage::~SqliteStorage() = default;
 
 int SqliteStorage::SchemaVersion() { return kLatestVersion; }
@@ -338,7 +317,7 @@ Stored<std::optional<ScoreEntry>> SqliteStorage::GetScore(const std::string& lea
     std::shared_lock visible(impl_->visible);
     Transaction tx(c, false);
     if (!tx.Open()) return Failure<std::optional<ScoreEntry>>(c);
-    Query q(c, "SELECT id, score, reached FROM scores WHERE leaderboard = ? AND username = ? AND student = ?");
+    Query q(c, sql_.findEntry);
     q.Bind(1, leaderboard).Bind(2, username).Bind(3, student);
     if (!q.Next()) {
         if (q.Done()) return {};
@@ -372,7 +351,7 @@ Stored<ScorePage> SqliteStorage::GetPage(const std::string& leaderboard, std::in
     std::string list = "[";
     for (std::size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
     list += "]";
-    Query q(c, "SELECT " + kEntryColumns + ", page.key FROM json_each(?) AS page JOIN scores s ON s.id = page.value" +
+    Query q(c, "SELECT " + sql_.entryColumns + ", page.key FROM json_each(?) AS page JOIN scores s ON s.id = page.value" +
                    " LEFT JOIN progress p ON p.account = s.username AND p.student = s.student ORDER BY page.key");
     q.Bind(1, list);
     while (q.Next()) {
