@@ -1,15 +1,14 @@
 #include "service/PostgresStorage.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <string_view>
+#include <thread>
 
 #include "service/PostgresDriver.h"
 #include "service/RedisRankings.h"

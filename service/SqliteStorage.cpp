@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <shared_mutex>
 #include <string_view>
 
-#include "service/SqliteDriver.h"
 #include "service/Rankings.h"
+#include "service/SqliteDriver.h"
 
 namespace learning {
 namespace {
@@ -124,9 +123,8 @@ std::int64_t NextReached() {
     return next;
 }
 
-
-
 }  // namespace
+
 struct SqliteStorage::Impl {
     explicit Impl(const SqlStatements& statements) : sql(statements) {}
     const SqlStatements& sql;
