@@ -1,20 +1,16 @@
 #include "service/PostgresStorage.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
 
-#include "service/AccountFields.h"
+#include "service/PostgresDriver.h"
 #include "service/RedisRankings.h"
 #include "service/WireText.h"
 
@@ -130,197 +126,24 @@ constexpr int kLatestVersion = static_cast<int>(std::size(kMigrations));
 // migrate one after the other.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7302514)";
 
-constexpr const char* kUniqueViolation = "23505";
-constexpr const char* kLockNotAvailable = "55P03";
-
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
-std::string Number(std::int64_t n) { return std::to_string(n); }
-
-class Result {
-public:
-    explicit Result(PGresult* r = nullptr) : r_(r) {}
-    ~Result() {
-        if (r_) PQclear(r_);
-    }
-    Result(Result&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
-    Result& operator=(Result&& o) noexcept {
-        if (this != &o) {
-            if (r_) PQclear(r_);
-            r_ = std::exchange(o.r_, nullptr);
-        }
-        return *this;
-    }
-
-    bool Ok() const {
-        if (!r_) return false;
-        auto s = PQresultStatus(r_);
-        return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
-    }
-    int Rows() const { return r_ ? PQntuples(r_) : 0; }
-    bool Null(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
-    std::string Text(int row, int column) const {
-        return std::string(PQgetvalue(r_, row, column), static_cast<std::size_t>(PQgetlength(r_, row, column)));
-    }
-    std::int64_t Int(int row, int column) const { return std::strtoll(PQgetvalue(r_, row, column), nullptr, 10); }
-    std::int64_t Affected() const { return r_ ? std::strtoll(PQcmdTuples(r_), nullptr, 10) : 0; }
-    std::string Field(int code) const {
-        const char* f = r_ ? PQresultErrorField(r_, code) : nullptr;
-        return f ? f : "";
-    }
-    std::string Error() const { return r_ ? PQresultErrorMessage(r_) : "no result"; }
-
-private:
-    PGresult* r_;
-};
-
-class Connection {
-public:
-    explicit Connection(PGconn* c) : c_(c) {}
-    ~Connection() { PQfinish(c_); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool Broken() const { return PQstatus(c_) != CONNECTION_OK; }
-    std::string Error() const { return last_; }
-
-    // Statements are prepared once per connection under a name of their own; their text
-    // never holds a value. Values go as text and the server takes their types from the
-    // statement.
-    Result Run(const std::string& sql, const std::vector<std::string>& values = {}) {
-        for (const auto& v : values) {
-            if (v.find('\0') != std::string::npos) return Fail("a value holds a NUL character");
-        }
-        auto it = names_.find(sql);
-        if (it == names_.end()) {
-            std::string name = "s" + std::to_string(names_.size());
-            Result prepared(PQprepare(c_, name.c_str(), sql.c_str(), 0, nullptr));
-            if (!prepared.Ok()) {
-                last_ = prepared.Error();
-                return prepared;
-            }
-            it = names_.emplace(sql, std::move(name)).first;
-        }
-        std::vector<const char*> pointers;
-        for (const auto& v : values) pointers.push_back(v.c_str());
-        Result r(PQexecPrepared(c_, it->second.c_str(), static_cast<int>(pointers.size()), pointers.data(), nullptr,
-                                nullptr, 0));
-        if (!r.Ok()) last_ = r.Error();
-        return r;
-    }
-
-    bool Exec(const char* sql) {
-        Result r(PQexec(c_, sql));
-        if (!r.Ok()) last_ = r.Error();
-        return r.Ok();
-    }
-
-private:
-    Result Fail(std::string why) {
-        last_ = std::move(why);
-        return Result();
-    }
-
-    PGconn* c_;
-    std::unordered_map<std::string, std::string> names_;
-    std::string last_;
-};
-
-class Transaction {
-public:
-    explicit Transaction(Connection& c) : c_(c) { open_ = c_.Exec("BEGIN"); }
-    ~Transaction() {
-        if (open_) c_.Exec("ROLLBACK");
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool Open() const { return open_; }
-    bool Commit() {
-        if (!open_) return false;
-        open_ = false;
-        return c_.Exec("COMMIT");
-    }
-
-private:
-    Connection& c_;
-    bool open_ = false;
-};
-
-template <class T>
-Stored<T> Failure(Connection& c) {
-    return Stored<T>::Fail(StoreError::Failed, {}, c.Error());
-}
-
-std::unique_ptr<Connection> OpenConnection(const std::string& url, std::string& error) {
-    // A server that does not answer, or a statement stuck behind a lock, fails the request
-    // that waits on it within seconds instead of holding its thread for good.
-    const char* keys[] = {"dbname", "connect_timeout", nullptr};
-    const char* values[] = {url.c_str(), "3", nullptr};
-    auto c = std::make_unique<Connection>(PQconnectdbParams(keys, values, 1));
-    if (c->Broken()) {
-        // The message may quote the address, password and all.
-        error = "cannot connect to " + PostgresStorage::Redacted(url);
-        return nullptr;
-    }
-    if (!c->Exec("SET client_min_messages = warning") || !c->Exec("SET statement_timeout = '10s'") ||
-        !c->Exec("SET lock_timeout = '5s'")) {
-        error = c->Error();
-        return nullptr;
-    }
-    return c;
-}
-
-std::int64_t NowSeconds() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::int64_t NowMicros() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Columns 0-12 of an entry, then its rank key's reached (13) and id (14).
-const std::string kEntryColumns =
-    "s.leaderboard, s.username, s.student, s.student_name, s.country, s.avatar, s.avatar1, s.avatar2, "
-    "s.avatar3, s.avatar4, s.avatar5, s.score, coalesce(p.badges, 0) AS badge, s.reached, s.id";
-const std::string kEntryFrom =
-    " FROM scores s LEFT JOIN progress p ON p.account = s.username AND p.student = s.student";
 // Entries ahead of `s` on its leaderboard, plus one.
 const std::string kPositionOf =
     "(SELECT 1 + count(*) FROM scores o WHERE o.leaderboard = s.leaderboard AND (o.score > s.score OR"
     " (o.score = s.score AND (o.reached < s.reached OR (o.reached = s.reached AND o.id < s.id)))))";
 
-ScoreEntry ReadEntry(const Result& r, int row, int first = 0) {
-    ScoreEntry e;
-    e.leaderboard = r.Text(row, first + 0);
-    e.username = r.Text(row, first + 1);
-    e.student = r.Text(row, first + 2);
-    e.studentName = r.Text(row, first + 3);
-    e.country = r.Text(row, first + 4);
-    e.avatar = r.Text(row, first + 5);
-    for (int i = 0; i < 5; ++i) e.avatars[static_cast<std::size_t>(i)] = r.Text(row, first + 6 + i);
-    e.score = static_cast<std::int32_t>(r.Int(row, first + 11));
-    e.badge = static_cast<std::int32_t>(r.Int(row, first + 12));
-    return e;
-}
-
-// How a unique field is compared: user names and e-mails fold ASCII case.
-std::string Equals(const AccountField& field, const std::string& placeholder) {
-    if (field.unique) return "ascii_fold(" + Quoted(field.name) + ") = ascii_fold(" + placeholder + ")";
-    // Integer columns compare as text, so that any value asked for is a question, never an error.
-    if (field.kind == FieldKind::Id || field.kind == FieldKind::Active)
-        return Quoted(field.name) + "::text = " + placeholder;
-    return Quoted(field.name) + " = " + placeholder;
-}
 
 }  // namespace
 
 struct PostgresStorage::Impl {
-    PostgresSettings settings;
+    explicit Impl(PostgresStorage& o) : owner(o), sql(o.sql_) {}
+    PostgresStorage& owner;
+    const SqlStatements& sql;
     std::unique_ptr<RedisRankings> redis;
-    std::mutex mutex;
-    std::vector<std::unique_ptr<Connection>> idle;
     // Orders in Redis that a reader or a post found out of step with the database are
     // rebuilt here, away from every request: meanwhile the database answers.
     std::thread rebuilder;
@@ -338,139 +161,7 @@ struct PostgresStorage::Impl {
         if (rebuilder.joinable()) rebuilder.join();
     }
 
-    std::string selectAccount;
-    std::string insertAccount;
-    std::vector<std::size_t> insertFields;
-
-    void Fault(const char* step) const {
-        if (settings.fault) settings.fault(step);
-    }
-
-    class Lease {
-    public:
-        Lease(Impl& impl, std::unique_ptr<Connection> c) : impl_(impl), connection_(std::move(c)) {}
-        ~Lease() {
-            // A connection the server dropped is not handed out again.
-            if (!connection_ || connection_->Broken()) return;
-            std::lock_guard lock(impl_.mutex);
-            impl_.idle.push_back(std::move(connection_));
-        }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        explicit operator bool() const { return connection_ != nullptr; }
-        Connection& operator*() const { return *connection_; }
-
-    private:
-        Impl& impl_;
-        std::unique_ptr<Connection> connection_;
-    };
-
-    Lease Acquire(std::string& error) {
-        {
-            std::lock_guard lock(mutex);
-            if (!idle.empty()) {
-                auto c = std::move(idle.back());
-                idle.pop_back();
-                return Lease(*this, std::move(c));
-            }
-        }
-        return Lease(*this, OpenConnection(settings.url, error));
-    }
-
-    void BuildStatements() {
-        const auto fields = AccountFields();
-        std::string columns = "id, isactive, password";
-        std::string insertColumns, placeholders;
-        int slot = 1;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const auto& f = fields[i];
-            if (!f.Writable() || f.kind == FieldKind::Password) continue;
-            columns += ", " + Quoted(f.name);
-            insertColumns += Quoted(f.name) + ", ";
-            placeholders += "$" + std::to_string(slot++) + ", ";
-            insertFields.push_back(i);
-        }
-        selectAccount = "SELECT " + columns + " FROM accounts WHERE id = $1";
-        insertAccount = "INSERT INTO accounts (" + insertColumns + "password, isactive, id) VALUES (" + placeholders +
-                        "$" + std::to_string(slot) + ", $" + std::to_string(slot + 1) + ", $" +
-                        std::to_string(slot + 2) + ") ON CONFLICT (id) DO NOTHING RETURNING id";
-    }
-
-    // A unique index refused a value that another process wrote since the check.
-    static std::optional<std::string> DuplicateField(const Result& r) {
-        if (r.Field(PG_DIAG_SQLSTATE) != kUniqueViolation) return std::nullopt;
-        const std::string index = r.Field(PG_DIAG_CONSTRAINT_NAME);
-        if (index == "accounts_username") return "username";
-        if (index == "accounts_email") return "email";
-        return std::nullopt;
-    }
-
-    Stored<std::optional<std::size_t>> FindTaken(Connection& c, const AccountChanges& changes, std::int64_t self) {
-        const auto fields = AccountFields();
-        for (const auto& [index, value] : changes.values) {
-            if (!fields[index].unique || value.empty()) continue;
-            auto r = c.Run("SELECT id FROM accounts WHERE " + Equals(fields[index], "$1") + " AND id <> $2 LIMIT 1",
-                           {value, Number(self)});
-            if (!r.Ok()) return Failure<std::optional<std::size_t>>(c);
-            if (r.Rows() > 0) return index;
-        }
-        return {};
-    }
-
-    Stored<std::int64_t> InsertAccount(Connection& c, const AccountChanges& changes, bool active) {
-        const auto fields = AccountFields();
-        for (const auto& [index, value] : changes.values) {
-            if (index >= fields.size() || !fields[index].Writable() || fields[index].kind == FieldKind::Password)
-                return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "field cannot be written");
-        }
-        if (!changes.passwordHash) return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "no password hash");
-        auto taken = FindTaken(c, changes, 0);
-        if (!taken) return Stored<std::int64_t>::Fail(taken.error, {}, taken.detail);
-        if (taken.value)
-            return Stored<std::int64_t>::Fail(StoreError::Duplicate, std::string(fields[*taken.value].name));
-        std::vector<std::string> values;
-        for (std::size_t index : insertFields) {
-            std::string value(fields[index].defaultValue);
-            for (const auto& change : changes.values) {
-                if (change.first == index) value = change.second;
-            }
-            values.push_back(std::move(value));
-        }
-        values.push_back(*changes.passwordHash);
-        values.push_back(active ? "1" : "0");
-        values.emplace_back();
-        // An id another account holds inserts nothing; another draw is tried.
-        for (int attempt = 0; attempt < 32; ++attempt) {
-            values.back() = Number(NewAccountId());
-            auto r = c.Run(insertAccount, values);
-            if (auto field = DuplicateField(r)) return Stored<std::int64_t>::Fail(StoreError::Duplicate, *field);
-            if (!r.Ok()) return Failure<std::int64_t>(c);
-            if (r.Rows() != 1) continue;
-            const std::int64_t id = r.Int(0, 0);
-            for (const char* sql : {"DELETE FROM progress WHERE account = $1", "DELETE FROM courses WHERE account = $1"})
-                if (!c.Run(sql, {Number(id)}).Ok()) return Failure<std::int64_t>(c);
-            return id;
-        }
-        return Stored<std::int64_t>::Fail(StoreError::Failed, {}, "no free account id found");
-    }
-
-    Stored<std::int64_t> QueueMail(Connection& c, std::int64_t account, const Mail& mail) {
-        auto r = c.Run(
-            "INSERT INTO mails (account, kind, recipient, subject, body, link) VALUES ($1, $2, $3, $4, $5, $6)"
-            " RETURNING id",
-            {Number(account), mail.kind, mail.to, mail.subject, mail.body, mail.link});
-        if (!r.Ok() || r.Rows() != 1) return Failure<std::int64_t>(c);
-        return r.Int(0, 0);
-    }
-
-    Stored<Nothing> InsertCode(Connection& c, const CodeMail& code, std::int64_t account) {
-        if (!c.Run("DELETE FROM codes WHERE expires <= $1", {Number(NowSeconds())}).Ok()) return Failure<Nothing>(c);
-        if (!c.Run("INSERT INTO codes (digest, kind, account, expires) VALUES ($1, $2, $3, $4)",
-                   {code.digest, Number(static_cast<std::int64_t>(code.kind)), Number(account), Number(code.expiresAt)})
-                 .Ok())
-            return Failure<Nothing>(c);
-        return {};
-    }
+    void Fault(const char* step) const { owner.Fault(step); }
 
     struct Submitted {
         RankKey to;
@@ -480,51 +171,49 @@ struct PostgresStorage::Impl {
     // Posts to one leaderboard take its row's lock, so they follow one another in the same
     // order in the database and in Redis, and ties get strictly increasing times across
     // every process.
-    Stored<Submitted> Submit(Connection& c, const ScoreSubmission& s) {
-        if (!c.Run("INSERT INTO leaderboards (name, entries, version, last_reached) VALUES ($1, 0, 0, 0)"
-                   " ON CONFLICT (name) DO NOTHING",
-                   {s.leaderboard})
-                 .Ok())
-            return Failure<Submitted>(c);
-        auto board =
-            c.Run("SELECT version, last_reached, stamp FROM leaderboards WHERE name = $1 FOR UPDATE", {s.leaderboard});
-        if (!board.Ok() || board.Rows() != 1) return Failure<Submitted>(c);
-        const std::int64_t version = board.Int(0, 0);
+    Stored<Submitted> Submit(StoreConnection& c, const ScoreSubmission& s) {
+        {
+            Query q(c, "INSERT INTO leaderboards (name, entries, version, last_reached) VALUES (?, 0, 0, 0)"
+                       " ON CONFLICT (name) DO NOTHING");
+            q.Bind(1, s.leaderboard);
+            if (!q.Run()) return Failure<Submitted>(c);
+        }
+        Query board(c, "SELECT version, last_reached, stamp FROM leaderboards WHERE name = ? FOR UPDATE");
+        board.Bind(1, s.leaderboard);
+        if (!board.Next()) return Failure<Submitted>(c);
+        const std::int64_t version = board.Int(0);
         // The count orders stamps; the random part tells two posts of the same count apart
         // (one whose process died before its commit, and the one committed in its place).
-        const std::string stamp = Number(version + 1) + ":" + NewCode().substr(0, 16);
-        const std::int64_t now = std::max(NowMicros(), board.Int(0, 1) + 1);
-        auto find = c.Run("SELECT id, score, reached FROM scores WHERE leaderboard = $1 AND username = $2 AND student = $3",
-                          {s.leaderboard, s.username, s.student});
-        if (!find.Ok()) return Failure<Submitted>(c);
+        const std::string stamp = std::to_string(version + 1) + ":" + NewCode().substr(0, 16);
+        const std::int64_t now = std::max(NowMicros(), board.Int(1) + 1);
+        const std::string previous = board.Text(2);
+        Query find(c, sql.findEntry);
+        find.Bind(1, s.leaderboard).Bind(2, s.username).Bind(3, s.student);
         RankKey to;
         bool added = false;
-        if (find.Rows() > 0) {
-            const RankKey old{find.Int(0, 1), find.Int(0, 2), find.Int(0, 0)};
+        if (find.Next()) {
+            const RankKey old{find.Int(1), find.Int(2), find.Int(0)};
             to = s.score > old.score ? RankKey{s.score, now, old.id} : old;
-            auto update = c.Run(
-                "UPDATE scores SET student_name = $1, country = $2, avatar = $3, avatar1 = $4, avatar2 = $5,"
-                " avatar3 = $6, avatar4 = $7, avatar5 = $8, score = $9, reached = $10 WHERE id = $11",
-                {s.studentName, s.country, s.avatar, s.avatars[0], s.avatars[1], s.avatars[2], s.avatars[3],
-                 s.avatars[4], Number(to.score), Number(to.reached), Number(old.id)});
-            if (!update.Ok()) return Failure<Submitted>(c);
+            Query update(c, sql.updateEntry);
+            update.Bind(1, s.studentName).Bind(2, s.country).Bind(3, s.avatar);
+            for (int i = 0; i < 5; ++i) update.Bind(4 + i, s.avatars[static_cast<std::size_t>(i)]);
+            update.Bind(9, to.score).Bind(10, to.reached).Bind(11, old.id);
+            if (!update.Run()) return Failure<Submitted>(c);
         } else {
-            auto insert = c.Run(
-                "INSERT INTO scores (leaderboard, username, student, score, reached, student_name, country,"
-                " avatar, avatar1, avatar2, avatar3, avatar4, avatar5)"
-                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) RETURNING id",
-                {s.leaderboard, s.username, s.student, Number(s.score), Number(now), s.studentName, s.country, s.avatar,
-                 s.avatars[0], s.avatars[1], s.avatars[2], s.avatars[3], s.avatars[4]});
-            if (!insert.Ok() || insert.Rows() != 1) return Failure<Submitted>(c);
-            to = RankKey{s.score, now, insert.Int(0, 0)};
+            if (!find.Done()) return Failure<Submitted>(c);
+            Query insert(c, sql.insertEntry);
+            insert.Bind(1, s.leaderboard).Bind(2, s.username).Bind(3, s.student).Bind(4, std::int64_t{s.score});
+            insert.Bind(5, now).Bind(6, s.studentName).Bind(7, s.country).Bind(8, s.avatar);
+            for (int i = 0; i < 5; ++i) insert.Bind(9 + i, s.avatars[static_cast<std::size_t>(i)]);
+            if (!insert.Next()) return Failure<Submitted>(c);
+            to = RankKey{s.score, now, insert.Int(0)};
             added = true;
         }
-        if (!c.Run("UPDATE leaderboards SET version = version + 1, last_reached = greatest(last_reached, $2),"
-                   " entries = entries + $3, stamp = $4 WHERE name = $1",
-                   {s.leaderboard, Number(to.reached), added ? "1" : "0", stamp})
-                 .Ok())
-            return Failure<Submitted>(c);
-        return Submitted{to, board.Text(0, 2), stamp};
+        Query count(c, "UPDATE leaderboards SET version = version + 1, last_reached = greatest(last_reached, ?2),"
+                       " entries = entries + ?3, stamp = ?4 WHERE name = ?1");
+        count.Bind(1, s.leaderboard).Bind(2, to.reached).Bind(3, std::int64_t{added ? 1 : 0}).Bind(4, stamp);
+        if (!count.Run()) return Failure<Submitted>(c);
+        return Submitted{to, previous, stamp};
     }
 
     void ScheduleRebuild(const std::string& leaderboard) {
@@ -544,10 +233,12 @@ struct PostgresStorage::Impl {
             const std::string board = *rebuildQueue.begin();
             rebuildQueue.erase(rebuildQueue.begin());
             lock.unlock();
-            std::string error;
-            auto lease = Acquire(error);
-            // A failure leaves Redis out of step, which the next read notices and asks again.
-            if (lease) (void)RebuildIfOutOfStep(*lease, board);
+            {
+                std::string error;
+                auto lease = owner.pool_.Acquire(error);
+                // A failure leaves Redis out of step, which the next read notices and asks again.
+                if (lease) (void)RebuildIfOutOfStep(*lease, board);
+            }
             lock.lock();
         }
     }
@@ -567,21 +258,30 @@ struct PostgresStorage::Impl {
 
     // The stamp and the entries reached after `since` (all with 0), as of one moment, without
     // taking any lock a post waits for.
-    Stored<Snapshot> Read(Connection& c, const std::string& leaderboard, std::int64_t since) {
+    Stored<Snapshot> Read(StoreConnection& c, const std::string& leaderboard, std::int64_t since) {
         if (!c.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) return Failure<Snapshot>(c);
         Snapshot snapshot;
-        auto board = c.Run("SELECT stamp, last_reached FROM leaderboards WHERE name = $1", {leaderboard});
-        auto rows = c.Run("SELECT score, reached, id FROM scores WHERE leaderboard = $1 AND reached > $2",
-                          {leaderboard, Number(since)});
-        const bool ok = board.Ok() && rows.Ok();
+        bool ok = true;
+        {
+            Query board(c, "SELECT stamp, last_reached FROM leaderboards WHERE name = ?");
+            board.Bind(1, leaderboard);
+            if (board.Next()) {
+                snapshot.exists = true;
+                snapshot.stamp = board.Text(0);
+                snapshot.lastReached = board.Int(1);
+            } else {
+                ok = board.Done();
+            }
+        }
+        if (ok) {
+            Query rows(c, "SELECT score, reached, id FROM scores WHERE leaderboard = ? AND reached > ?");
+            rows.Bind(1, leaderboard).Bind(2, since);
+            while (rows.Next()) snapshot.keys.push_back({rows.Int(0), rows.Int(1), rows.Int(2)});
+            ok = rows.Done();
+        }
         c.Exec(ok ? "COMMIT" : "ROLLBACK");
         if (!ok) return Failure<Snapshot>(c);
-        if (board.Rows() == 0) return snapshot;
-        snapshot.exists = true;
-        snapshot.stamp = board.Text(0, 0);
-        snapshot.lastReached = board.Int(0, 1);
-        snapshot.keys.reserve(static_cast<std::size_t>(rows.Rows()));
-        for (int i = 0; i < rows.Rows(); ++i) snapshot.keys.push_back({rows.Int(i, 0), rows.Int(i, 1), rows.Int(i, 2)});
+        if (!snapshot.exists) return Snapshot{};
         return snapshot;
     }
 
@@ -589,18 +289,24 @@ struct PostgresStorage::Impl {
     // left alone; one that is a post or two behind is given a moment, since a post moves Redis
     // just after its commit; one that is ahead, holds another stamp of the same count, or stays
     // behind, gets the order written anew, and then the posts that landed meanwhile.
-    Stored<Nothing> RebuildIfOutOfStep(Connection& c, const std::string& leaderboard) {
+    Stored<Nothing> RebuildIfOutOfStep(StoreConnection& c, const std::string& leaderboard) {
         for (int look = 0;; ++look) {
-            auto database = c.Run("SELECT stamp FROM leaderboards WHERE name = $1", {leaderboard});
-            if (!database.Ok()) return Failure<Nothing>(c);
-            if (database.Rows() == 0) return {};
-            std::string stamp = database.Text(0, 0);
+            std::string stamp;
+            {
+                Query database(c, "SELECT stamp FROM leaderboards WHERE name = ?");
+                database.Bind(1, leaderboard);
+                if (!database.Next()) {
+                    if (database.Done()) return {};
+                    return Failure<Nothing>(c);
+                }
+                stamp = database.Text(0);
+            }
             if (stamp.empty()) {
                 // A leaderboard written without the service (seeded by hand) is given one.
-                auto given = c.Run("UPDATE leaderboards SET stamp = version::text || ':' || md5(random()::text)"
-                                   " WHERE name = $1 AND stamp = '' RETURNING stamp",
-                                   {leaderboard});
-                if (!given.Ok()) return Failure<Nothing>(c);
+                Query given(c, "UPDATE leaderboards SET stamp = version::text || ':' || md5(random()::text)"
+                               " WHERE name = ? AND stamp = '' RETURNING stamp");
+                given.Bind(1, leaderboard);
+                if (!given.Run()) return Failure<Nothing>(c);
                 continue;
             }
             auto held = redis->Version(leaderboard);
@@ -642,55 +348,61 @@ struct PostgresStorage::Impl {
         return {};
     }
 
-    Stored<ScorePage> DatabasePage(Connection& c, const std::string& leaderboard, std::int64_t start,
+    Stored<ScorePage> DatabasePage(StoreConnection& c, const std::string& leaderboard, std::int64_t start,
                                    std::int64_t limit) {
-        auto r = c.Run("SELECT l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " + kEntryColumns +
-                           kEntryFrom + " WHERE s.leaderboard = l.name ORDER BY s.score DESC, s.reached, s.id"
-                           " OFFSET $2 LIMIT $3) e ON true WHERE l.name = $1",
-                       {leaderboard, Number(start), Number(limit)});
-        if (!r.Ok()) return Failure<ScorePage>(c);
+        Query q(c, "SELECT l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " + sql.entryColumns +
+                       sql.entryFrom + " WHERE s.leaderboard = l.name ORDER BY s.score DESC, s.reached, s.id"
+                       " OFFSET ?2 LIMIT ?3) e ON true WHERE l.name = ?1");
+        q.Bind(1, leaderboard).Bind(2, start).Bind(3, limit);
         ScorePage page;
-        for (int i = 0; i < r.Rows(); ++i) {
-            page.count = r.Int(i, 0);
-            if (r.Null(i, 1)) continue;
-            ScoreEntry entry = ReadEntry(r, i, 1);
+        for (std::int64_t i = 0; q.Next(); ++i) {
+            page.count = q.Int(0);
+            if (q.Null(1)) continue;
+            ScoreEntry entry = ReadEntry(q, 1);
             entry.position = start + i + 1;
             page.entries.push_back(std::move(entry));
         }
+        if (!q.Done()) return Failure<ScorePage>(c);
         return page;
     }
 
     // A page from Redis's order with the rows of the same moment; nothing when Redis is down
     // or the two disagree on the leaderboard's version.
-    Stored<std::optional<ScorePage>> RedisPage(Connection& c, const std::string& leaderboard, std::int64_t start,
+    Stored<std::optional<ScorePage>> RedisPage(StoreConnection& c, const std::string& leaderboard, std::int64_t start,
                                                std::int64_t limit, bool& behind) {
         auto read = redis->Page(leaderboard, start, limit);
         if (!read) return {};
         std::string list = "{";
-        for (std::size_t i = 0; i < read->ids.size(); ++i) list += (i ? "," : "") + Number(read->ids[i]);
+        for (std::size_t i = 0; i < read->ids.size(); ++i) list += (i ? "," : "") + std::to_string(read->ids[i]);
         list += "}";
-        auto r = c.Run("SELECT l.stamp, l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " +
-                           kEntryColumns + ", page.ord FROM unnest($2::bigint[]) WITH ORDINALITY AS page(id, ord)"
-                           " JOIN scores s ON s.id = page.id"
-                           " LEFT JOIN progress p ON p.account = s.username AND p.student = s.student) e ON true"
-                           " WHERE l.name = $1 ORDER BY e.ord",
-                       {leaderboard, list});
-        if (!r.Ok()) return Failure<std::optional<ScorePage>>(c);
-        if (r.Rows() == 0) {
+        Query q(c, "SELECT l.stamp, l.entries, e.* FROM leaderboards l LEFT JOIN LATERAL (SELECT " + sql.entryColumns +
+                       ", page.ord FROM unnest(?2::bigint[]) WITH ORDINALITY AS page(id, ord)"
+                       " JOIN scores s ON s.id = page.id"
+                       " LEFT JOIN progress p ON p.account = s.username AND p.student = s.student) e ON true"
+                       " WHERE l.name = ?1 ORDER BY e.ord");
+        q.Bind(1, leaderboard).Bind(2, list);
+        ScorePage page;
+        std::string stamp;
+        bool any = false;
+        while (q.Next()) {
+            if (!any) {
+                any = true;
+                stamp = q.Text(0);
+                page.count = q.Int(1);
+            }
+            if (q.Null(2)) continue;
+            ScoreEntry entry = ReadEntry(q, 2);
+            entry.position = start + static_cast<std::int64_t>(page.entries.size()) + 1;
+            page.entries.push_back(std::move(entry));
+        }
+        if (!q.Done()) return Failure<std::optional<ScorePage>>(c);
+        if (!any) {
             // No such leaderboard in the database, whatever Redis holds.
             behind = read->count != 0;
             if (behind) return {};
             return std::optional<ScorePage>(ScorePage{});
         }
-        ScorePage page;
-        page.count = r.Int(0, 1);
-        for (int i = 0; i < r.Rows(); ++i) {
-            if (r.Null(i, 2)) continue;
-            ScoreEntry entry = ReadEntry(r, i, 2);
-            entry.position = start + static_cast<std::int64_t>(page.entries.size()) + 1;
-            page.entries.push_back(std::move(entry));
-        }
-        if (read->version != r.Text(0, 0) || read->count != page.count || page.entries.size() != read->ids.size()) {
+        if (read->version != stamp || read->count != page.count || page.entries.size() != read->ids.size()) {
             behind = true;
             return {};
         }
@@ -698,7 +410,8 @@ struct PostgresStorage::Impl {
     }
 };
 
-PostgresStorage::PostgresStorage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PostgresStorage::PostgresStorage(const std::string& url)
+    : SqlStorage(std::make_unique<PostgresDriver>(url)), impl_(std::make_unique<Impl>(*this)) {}
 PostgresStorage::~PostgresStorage() = default;
 
 bool PostgresStorage::IsAddress(const std::string& db) {
@@ -726,96 +439,39 @@ std::string PostgresStorage::Redacted(const std::string& url) {
 int PostgresStorage::SchemaVersion() { return kLatestVersion; }
 
 std::unique_ptr<PostgresStorage> PostgresStorage::Open(const PostgresSettings& settings, std::string& error) {
-    auto impl = std::make_unique<Impl>();
-    impl->settings = settings;
-    impl->BuildStatements();
+    std::unique_ptr<PostgresStorage> storage(new PostgresStorage(settings.url));
+    storage->SetFaultPoint(settings.fault);
+    Impl& impl = *storage->impl_;
     if (!settings.redisUrl.empty()) {
-        impl->redis = RedisRankings::Create(settings.redisUrl, settings.redisPrefix, error);
-        if (!impl->redis) return nullptr;
+        impl.redis = RedisRankings::Create(settings.redisUrl, settings.redisPrefix, error);
+        if (!impl.redis) return nullptr;
     }
-    auto connection = OpenConnection(settings.url, error);
-    if (!connection) return nullptr;
-    Connection& c = *connection;
-    {
-        Transaction tx(c);
-        if (!tx.Open() || !c.Exec(kMigrationLock) ||
-            !c.Exec("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)")) {
-            error = c.Error();
-            return nullptr;
-        }
-        auto row = c.Run("SELECT version FROM schema_version");
-        if (!row.Ok()) {
-            error = c.Error();
-            return nullptr;
-        }
-        const bool hasRow = row.Rows() > 0;
-        const int version = hasRow ? static_cast<int>(row.Int(0, 0)) : 0;
-        if (version > kLatestVersion) {
-            error = "the database has schema version " + std::to_string(version) + ", newer than this service's " +
-                    std::to_string(kLatestVersion);
-            return nullptr;
-        }
-        for (int v = version; v < kLatestVersion; ++v) {
-            if (!c.Exec(std::string(kMigrations[v]).c_str())) {
-                error = "migration to schema version " + std::to_string(v + 1) + " failed: " + c.Error();
-                return nullptr;
-            }
-        }
-        if (version != kLatestVersion &&
-            !c.Run(hasRow ? "UPDATE schema_version SET version = $1" : "INSERT INTO schema_version VALUES ($1)",
-                   {std::to_string(kLatestVersion)})
-                 .Ok()) {
-            error = c.Error();
-            return nullptr;
-        }
-        if (!tx.Commit()) {
-            error = c.Error();
-            return nullptr;
-        }
-    }
-    // Every field the scripts may name must be a real column.
-    {
-        auto r = c.Run(
-            "SELECT column_name FROM information_schema.columns WHERE table_name = 'accounts'"
-            " AND table_schema = current_schema()");
-        if (!r.Ok()) {
-            error = c.Error();
-            return nullptr;
-        }
-        for (const auto& field : AccountFields()) {
-            bool found = false;
-            for (int i = 0; i < r.Rows(); ++i) found = found || r.Text(i, 0) == field.name;
-            if (!found) {
-                error = "the accounts table has no column " + std::string(field.name);
-                return nullptr;
-            }
-        }
-    }
-    // Orders Redis lost (a restart without its data) or missed (posts while it was down) are
-    // looked at in the background; the database answers meanwhile.
     std::vector<std::string> boards;
-    if (impl->redis) {
-        auto names = c.Run("SELECT name FROM leaderboards ORDER BY name");
-        if (!names.Ok()) {
-            error = c.Error();
-            return nullptr;
+    {
+        auto lease = storage->pool_.Acquire(error);
+        if (!lease) return nullptr;
+        StoreConnection& c = *lease;
+        if (!storage->Migrate(c, kMigrations, kMigrationLock, error)) return nullptr;
+        // Orders Redis lost (a restart without its data) or missed (posts while it was down)
+        // are looked at in the background; the database answers meanwhile.
+        if (impl.redis) {
+            Query names(c, "SELECT name FROM leaderboards ORDER BY name");
+            while (names.Next()) boards.push_back(names.Text(0));
+            if (!names.Done()) {
+                error = c.Error();
+                return nullptr;
+            }
         }
-        for (int i = 0; i < names.Rows(); ++i) boards.push_back(names.Text(i, 0));
     }
-    impl->idle.push_back(std::move(connection));
-    if (impl->redis) {
-        Impl* raw = impl.get();
-        impl->rebuilder = std::thread([raw] { raw->RebuildLoop(); });
-        for (const auto& board : boards) impl->ScheduleRebuild(board);
+    if (impl.redis) {
+        Impl* raw = &impl;
+        impl.rebuilder = std::thread([raw] { raw->RebuildLoop(); });
+        for (const auto& board : boards) impl.ScheduleRebuild(board);
     }
-    return std::unique_ptr<PostgresStorage>(new PostgresStorage(std::move(impl)));
+    return storage;
 }
 
-#define LEASE_OR_FAIL(T)                                                    \
-    std::string leaseError;                                                 \
-    auto lease = impl_->Acquire(leaseError);                                \
-    if (!lease) return Stored<T>::Fail(StoreError::Failed, {}, leaseError); \
-    Connection& c = *lease
+#define LEASE_OR_FAIL(T) SQL_LEASE_OR_FAIL(T)
 
 Stored<Nothing> PostgresStorage::RebuildRanking(const std::string& leaderboard) {
     LEASE_OR_FAIL(Nothing);
@@ -823,234 +479,39 @@ Stored<Nothing> PostgresStorage::RebuildRanking(const std::string& leaderboard) 
     return impl_->RebuildIfOutOfStep(c, leaderboard);
 }
 
-Stored<std::int64_t> PostgresStorage::CreateAccount(const AccountChanges& changes, bool active) {
-    LEASE_OR_FAIL(std::int64_t);
-    Transaction tx(c);
-    if (!tx.Open()) return Failure<std::int64_t>(c);
-    auto created = impl_->InsertAccount(c, changes, active);
-    if (!created) return created;
-    if (!tx.Commit()) return Failure<std::int64_t>(c);
-    return created.value;
-}
-
-Stored<Registered> PostgresStorage::CreateAccountWithMail(const AccountChanges& changes, const CodeMail& activation) {
-    LEASE_OR_FAIL(Registered);
-    Transaction tx(c);
-    if (!tx.Open()) return Failure<Registered>(c);
-    auto created = impl_->InsertAccount(c, changes, false);
-    if (!created) return Stored<Registered>::Fail(created.error, created.field, created.detail);
-    impl_->Fault("account-written");
-    auto code = impl_->InsertCode(c, activation, created.value);
-    if (!code) return Stored<Registered>::Fail(code.error, {}, code.detail);
-    impl_->Fault("code-written");
-    auto mail = impl_->QueueMail(c, created.value, activation.mail);
-    if (!mail) return Stored<Registered>::Fail(mail.error, {}, mail.detail);
-    impl_->Fault("mail-queued");
-    if (!tx.Commit()) return Failure<Registered>(c);
-    return Registered{created.value, mail.value};
-}
-
-Stored<AccountRecord> PostgresStorage::GetAccount(std::int64_t id) {
-    LEASE_OR_FAIL(AccountRecord);
-    auto r = c.Run(impl_->selectAccount, {Number(id)});
-    if (!r.Ok()) return Failure<AccountRecord>(c);
-    if (r.Rows() == 0) return Stored<AccountRecord>::Fail(StoreError::NotFound);
-    const auto fields = AccountFields();
-    AccountRecord record;
-    record.id = r.Int(0, 0);
-    record.active = r.Int(0, 1) != 0;
-    record.passwordHash = r.Text(0, 2);
-    record.values.resize(fields.size());
-    int column = 3;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        switch (fields[i].kind) {
-            case FieldKind::Id: record.values[i] = std::to_string(record.id); break;
-            case FieldKind::Active: record.values[i] = record.active ? "1" : "0"; break;
-            case FieldKind::Password: break;
-            default: record.values[i] = r.Text(0, column++); break;
-        }
-    }
-    return record;
-}
-
-Stored<Nothing> PostgresStorage::UpdateAccount(std::int64_t id, const AccountChanges& changes) {
-    LEASE_OR_FAIL(Nothing);
-    const auto fields = AccountFields();
-    for (const auto& [index, value] : changes.values) {
-        if (index >= fields.size() || !fields[index].Writable() || fields[index].kind == FieldKind::Password)
-            return Stored<Nothing>::Fail(StoreError::Failed, {}, "field cannot be written");
-    }
-    Transaction tx(c);
-    if (!tx.Open()) return Failure<Nothing>(c);
-    auto exists = c.Run("SELECT 1 FROM accounts WHERE id = $1 FOR UPDATE", {Number(id)});
-    if (!exists.Ok()) return Failure<Nothing>(c);
-    if (exists.Rows() == 0) return Stored<Nothing>::Fail(StoreError::NotFound);
-    auto taken = impl_->FindTaken(c, changes, id);
-    if (!taken) return Stored<Nothing>::Fail(taken.error, {}, taken.detail);
-    if (taken.value) return Stored<Nothing>::Fail(StoreError::Duplicate, std::string(fields[*taken.value].name));
-    for (const auto& [index, value] : changes.values) {
-        auto r = c.Run("UPDATE accounts SET " + Quoted(fields[index].name) + " = $1 WHERE id = $2", {value, Number(id)});
-        if (auto field = Impl::DuplicateField(r)) return Stored<Nothing>::Fail(StoreError::Duplicate, *field);
-        if (!r.Ok()) return Failure<Nothing>(c);
-    }
-    if (changes.passwordHash &&
-        !c.Run("UPDATE accounts SET password = $1 WHERE id = $2", {*changes.passwordHash, Number(id)}).Ok())
-        return Failure<Nothing>(c);
-    if (!tx.Commit()) return Failure<Nothing>(c);
-    return {};
-}
-
-Stored<Nothing> PostgresStorage::DeleteAccount(std::int64_t id) {
-    LEASE_OR_FAIL(Nothing);
-    auto r = c.Run("DELETE FROM accounts WHERE id = $1", {Number(id)});
-    if (!r.Ok()) return Failure<Nothing>(c);
-    if (r.Affected() == 0) return Stored<Nothing>::Fail(StoreError::NotFound);
-    return {};
-}
-
-Stored<Nothing> PostgresStorage::SetAccountActive(std::int64_t id, bool active) {
-    LEASE_OR_FAIL(Nothing);
-    auto r = c.Run("UPDATE accounts SET isactive = $1 WHERE id = $2", {active ? "1" : "0", Number(id)});
-    if (!r.Ok()) return Failure<Nothing>(c);
-    if (r.Affected() == 0) return Stored<Nothing>::Fail(StoreError::NotFound);
-    return {};
-}
-
-Stored<std::vector<LoginCandidate>> PostgresStorage::FindLogin(const std::string& name) {
-    LEASE_OR_FAIL(std::vector<LoginCandidate>);
-    std::vector<LoginCandidate> found;
-    for (const char* sql : {"SELECT id, isactive, password FROM accounts WHERE ascii_fold(username) = ascii_fold($1)",
-                            "SELECT id, isactive, password FROM accounts WHERE ascii_fold(email) = ascii_fold($1)"
-                            " AND email <> '' AND ascii_fold(username) <> ascii_fold($1)"}) {
-        auto r = c.Run(sql, {name});
-        if (!r.Ok()) return Failure<std::vector<LoginCandidate>>(c);
-        for (int i = 0; i < r.Rows(); ++i) found.push_back({r.Int(i, 0), r.Int(i, 1) != 0, r.Text(i, 2)});
-    }
-    return found;
-}
-
-Stored<std::optional<std::int64_t>> PostgresStorage::FindByEmail(const std::string& email) {
-    LEASE_OR_FAIL(std::optional<std::int64_t>);
-    auto r = c.Run("SELECT id FROM accounts WHERE ascii_fold(email) = ascii_fold($1) AND email <> '' LIMIT 1", {email});
-    if (!r.Ok()) return Failure<std::optional<std::int64_t>>(c);
-    if (r.Rows() > 0) return r.Int(0, 0);
-    return {};
-}
-
-Stored<std::vector<std::string>> PostgresStorage::FindSimilar(std::size_t checkField, const std::string& value,
-                                                              std::size_t returnField) {
-    LEASE_OR_FAIL(std::vector<std::string>);
-    const auto fields = AccountFields();
-    if (checkField >= fields.size() || returnField >= fields.size() ||
-        fields[checkField].kind == FieldKind::Password || fields[returnField].kind == FieldKind::Password)
-        return Stored<std::vector<std::string>>::Fail(StoreError::Failed, {}, "field cannot be compared");
-    auto r = c.Run("SELECT " + Quoted(fields[returnField].name) + "::text FROM accounts WHERE " +
-                       Equals(fields[checkField], "$1") + " ORDER BY ascii_fold(username), id",
-                   {value});
-    if (!r.Ok()) return Failure<std::vector<std::string>>(c);
-    std::vector<std::string> values;
-    for (int i = 0; i < r.Rows(); ++i) values.push_back(r.Text(i, 0));
-    return values;
-}
-
-Stored<Nothing> PostgresStorage::StoreCode(CodeKind kind, const std::string& digest, std::int64_t account,
-                                           std::int64_t expiresAt) {
-    LEASE_OR_FAIL(Nothing);
-    Transaction tx(c);
-    if (!tx.Open()) return Failure<Nothing>(c);
-    CodeMail code;
-    code.kind = kind;
-    code.digest = digest;
-    code.expiresAt = expiresAt;
-    auto stored = impl_->InsertCode(c, code, account);
-    if (!stored) return stored;
-    if (!tx.Commit()) return Failure<Nothing>(c);
-    return {};
-}
-
-Stored<std::optional<std::int64_t>> PostgresStorage::TakeCode(CodeKind kind, const std::string& digest,
-                                                              std::int64_t now) {
-    LEASE_OR_FAIL(std::optional<std::int64_t>);
-    Transaction tx(c);
-    if (!tx.Open()) return Failure<std::optional<std::int64_t>>(c);
-    const std::string k = Number(static_cast<std::int64_t>(kind));
-    // Two processes taking the same code: the row lock lets only the first find it.
-    auto r = c.Run("SELECT account FROM codes WHERE digest = $1 AND kind = $2 AND expires > $3 FOR UPDATE",
-                   {digest, k, Number(now)});
-    if (!r.Ok()) return Failure<std::optional<std::int64_t>>(c);
-    if (r.Rows() == 0) return {};
-    const std::int64_t account = r.Int(0, 0);
-    // One use ends every code of that kind the account holds.
-    if (!c.Run("DELETE FROM codes WHERE account = $1 AND kind = $2", {Number(account), k}).Ok() || !tx.Commit())
-        return Failure<std::optional<std::int64_t>>(c);
-    return std::optional<std::int64_t>(account);
-}
-
-Stored<std::int64_t> PostgresStorage::StoreCodeWithMail(const CodeMail& code, std::int64_t account) {
-    LEASE_OR_FAIL(std::int64_t);
-    Transaction tx(c);
-    if (!tx.Open()) return Failure<std::int64_t>(c);
-    auto stored = impl_->InsertCode(c, code, account);
-    if (!stored) return Stored<std::int64_t>::Fail(stored.error, {}, stored.detail);
-    auto mail = impl_->QueueMail(c, account, code.mail);
-    if (!mail) return mail;
-    if (!tx.Commit()) return Failure<std::int64_t>(c);
-    return mail.value;
-}
-
-Stored<std::vector<QueuedMail>> PostgresStorage::QueuedMails() {
-    LEASE_OR_FAIL(std::vector<QueuedMail>);
-    auto r = c.Run("SELECT id, kind, recipient, subject, body, link FROM mails ORDER BY id");
-    if (!r.Ok()) return Failure<std::vector<QueuedMail>>(c);
-    std::vector<QueuedMail> mails;
-    for (int i = 0; i < r.Rows(); ++i)
-        mails.push_back({r.Int(i, 0), Mail{r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), r.Text(i, 5)}});
-    return mails;
-}
-
-Stored<std::optional<QueuedMail>> PostgresStorage::GetQueuedMail(std::int64_t id) {
-    LEASE_OR_FAIL(std::optional<QueuedMail>);
-    auto r = c.Run("SELECT id, kind, recipient, subject, body, link FROM mails WHERE id = $1", {Number(id)});
-    if (!r.Ok()) return Failure<std::optional<QueuedMail>>(c);
-    if (r.Rows() == 0) return {};
-    return QueuedMail{r.Int(0, 0), Mail{r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), r.Text(0, 4), r.Text(0, 5)}};
-}
-
-Stored<Nothing> PostgresStorage::DeleteQueuedMail(std::int64_t id) {
-    LEASE_OR_FAIL(Nothing);
-    if (!c.Run("DELETE FROM mails WHERE id = $1", {Number(id)}).Ok()) return Failure<Nothing>(c);
-    return {};
-}
-
 Stored<ScoreEntry> PostgresStorage::SubmitScore(const ScoreSubmission& submission) {
     LEASE_OR_FAIL(ScoreEntry);
     Impl::Submitted moved;
     ScoreEntry entry;
     {
-        Transaction tx(c);
+        Transaction tx(c, true);
         if (!tx.Open()) return Failure<ScoreEntry>(c);
         auto submitted = impl_->Submit(c, submission);
         if (!submitted) return Stored<ScoreEntry>::Fail(submitted.error, {}, submitted.detail);
         moved = std::move(submitted.value);
-        auto r = c.Run("SELECT " + kEntryColumns + kEntryFrom + " WHERE s.id = $1", {Number(moved.to.id)});
-        if (!r.Ok() || r.Rows() != 1) return Failure<ScoreEntry>(c);
-        entry = ReadEntry(r, 0);
-        impl_->Fault("score-written");
+        {
+            Query q(c, sql_.entryRow);
+            q.Bind(1, moved.to.id);
+            if (!q.Next()) return Failure<ScoreEntry>(c);
+            entry = ReadEntry(q);
+        }
+        Fault("score-written");
         if (!tx.Commit()) return Failure<ScoreEntry>(c);
     }
     // The database is the record, so Redis follows only what was committed, and only once the
     // leaderboard's lock is let go: a hung Redis holds up this post alone. A process that dies
     // here leaves Redis behind, which the next post or read notices.
-    impl_->Fault("score-committed");
+    Fault("score-committed");
     std::optional<std::int64_t> position;
     if (impl_->redis) {
         position = impl_->redis->Move(submission.leaderboard, moved.to, moved.previous, moved.next);
         if (!position) impl_->ScheduleRebuild(submission.leaderboard);
     }
     if (!position) {
-        auto r = c.Run("SELECT " + kPositionOf + " FROM scores s WHERE s.id = $1", {Number(moved.to.id)});
-        if (!r.Ok() || r.Rows() != 1) return Failure<ScoreEntry>(c);
-        position = r.Int(0, 0);
+        Query q(c, "SELECT " + kPositionOf + " FROM scores s WHERE s.id = ?");
+        q.Bind(1, moved.to.id);
+        if (!q.Next()) return Failure<ScoreEntry>(c);
+        position = q.Int(0);
     }
     entry.position = *position;
     return entry;
@@ -1059,28 +520,32 @@ Stored<ScoreEntry> PostgresStorage::SubmitScore(const ScoreSubmission& submissio
 Stored<std::optional<ScoreEntry>> PostgresStorage::GetScore(const std::string& leaderboard,
                                                             const std::string& username, const std::string& student) {
     LEASE_OR_FAIL(std::optional<ScoreEntry>);
-    const std::vector<std::string> values{leaderboard, username, student};
-    const std::string where = " WHERE s.leaderboard = $1 AND s.username = $2 AND s.student = $3";
+    const std::string where = " WHERE s.leaderboard = ?1 AND s.username = ?2 AND s.student = ?3";
     if (impl_->redis) {
-        auto r = c.Run("SELECT " + kEntryColumns + ", s.score, l.stamp" + kEntryFrom +
-                           " JOIN leaderboards l ON l.name = s.leaderboard" + where,
-                       values);
-        if (!r.Ok()) return Failure<std::optional<ScoreEntry>>(c);
-        if (r.Rows() == 0) return {};
-        const RankKey key{r.Int(0, 15), r.Int(0, 13), r.Int(0, 14)};
+        Query q(c, "SELECT " + sql_.entryColumns + ", s.score, l.stamp" + sql_.entryFrom +
+                       " JOIN leaderboards l ON l.name = s.leaderboard" + where);
+        q.Bind(1, leaderboard).Bind(2, username).Bind(3, student);
+        if (!q.Next()) {
+            if (q.Done()) return {};
+            return Failure<std::optional<ScoreEntry>>(c);
+        }
+        const RankKey key{q.Int(15), q.Int(13), q.Int(14)};
         auto ranked = impl_->redis->Position(leaderboard, key);
-        if (ranked && ranked->position && ranked->version == r.Text(0, 16)) {
-            ScoreEntry entry = ReadEntry(r, 0);
+        if (ranked && ranked->position && ranked->version == q.Text(16)) {
+            ScoreEntry entry = ReadEntry(q);
             entry.position = *ranked->position;
             return std::optional<ScoreEntry>(std::move(entry));
         }
         if (ranked) impl_->ScheduleRebuild(leaderboard);
     }
-    auto r = c.Run("SELECT " + kEntryColumns + ", " + kPositionOf + kEntryFrom + where, values);
-    if (!r.Ok()) return Failure<std::optional<ScoreEntry>>(c);
-    if (r.Rows() == 0) return {};
-    ScoreEntry entry = ReadEntry(r, 0);
-    entry.position = r.Int(0, 15);
+    Query q(c, "SELECT " + sql_.entryColumns + ", " + kPositionOf + sql_.entryFrom + where);
+    q.Bind(1, leaderboard).Bind(2, username).Bind(3, student);
+    if (!q.Next()) {
+        if (q.Done()) return {};
+        return Failure<std::optional<ScoreEntry>>(c);
+    }
+    ScoreEntry entry = ReadEntry(q);
+    entry.position = q.Int(15);
     return std::optional<ScoreEntry>(std::move(entry));
 }
 
@@ -1103,113 +568,29 @@ Stored<ScorePage> PostgresStorage::GetPage(const std::string& leaderboard, std::
     return impl_->DatabasePage(c, leaderboard, start, limit);
 }
 
-Stored<std::int64_t> PostgresStorage::RefreshEntries(const std::string& username, const EntryRefresh& refresh) {
-    LEASE_OR_FAIL(std::int64_t);
-    // A blank name means an empty profile slot; the entry keeps the name it was posted with.
-    auto r = c.Run(
-        "UPDATE scores SET country = $1,"
-        " student_name = coalesce(nullif(trim(CASE student WHEN '1' THEN $2 WHEN '2' THEN $3 WHEN '3' THEN $4"
-        " WHEN '4' THEN $5 WHEN '5' THEN $6 ELSE '' END), ''), student_name),"
-        " avatar1 = $7, avatar2 = $8, avatar3 = $9, avatar4 = $10, avatar5 = $11"
-        " WHERE username = $12",
-        {refresh.country, refresh.studentNames[0], refresh.studentNames[1], refresh.studentNames[2],
-         refresh.studentNames[3], refresh.studentNames[4], refresh.avatars[0], refresh.avatars[1], refresh.avatars[2],
-         refresh.avatars[3], refresh.avatars[4], username});
-    if (!r.Ok()) return Failure<std::int64_t>(c);
-    return r.Affected();
-}
-
 Stored<Nothing> PostgresStorage::SubmitScores(const std::vector<ScoreSubmission>& submissions) {
-    LEASE_OR_FAIL(Nothing);
-    Transaction tx(c);
-    if (!tx.Open()) return Failure<Nothing>(c);
-    // Redis is left behind on purpose: one rebuild after the batch is cheaper than a move per
-    // entry, and the version tells readers to use the database until then.
+    {
+        LEASE_OR_FAIL(Nothing);
+        Transaction tx(c, true);
+        if (!tx.Open()) return Failure<Nothing>(c);
+        // Redis is left behind on purpose: one rebuild after the batch is cheaper than a move
+        // per entry, and the version tells readers to use the database until then.
+        for (const auto& submission : submissions) {
+            auto moved = impl_->Submit(c, submission);
+            if (!moved) return Stored<Nothing>::Fail(moved.error, {}, moved.detail);
+        }
+        if (!tx.Commit()) return Failure<Nothing>(c);
+    }
     std::vector<std::string> boards;
     for (const auto& submission : submissions) {
-        auto moved = impl_->Submit(c, submission);
-        if (!moved) return Stored<Nothing>::Fail(moved.error, {}, moved.detail);
         if (std::find(boards.begin(), boards.end(), submission.leaderboard) == boards.end())
             boards.push_back(submission.leaderboard);
     }
-    if (!tx.Commit()) return Failure<Nothing>(c);
     for (const auto& board : boards) {
         auto rebuilt = RebuildRanking(board);
         if (!rebuilt) return rebuilt;
     }
     return {};
-}
-
-Stored<Nothing> PostgresStorage::StoreSession(const std::string& digest, std::int64_t account,
-                                              std::int64_t expiresAt) {
-    LEASE_OR_FAIL(Nothing);
-    if (!c.Run("DELETE FROM sessions WHERE expires <= $1", {Number(NowSeconds())}).Ok() ||
-        !c.Run("INSERT INTO sessions (digest, account, expires) VALUES ($1, $2, $3)",
-               {digest, Number(account), Number(expiresAt)})
-             .Ok())
-        return Failure<Nothing>(c);
-    return {};
-}
-
-Stored<std::optional<std::int64_t>> PostgresStorage::SessionAccount(const std::string& digest, std::int64_t now) {
-    LEASE_OR_FAIL(std::optional<std::int64_t>);
-    auto r = c.Run("SELECT account FROM sessions WHERE digest = $1 AND expires > $2", {digest, Number(now)});
-    if (!r.Ok()) return Failure<std::optional<std::int64_t>>(c);
-    if (r.Rows() == 0) return {};
-    return std::optional<std::int64_t>(r.Int(0, 0));
-}
-
-Stored<Nothing> PostgresStorage::EndSessions(std::int64_t account) {
-    LEASE_OR_FAIL(Nothing);
-    if (!c.Run("DELETE FROM sessions WHERE account = $1", {Number(account)}).Ok()) return Failure<Nothing>(c);
-    return {};
-}
-
-Stored<Nothing> PostgresStorage::SaveCourse(const std::string& account, const std::string& live) {
-    LEASE_OR_FAIL(Nothing);
-    if (!c.Run("INSERT INTO courses (account, live, last_update)"
-               " VALUES ($1, $2, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'))"
-               " ON CONFLICT (account) DO UPDATE SET live = excluded.live, last_update = excluded.last_update",
-               {account, live})
-             .Ok())
-        return Failure<Nothing>(c);
-    return {};
-}
-
-Stored<Nothing> PostgresStorage::SaveProgress(const StudentProgress& p) {
-    LEASE_OR_FAIL(Nothing);
-    if (!c.Run("INSERT INTO progress (account, student, points, course, progress, badges, last_update)"
-               " VALUES ($1, $2, $3, $4, $5, $6, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'))"
-               " ON CONFLICT (account, student) DO UPDATE SET points = excluded.points, course = excluded.course,"
-               " progress = excluded.progress, badges = excluded.badges, last_update = excluded.last_update",
-               {p.account, p.student, p.points, p.course, p.progress, Number(p.badges)})
-             .Ok())
-        return Failure<Nothing>(c);
-    return {};
-}
-
-Stored<std::vector<StudentProgress>> PostgresStorage::LoadProgress(const std::string& account) {
-    LEASE_OR_FAIL(std::vector<StudentProgress>);
-    // Slots in number order, as the embedded database orders them; a slot that is no number
-    // counts as 0.
-    auto r = c.Run(
-        "SELECT account, student, points, course, progress, badges, last_update FROM progress WHERE account = $1"
-        " ORDER BY coalesce(substring(student from '^\\s*([+-]?[0-9]{1,18})')::bigint, 0), student COLLATE \"C\"",
-        {account});
-    if (!r.Ok()) return Failure<std::vector<StudentProgress>>(c);
-    std::vector<StudentProgress> rows;
-    for (int i = 0; i < r.Rows(); ++i) {
-        StudentProgress p;
-        p.account = r.Text(i, 0);
-        p.student = r.Text(i, 1);
-        p.points = r.Text(i, 2);
-        p.course = r.Text(i, 3);
-        p.progress = r.Text(i, 4);
-        p.badges = static_cast<std::int32_t>(r.Int(i, 5));
-        p.lastUpdate = r.Text(i, 6);
-        rows.push_back(std::move(p));
-    }
-    return rows;
 }
 
 #undef LEASE_OR_FAIL

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "service/Storage.h"
+#include "service/SqlStorage.h"
 
 namespace learning {
 
@@ -19,7 +19,7 @@ struct PostgresSettings {
     Storage::FaultPoint fault;
 };
 
-class PostgresStorage final : public Storage {
+class PostgresStorage final : public SqlStorage {
 public:
     // True for the address forms that select this storage (the rest are SQLite files).
     static bool IsAddress(const std::string& db);
@@ -38,44 +38,15 @@ public:
     // Rebuilds a leaderboard's order in Redis from the database (a no-op without Redis).
     Stored<Nothing> RebuildRanking(const std::string& leaderboard);
 
-    Stored<std::int64_t> CreateAccount(const AccountChanges& changes, bool active) override;
-    Stored<Registered> CreateAccountWithMail(const AccountChanges& changes, const CodeMail& activation) override;
-    Stored<AccountRecord> GetAccount(std::int64_t id) override;
-    Stored<Nothing> UpdateAccount(std::int64_t id, const AccountChanges& changes) override;
-    Stored<Nothing> DeleteAccount(std::int64_t id) override;
-    Stored<Nothing> SetAccountActive(std::int64_t id, bool active) override;
-    Stored<std::vector<LoginCandidate>> FindLogin(const std::string& name) override;
-    Stored<std::optional<std::int64_t>> FindByEmail(const std::string& email) override;
-    Stored<std::vector<std::string>> FindSimilar(std::size_t checkField, const std::string& value,
-                                                 std::size_t returnField) override;
-
-    Stored<Nothing> StoreCode(CodeKind kind, const std::string& digest, std::int64_t account,
-                              std::int64_t expiresAt) override;
-    Stored<std::optional<std::int64_t>> TakeCode(CodeKind kind, const std::string& digest,
-                                                 std::int64_t now) override;
-    Stored<std::int64_t> StoreCodeWithMail(const CodeMail& code, std::int64_t account) override;
-    Stored<std::vector<QueuedMail>> QueuedMails() override;
-    Stored<std::optional<QueuedMail>> GetQueuedMail(std::int64_t id) override;
-    Stored<Nothing> DeleteQueuedMail(std::int64_t id) override;
-
     Stored<ScoreEntry> SubmitScore(const ScoreSubmission& submission) override;
     Stored<std::optional<ScoreEntry>> GetScore(const std::string& leaderboard, const std::string& username,
                                                const std::string& student) override;
     Stored<ScorePage> GetPage(const std::string& leaderboard, std::int64_t start, std::int64_t limit) override;
-    Stored<std::int64_t> RefreshEntries(const std::string& username, const EntryRefresh& refresh) override;
     Stored<Nothing> SubmitScores(const std::vector<ScoreSubmission>& submissions) override;
-
-    Stored<Nothing> StoreSession(const std::string& digest, std::int64_t account, std::int64_t expiresAt) override;
-    Stored<std::optional<std::int64_t>> SessionAccount(const std::string& digest, std::int64_t now) override;
-    Stored<Nothing> EndSessions(std::int64_t account) override;
-
-    Stored<Nothing> SaveCourse(const std::string& account, const std::string& live) override;
-    Stored<Nothing> SaveProgress(const StudentProgress& progress) override;
-    Stored<std::vector<StudentProgress>> LoadProgress(const std::string& account) override;
 
 private:
     struct Impl;
-    explicit PostgresStorage(std::unique_ptr<Impl> impl);
+    explicit PostgresStorage(const std::string& url);
     std::unique_ptr<Impl> impl_;
 };
 
