@@ -524,7 +524,7 @@ struct Builder {
             const auto character = [&](const std::string& look, glm::vec3 at, glm::quat turn) {
                 J t = Object(look, at, turn);
                 Add(t, "ModelPlacement", {{"path", characterFiles[look]}});
-                Add(t, "Performer", {{"choreographyPath", kStandardChoreography}});
+                Add(t, "Performer");  // its character names the standard choreography
                 Add(t, "Walker", {{"bodyRadius", 0.3}, {"bodyHeight", 1.3}, {"topSpeed", 1.0}, {"arriveDistance", 0.5}});
                 Add(t, "CapsuleHull", {{"radius", 0.3}, {"height", 1.3}, {"centre", Vec({0, 0.65f, 0})}});
                 Add(t, "npcIndividual", {{"waypointParent", RefTo("Waypoints")}, {"usualSpeed", 1.0}});
