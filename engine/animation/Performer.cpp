@@ -126,6 +126,11 @@ void Performer::Bind() {
     bound_ = true;
     ready_ = false;
     if (!choreography && !choreographyPath.empty() && choreographyPath != boundPath_) {
+        // A choreography read by path names its clips; a model placed later brings them.
+        if (clips.empty()) {
+            bound_ = false;
+            return;
+        }
         auto read = ReadShared(choreographyPath, clips);
         if (read)
             choreography = read.value();

@@ -65,7 +65,8 @@ public:
     ChoreographyPtr choreography;  // what it plays; replacing it starts over on the next step
     // Without a choreography: the resource path of one in its readable form (a file under a
     // mounted content folder), read once and shared by every performer naming it with the
-    // same clips. Its clips are found by name in `clips`.
+    // same clips. Its clips are found by name in `clips`; while there are none it waits for
+    // them (a ModelPlacement on the same object hands over its model's clips).
     std::string choreographyPath;
     std::vector<ClipPtr> clips;    // the clips the model brings
     SkeletonPtr skeleton;          // empty: the skeleton of the first SkinPose found

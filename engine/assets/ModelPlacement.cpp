@@ -1,5 +1,6 @@
 #include "engine/assets/ModelPlacement.h"
 
+#include "engine/animation/Performer.h"
 #include "engine/assets/ModelLoader.h"
 #include "engine/assets/ModelObjects.h"
 #include "engine/core/Log.h"
@@ -17,6 +18,12 @@ void ModelPlacement::OnFirstFrame() {
             return;
         }
         MakeModelObjects(*model, &self->transform());
+        // A performer beside the placement plays the clips the model brings, unless it was
+        // given its own.
+        if (auto* performer = self->sceneObject().Find<animation::Performer>(); performer && performer->clips.empty()) {
+            performer->clips = (*model)->clips;
+            performer->Rebind();
+        }
         self->placed_ = true;
         self->finished.Invoke(true, std::string());
     });

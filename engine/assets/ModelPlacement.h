@@ -1,6 +1,7 @@
 #pragma once
 // Puts a model file's objects below this object once the file has loaded (on a worker; a
-// later frame builds the objects). Scene files place models with it by path.
+// later frame builds the objects). Scene files place models with it by path. A Performer on
+// the same object with no clips of its own is given the model's.
 
 #include <string>
 

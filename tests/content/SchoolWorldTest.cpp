@@ -26,6 +26,7 @@
 #include "engine/camera/ViewDirector.h"
 #include "engine/camera/Viewpoint.h"
 #include "engine/camera/WorldText.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneFileLoader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
@@ -55,7 +56,7 @@ const std::string kFolder = "Scenes/School/Rooms and yard/";
 // scene names must be made.
 const std::set<std::string> kProductTypes = {
     "WordSearch", "Letters", "ArcheryTarget", "BowScript", "BowAnimHelper", "ArrowScript", "ArcheryStation",
-    "BasketballStation", "SceneDoor", "npcWaypointScript", "npcFactory", "LoadLight", "CustomStaticCamera"};
+    "BasketballStation", "SceneDoor", "npcWaypointScript", "npcFactory", "npcIndividual", "LoadLight", "CustomStaticCamera"};
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -101,6 +102,8 @@ protected:
         // Scene files name models, pictures and meshes from the content's own root.
         before_ = fs::current_path();
         fs::current_path(kContent);
+        // The characters' choreography is a resource of the content, as the game mounts it.
+        engine::Resources::Mount(kContent.string());
     }
     void TearDown() override {
         for (auto& r : roots) if (r) engine::DestroyNow(*r);

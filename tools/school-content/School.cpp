@@ -36,6 +36,32 @@ constexpr int kKinematic = 1;
 constexpr int kEased = 1;
 // The sky behind everything and the haze far away: a soft morning blue.
 constexpr unsigned kSkyColour = 0xBFE3F7;
+
+// The choreography every wandering character plays, as the resource its component asks for.
+// "move" switches between standing and walking; "vely" (forward metres per second) blends the
+// walk in from the idle, so the root motion of the mix goes as fast as the character's route;
+// "velx" (how far it turned this frame) is set by the character and kept for turning clips.
+const char* const kStandardChoreography = "Animation/StandardCharacter";
+J StandardChoreography() {
+    return J::parse(R"({
+  "parameters": [
+    {"name": "move", "type": "flag", "initial": false},
+    {"name": "velx", "type": "number", "initial": 0},
+    {"name": "vely", "type": "number", "initial": 0}
+  ],
+  "layers": [{
+    "name": "Base", "entry": "Idle",
+    "states": [
+      {"name": "Idle", "clip": "Idle"},
+      {"name": "Walk", "line": "vely", "clips": [{"clip": "Idle", "at": 0}, {"clip": "Walk", "at": 1.3}]}
+    ],
+    "transitions": [
+      {"from": "Idle", "to": "Walk", "when": [{"parameter": "move", "is": true}], "blend": 0.2},
+      {"from": "Walk", "to": "Idle", "when": [{"parameter": "move", "is": false}], "blend": 0.3}
+    ]
+  }]
+})");
+}
 J Quat(glm::quat q) { return J::array({R(q.x), R(q.y), R(q.z), R(q.w)}); }
 glm::quat Turn(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 glm::quat LookAt(glm::vec3 from, glm::vec3 to) {
@@ -487,25 +513,43 @@ struct Builder {
         }
         objects.push_back(std::move(waypoints));
 
+        // The wandering characters: a template per look for the factory to copy, and one of
+        // each already walking, standing at the waypoints in turn and facing the next one.
+        // Each names this place's waypoints itself: with every place loaded side by side a
+        // lookup by name would find the first place's.
         J characters = Object("Characters", out.origin);
+        const auto& wps = p.value("waypoints", J::array());
         if (!p.value("characters", J::array()).empty()) {
+            if (wps.size() < 2) return Fail(out.clean + ": wandering characters need at least two waypoints");
+            const auto character = [&](const std::string& look, glm::vec3 at, glm::quat turn) {
+                J t = Object(look, at, turn);
+                Add(t, "ModelPlacement", {{"path", characterFiles[look]}});
+                Add(t, "Performer");  // its character names the standard choreography
+                Add(t, "Walker", {{"bodyRadius", 0.3}, {"bodyHeight", 1.3}, {"topSpeed", 1.0}, {"arriveDistance", 0.5}});
+                Add(t, "CapsuleHull", {{"radius", 0.3}, {"height", 1.3}, {"centre", Vec({0, 0.65f, 0})}});
+                Add(t, "npcIndividual", {{"waypointParent", RefTo("Waypoints")}, {"usualSpeed", 1.0}});
+                return t;
+            };
             J models = J::array();
             J looks = Object("Character Templates");
             looks["active"] = false;
+            std::size_t k = 0;
+            std::vector<J> walking;
             for (const auto& c : p["characters"]) {
                 const std::string look = c.get<std::string>();
                 if (!characterFiles.count(look)) return Fail(out.clean + ": no look named \"" + look + "\"");
-                J t = Object(look);
-                Add(t, "ModelPlacement", {{"path", characterFiles[look]}});
-                Add(t, "Walker", {{"bodyRadius", 0.3}, {"bodyHeight", 1.3}, {"topSpeed", 1.0}, {"arriveDistance", 0.5}});
-                Add(t, "CapsuleHull", {{"radius", 0.3}, {"height", 1.3}, {"centre", Vec({0, 0.65f, 0})}});
-                Child(looks, std::move(t));
+                Child(looks, character(look, glm::vec3(0.0f), glm::quat(1, 0, 0, 0)));
                 models.push_back(RefTo("Characters/Character Templates/" + look));
+                const glm::vec2 at = V2(wps[k % wps.size()]), next = V2(wps[(k + 1) % wps.size()]);
+                const glm::vec2 towards = next - at;
+                walking.push_back(character(look, {at.x, 0, at.y}, Turn(glm::degrees(std::atan2(towards.x, towards.y)))));
+                ++k;
             }
             Add(characters, "npcFactory", {{"NPCModels", models}, {"center", RefTo("Characters")}, {"envRange", R(std::min(out.size.x, out.size.y) * 0.4f)},
                                            {"seekFraction", 0.1}, {"NPCparent", RefTo("Characters")}, {"usualSpeed", 1.0}, {"usualSpeedVariation", 0.2},
-                                           {"maxDepth", 10}, {"count", p["characters"].size()}});
+                                           {"maxDepth", 10}});
             Child(characters, std::move(looks));
+            for (J& one : walking) Child(characters, std::move(one));
         }
         objects.push_back(std::move(characters));
 
@@ -809,6 +853,7 @@ bool MakeSchool(const std::string& descriptionJson, Files& files, std::string& e
             b.characterModels[look.name] = MakeCharacter(look);
             b.WriteModel(file, b.characterModels[look.name]);
         }
+        files[std::string(kStandardChoreography) + ".json"] = Bytes(StandardChoreography());
         const J main = doc.value("main", J::object());
         const std::string sub = main.value("subScenes", std::string("Scenes/School/Rooms and yard/"));
         std::vector<PlaceOut> places;

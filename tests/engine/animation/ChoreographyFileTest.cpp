@@ -129,6 +129,25 @@ TEST_F(ChoreographyFile_, PerformersNamingAResourceShareOneReading) {
     EXPECT_EQ(errors, 1);  // told once, not every frame
 }
 
+// A performer whose model is still loading has no clips yet: it waits without complaint and
+// reads the choreography once they come.
+TEST_F(ChoreographyFile_, APerformerNamingAResourceWaitsForItsClips) {
+    Resources::RegisterText("Animation/character.json", kCharacter);
+    Ref<SceneObject> o = SceneObject::Create("npc");
+    Performer& p = o->Add<Performer>();
+    p.skeleton = MakeSkeleton({{"root", -1, {0, 0, 0}}});
+    p.choreographyPath = "Animation/character.json";
+    StepFrames(3);
+    EXPECT_FALSE(p.IsReady());
+    EXPECT_EQ(p.choreography, nullptr);
+    EXPECT_TRUE(engine.NotLogged(LogLevel::Error));
+    p.clips = clips;
+    p.Rebind();
+    Step();
+    ASSERT_TRUE(p.IsReady());
+    EXPECT_EQ(p.StateName(), "Grounded");
+}
+
 TEST(ChoreographyBuilder, RefusesWhatCouldNotPlay) {
     const ClipPtr idle = HoldClip("idle", 1, {0, 0, 0});
     struct Case {
