@@ -25,6 +25,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneFileLoader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
@@ -76,6 +77,8 @@ double Quantile(std::vector<double> v, double q) {
 // The school's main scene with its connection manager, serving as a dedicated server. The
 // manager loads the sub-scenes itself once serving; null (with the reason printed) on failure.
 engine::net::Server* ServeSchool(const std::string& folder, const engine::net::ServerSettings& settings) {
+    // The characters' choreographies and the like are resources of the made content.
+    engine::Resources::Mount(folder);
     if (engine::SceneFileLoader::RegisterFolder(folder) == 0) {
         std::fprintf(stderr, "world-server: no scene files in %s\n", folder.c_str());
         return nullptr;
