@@ -377,6 +377,16 @@ TEST_F(AppGames, StationRoundsPostTheirScoresAndTheOlderProgressFileTakesTheNewG
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->points, "390");
     EXPECT_EQ(GamesFinished(*progress), (std::vector<std::string>{"2", "0", "0", "1", "1", "0"}));
+
+    // On a device without the file the service's copy is taken whole, the new games' counts too.
+    std::filesystem::remove(std::filesystem::path(engine::AppFolders::PersistentDataPath()) /
+                            ("Student" + std::to_string(Session::Current().studentSlot) + ".dat"));
+    SaveGameResult(kWordSearchGame, 60);
+    WaitForTheResult();
+    progress = SavedProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->points, "450");
+    EXPECT_EQ(GamesFinished(*progress), (std::vector<std::string>{"3", "0", "0", "1", "1", "0"}));
 }
 
 }  // namespace
