@@ -58,6 +58,7 @@ void ArcheryTarget::CalculateScore(engine::Transform& arrow) {
     else if (d <= blackRingRad) lastScore = 5;
     else if (d <= whiteRingRad) lastScore = 1;
     // Beyond the white ring the previous hit's score stands.
+    scored(lastScore);
     engine::fsm::StateMachine::BroadcastEvent(kHitEvent);
 }
 

@@ -31,6 +31,8 @@ public:
     std::vector<engine::Ref<engine::Transform>> arrows;
     glm::vec3 arrowDebug{0.0f};
     float parentScale = 1;
+    // Each scored hit with the score it counts (the kept one beyond the white ring).
+    engine::Event<int32_t> scored;
 
     int32_t GetScore() const { return lastScore; }
     void ClearArrows();

@@ -9,6 +9,8 @@
 
 namespace Tovak::Quadrel {
 
+engine::Event<> BowScript::OnArrowLoosed;
+
 void FaceAlong(engine::Transform& t, const glm::vec3& direction) {
     const float length = glm::length(direction);
     if (!(length > 1e-6f)) return;
@@ -76,6 +78,7 @@ void BowScript::LaunchArrow() {
     arrow.SetMotion(engine::physics::Motion::Dynamic);
     arrow.SetVelocity(DefineForward() * shootStrength);
     currentArrow.Reset();
+    OnArrowLoosed();
 }
 
 }  // namespace Tovak::Quadrel

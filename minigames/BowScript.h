@@ -10,6 +10,7 @@
 #include "engine/animation/Performer.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -32,6 +33,8 @@ public:
     engine::Ref<engine::camera::Camera> cam;
 
     static constexpr float kAimReach = 50;
+    // Every arrow let fly by any bow (a station's round counts them).
+    static engine::Event<> OnArrowLoosed;
 
     void Prepare();
     void Shoot();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,10 +28,12 @@
 #include "engine/ui/ScreenRect.h"
 #include "engine/ui/UiEvents.h"
 #include "minigames/ArcheryMode.h"
+#include "minigames/ArcheryRound.h"
 #include "minigames/ArcheryTarget.h"
 #include "minigames/ArrowScript.h"
 #include "minigames/BowAnimHelper.h"
 #include "minigames/BowScript.h"
+#include "minigames/StationRounds.h"
 #include "tests/engine/animation/AnimationFixtures.h"
 #include "tests/support/Harness.h"
 #include "world/CameraManager.h"
@@ -412,6 +415,49 @@ TEST_F(ArcheryTest, OnATouchScreenHoldingTheDrawButtonDrawsAndLiftingTheFingerLo
     StepSeconds(1.5f);
     EXPECT_EQ(target->arrows.size(), 1u);
     EXPECT_EQ(target->GetScore(), 100);
+}
+
+// A round of three arrows, taken up with the bow: two hits and a miss that flies past. The miss
+// is given the settling time and the round ends once, with the hits' score, for the archery
+// board; leaving the field in the middle of a round posts nothing.
+TEST_F(ArcheryTest, ARoundOfArrowsEndsOnceWithTheHitsScoreAndLeavingMidwayPostsNothing) {
+    std::vector<std::pair<std::string, int32_t>> finished;
+    const engine::HandlerId heard = StationRounds::OnRoundFinished.Add(
+        [&](const std::string& board, int32_t score) { finished.emplace_back(board, score); });
+    Ref<SceneObject> station = SceneObject::Create("Shooting Line");
+    auto& round = station->Add<ArcheryRound>();
+    round.target = target;
+    round.arrowsPerRound = 3;
+    round.settleSeconds = 1;
+    Step();
+    player->EnterArcheryMode(false);
+    player->EnterArcheryMode(true);
+    ASSERT_TRUE(round.playing);
+
+    Shoot(0, 0);
+    Shoot(0, 0.4f);
+    EXPECT_EQ(round.score, 150);
+    EXPECT_TRUE(finished.empty());
+    Shoot(8, 0);  // past the target
+    StepSeconds(0.5f);
+    EXPECT_EQ(round.arrowsLoosed, 3);
+    EXPECT_EQ(round.hits, 2);
+    EXPECT_FALSE(round.playing);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0], (std::pair<std::string, int32_t>{"archery", 150}));
+
+    // A shot after the round is over belongs to none.
+    Shoot(0, 0);
+    EXPECT_EQ(round.score, 150);
+
+    player->EnterArcheryMode(false);
+    player->EnterArcheryMode(true);
+    Shoot(0, 0);
+    player->EnterArcheryMode(false);
+    EXPECT_FALSE(round.playing);
+    StepSeconds(2);
+    EXPECT_EQ(finished.size(), 1u);
+    StationRounds::OnRoundFinished.Remove(heard);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,8 @@
 #include "engine/physics/Shapes.h"
 #include "engine/ui/Label.h"
 #include "minigames/BasketBallMode.h"
+#include "minigames/BasketBallRound.h"
+#include "minigames/StationRounds.h"
 #include "minigames/HoopTrigger.h"
 #include "minigames/PowerGauge.h"
 #include "minigames/UIManager.h"
@@ -265,6 +270,59 @@ TEST_F(BasketBallTest, TheDisplayShowsTheScoreAndTheTime) {
     EXPECT_EQ(shows.time->text(), "42");
     shows.UpdateTime(-3);
     EXPECT_EQ(shows.time->text(), "-3");
+}
+
+// The court's round starts with the first ball held, shows the seconds left, counts a ball
+// dropped through the hoop, and when the time is up goes once to the basketball board; a basket
+// after that counts nothing.
+TEST_F(BasketBallTest, ATimedRoundStartsWithTheFirstBallAndEndsOnceWithItsBaskets) {
+    std::vector<std::pair<std::string, int32_t>> finished;
+    const engine::HandlerId heard = StationRounds::OnRoundFinished.Add(
+        [&](const std::string& board, int32_t score) { finished.emplace_back(board, score); });
+    Ref<SceneObject> hoop = SceneObject::Create("Hoop Net");
+    hoop->transform().SetPosition({0, 3, 3});
+    auto& net = hoop->Add<engine::physics::BoxHull>();
+    net.SetSize({0.5f, 0.1f, 0.5f});
+    net.SetTrigger(true);
+    auto& counter = hoop->Add<HoopTrigger>();
+    ballTemplate->SetTag("Ball");
+    Ref<SceneObject> panel = SceneObject::Create("Score Panel");
+    auto& shows = panel->Add<UIManager>();
+    shows.score = &SceneObject::Create("Score", &panel->transform())->Add<engine::ui::Label>();
+    shows.time = &SceneObject::Create("Time", &panel->transform())->Add<engine::ui::Label>();
+    Ref<SceneObject> court = SceneObject::Create("Ball Spot");
+    auto& round = court->Add<BasketBallRound>();
+    round.mode = mode;
+    round.hoops = {&counter};
+    round.ui = &shows;
+    round.roundSeconds = 3;
+    StepSeconds(0.5f);
+    EXPECT_FALSE(round.playing);
+
+    Press();
+    Step();
+    ASSERT_TRUE(round.playing);
+    EXPECT_EQ(shows.time->text(), "3");
+    Ref<Body> ball = mode->currentBall;
+    ASSERT_TRUE(ball);
+    Release();
+    ball->transform().SetPosition({0, 3.6f, 3});
+    ball->SetVelocity({0, -1, 0});
+    StepSeconds(1.2f);
+    EXPECT_EQ(counter.baskets, 1);
+    EXPECT_EQ(round.score, 10);
+    EXPECT_EQ(shows.score->text(), "010");
+    EXPECT_EQ(shows.time->text(), "2");
+    StepSeconds(2);
+    EXPECT_FALSE(round.playing);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0], (std::pair<std::string, int32_t>{"basketball", 10}));
+
+    ++counter.baskets;
+    StepSeconds(0.5f);
+    EXPECT_EQ(round.score, 10);
+    EXPECT_EQ(finished.size(), 1u);
+    StationRounds::OnRoundFinished.Remove(heard);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include "engine/physics/Shapes.h"
 #include "engine/render/MeshDrawing.h"
 #include "minigames/Letters.h"
+#include "minigames/StationRounds.h"
 #include "minigames/WordSearch.h"
+#include "minigames/WordWallRound.h"
 #include "tests/support/Harness.h"
 
 namespace {
@@ -129,6 +132,26 @@ TEST_F(WordSearchWall, APointerOffTheWallKeepsTheLastTileAndADragOverOneTileFind
     EXPECT_EQ(board->current.Get(), &word.front()->sceneObject());
     EXPECT_EQ(board->identified, 0);
     EXPECT_TRUE(Same(word.front()->Tint(), board->defaultTint));
+}
+
+// The wall's round is over when its last word is found by a drag, and it goes once to the
+// word-search board with ten points a word.
+TEST_F(WordSearchWall, FindingTheLastWordEndsTheRoundOnceForTheWordSearchBoard) {
+    std::vector<std::pair<std::string, int32_t>> finished;
+    const engine::HandlerId heard = Tovak::Quadrel::StationRounds::OnRoundFinished.Add(
+        [&](const std::string& name, int32_t score) { finished.emplace_back(name, score); });
+    board->sceneObject().Add<Tovak::Quadrel::WordWallRound>().board = board;
+    StepFrames(3);
+    EXPECT_TRUE(finished.empty());
+    const std::vector<Letters*> word = FindWord("cat");
+    ASSERT_EQ(word.size(), 3u);
+    device->Now().Drag(OnScreen(*word.front()), OnScreen(*word.back()), 12);
+    StepFrames(15);
+    ASSERT_EQ(board->identified, board->totalWords);
+    StepFrames(5);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0], (std::pair<std::string, int32_t>{"word-search", 10}));
+    Tovak::Quadrel::StationRounds::OnRoundFinished.Remove(heard);
 }
 
 }  // namespace

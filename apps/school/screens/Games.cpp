@@ -16,6 +16,7 @@
 #include "engine/fsm/StateMachine.h"
 #include "minigames/MemoryCardsScreen.h"
 #include "minigames/MemoryGameScript.h"
+#include "minigames/StationRounds.h"
 #include "progress/ProgressActions.h"
 
 namespace school {
@@ -203,11 +204,19 @@ void SaveGameResult(const Game& game, int32_t score) {
     runner->Add<EndWhenSaved>();
 }
 
+void SaveStationRound(const std::string& leaderboard, int32_t score) {
+    for (const Game& game : {kArcheryGame, kBasketBallGame, kWordSearchWallGame})
+        if (leaderboard == game.leaderboard) return SaveGameResult(game, score);
+    engine::Log::Warning("a round on the board \"" + leaderboard + "\" belongs to no game: it is not saved");
+}
+
 engine::SceneObject* RunningGameResult() { return engine::SceneObject::FindNamed(kResultName); }
 
 void RegisterGameScreens() {
     pellowen::Action::RegisterProgressActions();
     ENGINE_FSM_ACTION(school::CountFinishedGame);
+    static const engine::HandlerId rounds = Tovak::Quadrel::StationRounds::OnRoundFinished.Add(SaveStationRound);
+    (void)rounds;
     RegisterMemoryScreen();
     RegisterWordSearchScreen();
     RegisterTracingScreens();

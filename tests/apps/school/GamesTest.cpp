@@ -23,6 +23,12 @@
 #include "engine/ui/ScreenRect.h"
 #include "engine/fsm/StateMachine.h"
 #include "engine/fsm/VariablesFile.h"
+#include "minigames/ArcheryMode.h"
+#include "minigames/ArcheryRound.h"
+#include "minigames/ArcheryTarget.h"
+#include "minigames/BasketBallRound.h"
+#include "minigames/BowScript.h"
+#include "minigames/HoopTrigger.h"
 #include "minigames/MemoryGameScript.h"
 #include "minigames/WordSearch.h"
 #include "minigames/WordSearchScreen.h"
@@ -299,6 +305,88 @@ TEST_F(AppGames, AnUnreadableProgressFileIsLeftAloneWhileTheServiceCannotBeReach
     EXPECT_TRUE(Logged(engine::LogLevel::Warning, "progress is not saved"));
     auto read = engine::fsm::VariablesFile::Read(file);
     EXPECT_FALSE(read) << "the damaged file was replaced";
+}
+
+// The 3D school's stations post through the same flow: an archery round of three arrows and a
+// timed basketball round land on their boards, and the progress file's count of games, three
+// long when only the older games were played, takes the two new games in and stays readable.
+TEST_F(AppGames, StationRoundsPostTheirScoresAndTheOlderProgressFileTakesTheNewGamesIn) {
+    Open("home");
+    SaveGameResult(kWordSearchGame, 60);
+    WaitForTheResult();
+    auto progress = SavedProgress();
+    ASSERT_TRUE(progress);
+    ASSERT_EQ(GamesFinished(*progress), (std::vector<std::string>{"1", "0", "0", "0"}));
+
+    // Archery: three arrows, two in the bull's-eye and one in the red ring.
+    engine::Ref<engine::SceneObject> field = engine::SceneObject::Create("Archery Field");
+    engine::Ref<engine::SceneObject> face = engine::SceneObject::Create("Target Face");
+    face->transform().SetParent(&field->transform(), false);
+    engine::Ref<engine::SceneObject> centre = engine::SceneObject::Create("Centre");
+    centre->transform().SetParent(&face->transform(), false);
+    auto& target = face->Add<Tovak::Quadrel::ArcheryTarget>();
+    target.centerPoint = &centre->transform();
+    target.yellowRingRad = 0.1f, target.redRingRad = 0.2f, target.blueRingRad = 0.3f, target.blackRingRad = 0.4f,
+    target.whiteRingRad = 0.5f;
+    auto& round = field->Add<Tovak::Quadrel::ArcheryRound>();
+    round.target = &target;
+    round.arrowsPerRound = 3;
+    StepFrames(1, kFrame);
+    Tovak::Quadrel::ArcheryMode::OnEnterArchery();
+    engine::Ref<engine::SceneObject> arrow = engine::SceneObject::Create("Arrow");
+    for (const glm::vec3 at : {glm::vec3(0), glm::vec3(0.15f, 0, 0), glm::vec3(0, 0.05f, 0)}) {
+        Tovak::Quadrel::BowScript::OnArrowLoosed();
+        arrow->transform().SetPosition(at);
+        target.CalculateScore(arrow->transform());
+        StepFrames(1, kFrame);
+    }
+    EXPECT_EQ(round.score, 250);
+    EXPECT_FALSE(round.playing);
+    WaitForTheResult();
+    auto score = ScoreOn(kArcheryGame.leaderboard);
+    ASSERT_TRUE(score) << "nothing on the archery board";
+    EXPECT_EQ(score->score, 250);
+    progress = SavedProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->points, "310");
+    EXPECT_EQ(GamesFinished(*progress), (std::vector<std::string>{"1", "0", "0", "1", "0"}));
+
+    // Basketball: two baskets in a round of a second; one after the time counts nothing.
+    engine::Ref<engine::SceneObject> court = engine::SceneObject::Create("Court");
+    auto& hoop = court->Add<Tovak::Quadrel::HoopTrigger>();
+    auto& timed = court->Add<Tovak::Quadrel::BasketBallRound>();
+    timed.hoops = {&hoop};
+    timed.roundSeconds = 1;
+    timed.StartRound();
+    hoop.baskets += 2;
+    StepFrames(2, kFrame);
+    EXPECT_EQ(timed.score, 20);
+    ASSERT_TRUE(Until([&] { return !timed.playing; }));
+    ++hoop.baskets;
+    StepFrames(2, kFrame);
+    EXPECT_EQ(timed.score, 20);
+    WaitForTheResult();
+    score = ScoreOn(kBasketBallGame.leaderboard);
+    ASSERT_TRUE(score) << "nothing on the basketball board";
+    EXPECT_EQ(score->score, 20);
+
+    // A game of the older three after the new ones: the longer count reads as well.
+    SaveGameResult(kWordSearchGame, 60);
+    WaitForTheResult();
+    progress = SavedProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->points, "390");
+    EXPECT_EQ(GamesFinished(*progress), (std::vector<std::string>{"2", "0", "0", "1", "1", "0"}));
+
+    // On a device without the file the service's copy is taken whole, the new games' counts too.
+    std::filesystem::remove(std::filesystem::path(engine::AppFolders::PersistentDataPath()) /
+                            ("Student" + std::to_string(Session::Current().studentSlot) + ".dat"));
+    SaveGameResult(kWordSearchGame, 60);
+    WaitForTheResult();
+    progress = SavedProgress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->points, "450");
+    EXPECT_EQ(GamesFinished(*progress), (std::vector<std::string>{"3", "0", "0", "1", "1", "0"}));
 }
 
 }  // namespace
