@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollBar.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/SizeFitter.h"
 #include "world/ChatManager.h"
 #include "world/ChatPhraseButton.h"
 #include "world/NextButton.h"
@@ -71,8 +72,9 @@ ChatManager& BuildChatWindow(ScreenRect& parent, const ChatWindowLook& look) {
     ScreenRect& viewport = Element(history, "Viewport", {0, 0}, {1, 1}, {12, 8}, {-40, -8});
     ScreenRect& content = Element(viewport, "Lines", {0, 1}, {1, 1});
     content.SetPivot({0.5f, 1.0f});
-    content.SetCorners({0, -1200}, {0, 0});
-    Label& lines = Text(look, content, "", look.historySize, look.ink, Label::Anchor::BottomLeft);
+    // As tall as its lines: the bar at 0 shows the newest at the bottom.
+    content.sceneObject().Add<engine::ui::SizeFitter>().vertical = engine::ui::SizeFitter::Fit::IdealSize;
+    Label& lines = Text(look, content, "", look.historySize, look.ink, Label::Anchor::TopLeft);
     lines.richText = true;
     lines.wrap = true;
     lines.shrinkTo = 0.0f;
