@@ -2,6 +2,10 @@
 // side shows and records, and what the server refuses to relay.
 #include <string>
 
+#include "engine/camera/Camera.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedDevice.h"
+#include "engine/physics/Shapes.h"
 #include "engine/ui/ScreenRect.h"
 #include "tests/world/JoiningFixture.h"
 #include "world/ChatManager.h"
@@ -183,6 +187,46 @@ TEST_F(ChatRelayTest, TheServerRelaysOnlyTheSchoolsPhrasesAndAFewASecond) {
     ASSERT_TRUE(Run([&] { return Log(Own(noor)).find(book.phrases[3]) != std::string::npos; }));
     EXPECT_EQ(miraOnServer.RefusedPhrases(), 10);
     EXPECT_TRUE(Own(omar).chats.empty());
+}
+
+TEST_F(ChatRelayTest, ATapOnAnotherPlayerOpensAConversationWithThatPlayer) {
+    CustomNetManager& server = Server();
+    CustomNetManager& mira = Player(server, "mira", 7);
+    CustomNetManager& noor = Player(server, "noor", 8);
+    CustomNetManager& omar = Player(server, "omar", 9);
+    Three(server, mira, noor, omar);
+    // Every client of this process shares one physics world and all stand on the one spawn
+    // point: only mira's copy of noor keeps its hull, as on mira's own device.
+    PlayerHandler& noorAtMira = Seen(mira, server, "noor");
+    for (auto* hull : engine::FindAllInScenes<engine::physics::CapsuleHull>())
+        if (&hull->sceneObject() != &noorAtMira.sceneObject()) hull->SetEnabled(false);
+    auto device = std::make_shared<engine::input::ScriptedDevice>();
+    device->SetScreen({1280, 720});
+    engine::input::Input::UseDevice(device);
+    engine::camera::Camera::SetScreenSize(1280, 720);
+    Ref<SceneObject> eye = SceneObject::Create("Eye");
+    eye->SetTag("MainCamera");
+    eye->Add<engine::camera::Camera>();
+    const glm::vec3 at = noorAtMira.transform().Position() + glm::vec3(0, 0.65f, 0);
+    eye->transform().SetPosition(at + glm::vec3(0, 0.5f, -6));
+    eye->transform().LookAt(at);
+    const glm::vec2 onNoor(engine::camera::Camera::Primary()->ScreenFromWorld(at));
+
+    // A drag over noor moves the view: no conversation.
+    device->Now().Drag(onNoor - glm::vec2(200, 0), onNoor, 4);
+    RunFrames(8);
+    EXPECT_FALSE(Shown(Window(mira).chatPanel));
+    // Beside noor: nothing either.
+    device->Now().Click(onNoor + glm::vec2(300, 0));
+    RunFrames(3);
+    EXPECT_FALSE(Shown(Window(mira).chatPanel));
+    device->Now().Click(onNoor);
+    RunFrames(3);
+    EXPECT_TRUE(Shown(Window(mira).chatPanel));
+    EXPECT_EQ(Window(mira).dialogText->text(), "Do you want to chat with noor");
+    EXPECT_EQ(Own(mira).Receiver().Get(), noorAtMira.Identity());
+    EXPECT_FALSE(Shown(Window(noor).chatPanel));
+    EXPECT_FALSE(Shown(Window(omar).chatPanel));
 }
 
 }  // namespace
