@@ -189,6 +189,32 @@ TEST_F(ChatRelayTest, TheServerRelaysOnlyTheSchoolsPhrasesAndAFewASecond) {
     EXPECT_TRUE(Own(omar).chats.empty());
 }
 
+TEST_F(ChatRelayTest, AHostTalksWithAGuestThroughItsOwnServer) {
+    CustomNetManager& host = Manager("Host");
+    host.m_debugSkipUserAuth = true;
+    auto& root = engine::ui::ScreenRect::Create("Host Screen");
+    ChatManager& hostChat = BuildChatWindow(root);
+    host.chatManager = Ref<ChatManager>(&hostChat);
+    host.chatWindow = hostChat.chatPanel;
+    Step();
+    host.hostButton->clicked.Invoke();
+    ASSERT_TRUE(Run([&] { return LocalPlayer(host) != nullptr && host.loadedScenes.size() == 2; }));
+    CustomNetManager& guest = Player(host, "guest", 9);
+    ASSERT_TRUE(Run([&] { return LocalPlayer(guest) && !guest.loadingScreen->IsActive() && guest.client()->ObjectCount() >= 2; }, 800));
+    RunFrames(30);
+    PlayerHandler& hostAtGuest = *CopyOf(guest, *LocalPlayer(host))->Find<PlayerHandler>();
+    hostAtGuest.SendChatReq();
+    EXPECT_EQ(Window(guest).dialogText->text(), "Do you want to chat with Test");
+    Press(Window(guest), 0);
+    ASSERT_TRUE(Run([&] { return !Own(host).chats.empty(); }));
+    EXPECT_EQ(Log(Own(host)), Line(false, book.greet));
+    EXPECT_EQ(Buttons(hostChat), "[" + book.greetReply + "][-][-]");
+    Press(hostChat, 0);
+    ASSERT_TRUE(Run([&] { return Log(Own(guest)).size() > Line(true, book.greet).size(); }));
+    EXPECT_EQ(Log(Own(guest)), Line(true, book.greet) + Line(false, book.greetReply));
+    EXPECT_EQ(Log(Own(host)), Line(false, book.greet) + Line(true, book.greetReply));
+}
+
 TEST_F(ChatRelayTest, ATapOnAnotherPlayerOpensAConversationWithThatPlayer) {
     CustomNetManager& server = Server();
     CustomNetManager& mira = Player(server, "mira", 7);
