@@ -1,5 +1,7 @@
 #include "world/CustomNetManager.h"
 
+#include "world/ChatTapTarget.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -370,6 +372,7 @@ Ref<SceneObject> CustomNetManager::MakePlayerTemplate() {
     player->Add<PlayerHandler>();
     player->Add<NetworkPlayerInterpolation>();
     player->Add<NetSceneSwitch>();
+    player->Add<ChatTapTarget>();
     // A stand-in body until the character's own parts join it.
     auto& body = player->Add<engine::physics::Body>();
     body.mass = 30.0f;

@@ -32,6 +32,8 @@ class NetComponent;
 
 namespace Tovak::Quadrel {
 
+class ChatManager;
+
 // Runs one shared game of the school: a device hosts (server and player at once), a dedicated
 // server serves, or a device joins by address. It drives the connection panel and the loading
 // screen, greets the signed-in user, loads the sub-scenes side by side on the server, creates a
@@ -45,6 +47,8 @@ public:
     engine::Ref<engine::ui::TextInput> hostIpField;
     engine::Ref<engine::ui::Button> hostButton, clientButton, serverOnlyButton, leaveRoom;
     engine::Ref<engine::SceneObject> chatWindow;
+    // The chat window's controller, handed to every player object.
+    engine::Ref<ChatManager> chatManager;
     engine::Ref<engine::SceneObject> loadingScreen;
     // The student about to enter: its avatar code goes with the join message.
     std::shared_ptr<AvatarData> data;
