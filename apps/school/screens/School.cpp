@@ -15,6 +15,8 @@
 #include <system_error>
 
 #include "apps/school/Look.h"
+#include "content/school/DressAvatar.h"
+#include "engine/fsm/GraphFile.h"
 #include "apps/school/ScreenRegistry.h"
 #include "apps/school/Session.h"
 #include "apps/school/screens/AppScreens.h"
@@ -23,6 +25,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
 #include "engine/net/Client.h"
+#include "engine/net/Networked.h"
 #include "engine/ui/TouchControls.h"
 // The components the school's scene files name: including their headers registers them in
 // this program, so that the scene loader can make them.
@@ -40,7 +43,6 @@
 #include "engine/navigation/WalkSurface.h"
 #include "engine/navigation/Walker.h"
 #include "engine/physics/Body.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Shapes.h"
 #include "minigames/ArcheryMode.h"
 #include "minigames/ArcheryTarget.h"
@@ -100,19 +102,6 @@ public:
 protected:
     void OnFrame() override {
         LayFloors();
-        if (getenv("SCHOOL_DEBUG") && manager && manager->client()) {
-            auto* p = manager->client()->LocalPlayer();
-            auto* cam = engine::camera::Camera::Primary();
-            auto* vp = engine::camera::ViewDirector::NextViewpoint();
-            std::fprintf(stderr, "dbg player %s %f %f %f cam %f %f %f vp %s\n", p ? p->name().c_str() : "-",
-                p ? p->transform().Position().x : 0.f, p ? p->transform().Position().y : 0.f, p ? p->transform().Position().z : 0.f,
-                cam ? cam->transform().Position().x : 0.f, cam ? cam->transform().Position().y : 0.f, cam ? cam->transform().Position().z : 0.f,
-                vp ? vp->sceneObject().name().c_str() : "-");
-            if (p) if (auto* b = p->Find<engine::physics::Body>()) std::fprintf(stderr, "dbg body world %p scene world %p\n", (void*)b->world(), p->scene() ? (void*)&engine::physics::PhysicsWorld::Of(*p->scene()) : nullptr);
-            auto* cm = Tovak::Quadrel::CameraManager::Instance();
-            std::fprintf(stderr, "dbg cm %p follow %d anchor %d scene %s\n", (void*)cm, cm && cm->followCam ? 1 : 0,
-                cm && cm->followCam && cm->followCam->anchor ? 1 : 0, p && p->scene() ? p->scene()->name().c_str() : "-");
-        }
         if (place.empty() || !manager || !manager->client()) return;
         engine::SceneObject* player = manager->client()->LocalPlayer();
         if (!player || !placed_) {
@@ -154,6 +143,18 @@ private:
     int waited_ = 0;
     bool placed_ = false;
 };
+
+// The scene's templates sit under an inactive object, where finding by name does not look.
+engine::SceneObject* Below(engine::SceneObject& parent, std::string_view name) {
+    for (const auto& child : parent.Children())
+        if (child->name() == name) return child.get();
+    return nullptr;
+}
+engine::SceneObject* Below(engine::Scene& scene, std::string_view root, std::string_view name) {
+    for (engine::SceneObject* object : scene.RootObjects())
+        if (object->name() == root) return Below(*object, name);
+    return nullptr;
+}
 
 void Problem(ScreenContext& screen, const std::string& why) {
     engine::Log::Error("The school cannot open: " + why);
@@ -201,7 +202,25 @@ void OpenSchool(ScreenContext& screen, const std::string& place) {
         return;
     }
     // Players are copies of the scene's own player (the character, its controls and model).
-    if (auto* player = engine::SceneObject::FindNamed("Templates/Player")) manager->playerTemplate = player;
+    engine::SceneObject* player = Below(*scene, "Templates", "Player");
+    if (player) {
+        // A networked object, with its pose carried to the others, as the manager's own template is.
+        if (!player->Find<engine::net::Networked>()) player->Add<engine::net::Networked>().kind = "Player";
+        if (!player->Find<Tovak::Quadrel::NetworkPlayerInterpolation>()) player->Add<Tovak::Quadrel::NetworkPlayerInterpolation>();
+        manager->playerTemplate = player;
+    }
+    // Players are dressed by their avatar code: the model's dressing graph picks one part of
+    // each kind (the scene names the graph; the app builds it from its own content).
+    if (auto* model = player ? Below(*player, "Model") : nullptr; model && !model->Find<Tovak::Quadrel::AvatarLoader>()) {
+        school_content::RegisterSchoolContentActions();
+        auto graph = engine::fsm::GraphFile::Load(fs::path(SCHOOL_CONTENT_DIR) / "flows/avatar_dressing.json");
+        if (graph) {
+            auto& dressing = model->Add<engine::fsm::StateMachine>();
+            if (dressing.Use(*graph)) model->Add<Tovak::Quadrel::AvatarLoader>().fsm = dressing;
+        } else {
+            engine::Log::Error("The avatar dressing graph did not load: " + graph.error());
+        }
+    }
     // The student who plays enters under the name the family gave, dressed by the avatar
     // code. The host's own player brings no ticket; its name is the one given here.
     const Session& s = screen.session();
