@@ -102,6 +102,7 @@ public:
 protected:
     void OnFrame() override {
         LayFloors();
+        DressArrivals();
         if (place.empty() || !manager || !manager->client()) return;
         engine::SceneObject* player = manager->client()->LocalPlayer();
         if (!player || !placed_) {
@@ -139,6 +140,19 @@ private:
         }
     }
 
+    // A player is dressed as it is made, before its model has arrived from its file: once the
+    // model is in, the same code dresses it again.
+    void DressArrivals() {
+        for (auto* handler : engine::FindAllInScenes<Tovak::Quadrel::PlayerHandler>()) {
+            if (dressed_.count(handler->NetId())) continue;
+            auto* model = handler->sceneObject().FindBelow<engine::assets::ModelPlacement>();
+            if (!model || !model->placed()) continue;
+            dressed_.insert(handler->NetId());
+            handler->OnSpawnInit(handler->username, handler->avatarCode);
+        }
+    }
+
+    std::set<std::uint32_t> dressed_;
     std::set<std::string> floored_;
     int waited_ = 0;
     bool placed_ = false;
