@@ -27,7 +27,7 @@ constexpr Tile kTiles[] = {
     {"tracing", "Letter tracing", "TRACING", Palette::Plum},
     {"leaderboard", "Leaderboard", "LEADERBOARD", Palette::Sun},
     {"lessons", "Lessons", "LESSONS", Palette::Sky},
-    {"school", "Visit the school", "SCHOOL", Palette::Leaf},
+    {"school", "The school", "SCHOOL", Palette::Leaf},
 };
 constexpr int kTileCount = static_cast<int>(sizeof(kTiles) / sizeof(kTiles[0]));
 
