@@ -42,7 +42,8 @@ protected:
 
 const std::vector<std::string>& SchoolApp::ScreenNames() {
     static const std::vector<std::string> names = {"login", "students", "home", "leaderboard", "wordsearch",
-                                                   "memory", "tracing-menu", "tracing", "lessons"};
+                                                   "memory", "tracing-menu", "tracing", "lessons", "school",
+                                                   "school-library", "school-hall", "school-field"};
     return names;
 }
 

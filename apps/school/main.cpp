@@ -58,7 +58,8 @@ options:
   --size WxH          the window's size, or the screenshot's (default 1280x720)
   --screen NAME       open this screen at once, signed in as the demo family where it needs an
                       account: login, students, home, leaderboard, wordsearch, memory,
-                      tracing-menu, tracing, lessons
+                      tracing-menu, tracing, lessons, school (the 3D school's courtyard,
+                      hosted in this process), school-library, school-hall, school-field
 
 without a window (no display needed):
   --screenshot FILE   run headless and write the last frame to FILE as PNG
@@ -198,6 +199,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         o.sizeGiven = true;
     }
     if (o.data.empty()) return Usage("--data needs a folder");
+    o.data = std::filesystem::absolute(o.data).string();
     if (o.screen) {
         const auto& names = school::SchoolApp::ScreenNames();
         if (std::find(names.begin(), names.end(), *o.screen) == names.end()) {
@@ -208,6 +210,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     }
     if (!o.screenshot && (o.framesGiven || o.script)) return Usage("--frames and --script go with --screenshot");
     if (o.screenshot && o.screenshot->empty()) return Usage("--screenshot needs a file name");
+    // Pictures are named from the folder the app starts in (the 3D school works from its own).
+    if (o.screenshot) o.screenshot = std::filesystem::absolute(*o.screenshot).string();
     if (auto problem = demo::CheckServiceChoice(o.service, o.secret.has_value(), o.secretFile.has_value()))
         return Usage(*problem);
     // A bad script is told before the data folder or the service is touched.
@@ -230,6 +234,7 @@ void FilterLog(bool verbose) {
 }
 
 int RunHeadless(const Options& o, const school::AppSettings& settings) {
+    const std::filesystem::path startFolder = std::filesystem::current_path();
     auto target = engine::render::OffscreenTarget::Create(o.size);
     if (!target) return Failed("cannot draw offscreen: " + target.error());
     auto device = std::make_shared<engine::input::ScriptedDevice>();
@@ -343,7 +348,7 @@ int RunHeadless(const Options& o, const school::AppSettings& settings) {
                 break;
             case Kind::Shot: {
                 if (auto& e = (*app)->renderer().lastError()) return Failed("drawing failed: " + *e);
-                if (auto shot = (*app)->Screenshot(step.text); !shot) return Failed(at + shot.error());
+                if (auto shot = (*app)->Screenshot(startFolder / step.text); !shot) return Failed(at + shot.error());
                 std::cout << step.text << "  " << o.size.x << "x" << o.size.y << ", screen \""
                           << school::SchoolApp::ShownScreen() << "\" at frame " << frame << "\n";
                 continue;

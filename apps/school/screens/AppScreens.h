@@ -23,5 +23,8 @@ void RegisterTracingScreens();
 void RegisterLeaderboardAndLessonsScreens();
 void RegisterLeaderboardScreen();
 void RegisterLessonsScreen();
+// The shared 3D school, hosted in this process: "school" (the courtyard), "school-library",
+// "school-hall" and "school-field" (the student goes on to that place on arriving).
+void RegisterSchoolScreens();
 
 }  // namespace school

@@ -27,7 +27,9 @@ constexpr Tile kTiles[] = {
     {"tracing", "Letter tracing", "TRACING", Palette::Plum},
     {"leaderboard", "Leaderboard", "LEADERBOARD", Palette::Sun},
     {"lessons", "Lessons", "LESSONS", Palette::Sky},
+    {"school", "The school", "SCHOOL", Palette::Leaf},
 };
+constexpr int kTileCount = static_cast<int>(sizeof(kTiles) / sizeof(kTiles[0]));
 
 engine::ui::Image& Shape(ScreenRect& parent, const char* name, glm::vec2 at, glm::vec2 size, Color c,
                          bool round = true) {
@@ -77,6 +79,17 @@ void Picture(ScreenRect& area, int tile, Color colour) {
             Shape(area, "star", {0, 70}, {30, 30}, Color(1, 0.9f, 0.3f));
             break;
         }
+        case 5: {  // the school: a house with a door, windows and a flag, on the grass
+            Shape(area, "grass", {0, -62}, {170, 14}, dark, false);
+            Shape(area, "house", {0, -10}, {130, 90}, white, false);
+            Shape(area, "roof", {0, 44}, {150, 20}, dark, false);
+            Shape(area, "door", {0, -33}, {30, 44}, colour);
+            Shape(area, "window left", {-40, -2}, {24, 24}, colour, false);
+            Shape(area, "window right", {40, -2}, {24, 24}, colour, false);
+            Shape(area, "pole", {0, 70}, {4, 34}, dark, false);
+            Shape(area, "flag", {14, 80}, {24, 14}, Color(1, 0.9f, 0.3f), false);
+            break;
+        }
         default: {  // a screen with a play sign
             Shape(area, "screen", {0, 6}, {150, 100}, white);
             ScreenRect& play = Look::Box(area, "play", {0.5f, 0.5f}, {56, 56}, {6, 6});
@@ -117,16 +130,15 @@ void RegisterHomeScreen() {
 
         Look::Text(Look::Element(root, "question", {0, 1}, {1, 1}, {40, -230}, {-40, -160}), "What shall we do?",
                    TextSizes::Title);
-        // Landscape, the tiles stand in one row; upright, two to a row under the question,
-        // bigger, and the last one in the middle.
+        // Landscape, the tiles stand in one row; upright, two to a row under the question, bigger.
         const bool upright = screen.portrait();
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < kTileCount; ++i) {
             const Tile& t = kTiles[i];
-            const float x = (static_cast<float>(i) - 2.0f) * 240.0f;
+            const float x = (static_cast<float>(i) - 0.5f * static_cast<float>(kTileCount - 1)) * 204.0f;
             ScreenRect& tile = upright ? Look::Box(root, t.name, {0.5f, 1},  {320, 300},
-                                                   {i == 4 ? 0.0f : (i % 2 == 0 ? -170.0f : 170.0f),
+                                                   {i % 2 == 0 ? -170.0f : 170.0f,
                                                     -420.0f - 325.0f * static_cast<float>(i / 2)})
-                                       : Look::Box(root, t.name, {0.5f, 0.5f}, {220, 300}, {x, -100});
+                                       : Look::Box(root, t.name, {0.5f, 0.5f}, {192, 300}, {x, -100});
             auto& button = Look::Button(tile, "", t.colour);
             ScreenRect& art = Look::Element(tile, "picture", {0, 0.3f}, {1, 1}, {10, 0}, {-10, -10});
             Picture(art, i, t.colour);

@@ -49,6 +49,7 @@ void RegisterAppScreens() {
     RegisterHomeScreen();
     RegisterGameScreens();
     RegisterLeaderboardAndLessonsScreens();
+    RegisterSchoolScreens();
     RegisterStandInScreens();
 }
 

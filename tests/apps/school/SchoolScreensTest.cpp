@@ -178,7 +178,7 @@ TEST_F(SchoolAppTest, AStudentAddedInThePickerIsSavedWithTheAccount) {
 TEST_F(SchoolAppTest, AScreenTurnedUprightIsBuiltAgainInItsUprightLayout) {
     Open("home", {1280, 720});
     ASSERT_NE(Rect("screen home/wordsearch"), nullptr);
-    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 220);
+    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 192);
     device->SetScreen({720, 1280});
     engine::camera::Camera::SetScreenSize(720, 1280);
     StepFrames(3, kFrame);
@@ -188,7 +188,7 @@ TEST_F(SchoolAppTest, AScreenTurnedUprightIsBuiltAgainInItsUprightLayout) {
     device->SetScreen({1280, 720});
     engine::camera::Camera::SetScreenSize(1280, 720);
     StepFrames(3, kFrame);
-    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 220);
+    EXPECT_EQ(Rect("screen home/wordsearch")->size().x, 192);
 }
 
 TEST_F(SchoolAppTest, TheBackKeyLeadsWhereTheFlowSaysAndOnlyThere) {
@@ -229,8 +229,16 @@ std::string ScreenAndSize(const ::testing::TestParamInfo<std::tuple<std::string,
     return name;
 }
 
+// The panel screens; the 3D school's screens are looked at in SchoolVisitTest.
+std::vector<std::string> PanelScreens() {
+    std::vector<std::string> names;
+    for (const auto& n : SchoolApp::ScreenNames())
+        if (n.rfind("school", 0) != 0) names.push_back(n);
+    return names;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreen,
-                         ::testing::Combine(::testing::ValuesIn(SchoolApp::ScreenNames()),
+                         ::testing::Combine(::testing::ValuesIn(PanelScreens()),
                                             ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{800, 600},
                                                               glm::ivec2{720, 1280})),
                          ScreenAndSize);
