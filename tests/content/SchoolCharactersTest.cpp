@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/navigation/StoredWalkMesh.h"
 #include "engine/navigation/WalkMesh.h"
+#include "engine/physics/Body.h"
 #include "engine/navigation/Walker.h"
 #include "engine/physics/Shapes.h"
 #include "engine/render/Atmosphere.h"
@@ -31,6 +33,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Sunlight.h"
 #include "tests/support/Harness.h"
+#include "world/AnimatorHelper.h"
+#include "world/ThirdPersonCharacter.h"
 #include "world/npcFactory.h"
 #include "world/npcIndividual.h"
 #include "world/npcWaypointScript.h"
@@ -266,3 +270,87 @@ TEST_F(SchoolCharacters, WritesACourtyardPictureWithItsCharacters) {
 }
 
 }  // namespace
+
+// The student of the main scene's player template plays its own choreography from the
+// content: asked to go forward on a floor it walks away on the clips' root motion in the
+// grounded state, crouching takes it to the crouching state and a jump through the airborne one.
+TEST_F(SchoolCharacters, TheStudentWalksForwardAndCrouchesOnItsChoreography) {
+    const std::string path = "Scenes/School/School.scene";
+    auto report = engine::SceneFileLoader::Build(ReadText(kContent / path), path);
+    ASSERT_TRUE(report) << report.error();
+    engine::SceneObject* templateModel = nullptr;
+    std::function<void(engine::SceneObject&)> find = [&](engine::SceneObject& o) {
+        if (o.name() == "Model" && o.Parent() && o.Parent()->name() == "Player") templateModel = &o;
+        for (const auto& child : o.Children()) find(*child);
+    };
+    for (auto* r : report->roots) find(*r);
+    ASSERT_NE(templateModel, nullptr);
+    const auto* chosen = templateModel->Find<engine::animation::Performer>();
+    const auto* modelFile = templateModel->Find<engine::assets::ModelPlacement>();
+    const bool moved = templateModel->Parent()->Find<Tovak::Quadrel::ThirdPersonCharacter>() != nullptr;
+    const std::string choreography = chosen ? chosen->choreographyPath : "", file = modelFile ? modelFile->path : "";
+    // Only the template's settings are wanted: the rest of the main scene is the game's.
+    for (auto* r : report->roots) engine::DestroyNow(*r);
+    ASSERT_NE(chosen, nullptr) << "the student's model has no performer";
+    EXPECT_EQ(choreography, "Animation/Student");
+    EXPECT_TRUE(engine::Resources::Exists(choreography));
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(moved);
+
+    // A floor and the student on it, put together as the template is.
+    auto floor = engine::SceneObject::Create("floor");
+    floor->transform().SetPosition({0, -0.5f, 0});
+    floor->Add<engine::physics::BoxHull>().SetSize({60, 1, 60});
+    roots.emplace_back(floor);
+    auto player = engine::SceneObject::Create("student");
+    roots.emplace_back(player);
+    auto& capsule = player->Add<engine::physics::CapsuleHull>();
+    capsule.SetRadius(0.3f);
+    capsule.SetHeight(1.3f);
+    capsule.SetCentre({0, 0.7f, 0});
+    auto& body = player->Add<engine::physics::Body>();
+    body.SetMass(30);
+    body.SetSurface(0, 0);
+    auto& motor = player->Add<Tovak::Quadrel::ThirdPersonCharacter>();
+    auto model = engine::SceneObject::Create("Model", &player->transform());
+    model->Add<engine::assets::ModelPlacement>().path = file;
+    auto& performer = model->Add<engine::animation::Performer>();
+    performer.choreographyPath = choreography;
+    model->Add<Tovak::Quadrel::AnimatorHelper>();
+    WaitPlaced();
+
+    const glm::vec3 start = player->transform().Position();
+    for (int i = 0; i < 150; ++i) {  // three seconds
+        motor.Move({0, 0, 1}, false, false);
+        Step();
+    }
+    EXPECT_EQ(performer.StateName(), "Grounded");
+    const glm::vec3 walked = player->transform().Position() - start;
+    EXPECT_GT(walked.z, 1.5f) << walked.x << " " << walked.y << " " << walked.z;
+    EXPECT_LT(std::abs(walked.x), 0.5f);
+    for (int i = 0; i < 50; ++i) {
+        motor.Move({0, 0, 0}, true, false);
+        Step();
+    }
+    EXPECT_EQ(performer.StateName(), "Crouching");
+    for (int i = 0; i < 50; ++i) {
+        motor.Move({0, 0, 0}, false, false);
+        Step();
+    }
+    EXPECT_EQ(performer.StateName(), "Grounded");
+    // A jump leaves the floor through the airborne state and lands back on the ground.
+    motor.Move({0, 0, 0}, false, true);
+    Step();
+    bool flew = false;
+    float highest = 0;
+    for (int i = 0; i < 100; ++i) {
+        motor.Move({0, 0, 0}, false, false);
+        Step();
+        flew = flew || performer.StateName() == "Airborne";
+        highest = std::max(highest, player->transform().Position().y);
+    }
+    EXPECT_TRUE(flew);
+    EXPECT_GT(highest, 0.3f);
+    EXPECT_EQ(performer.StateName(), "Grounded");
+    EXPECT_TRUE(engine.NotLogged(engine::LogLevel::Error));
+}

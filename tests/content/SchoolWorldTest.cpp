@@ -231,7 +231,7 @@ TEST(SchoolMainScene, NamesOnlyEngineTypesOrTheProductsOwn) {
     ASSERT_TRUE(report) << report.error();
     const std::set<std::string> product = {"CustomNetManager", "CameraManager", "CameraAxisInput", "PlayerHandler", "NetSceneSwitch",
                                            "ThirdPersonCharacter", "ThirdPersonUserControl", "ArcheryMode", "BasketBallMode",
-                                           "CharacterAnimation", "AnimatorHelper", "AvatarLoader", "StateMachine", "LookAtCamera"};
+                                           "AnimatorHelper", "AvatarLoader", "StateMachine", "LookAtCamera"};
     for (const auto& type : report->missingTypes) EXPECT_TRUE(product.count(type)) << "skipped engine type " << type;
     for (const auto& field : report->unsetFields) ADD_FAILURE() << "field not set: " << field;
 }

@@ -62,6 +62,41 @@ J StandardChoreography() {
   }]
 })");
 }
+// The student's choreography, over the parameters the third-person character drives.
+// "Forward" goes from standing (0) through the walk (0.5) to the run (1) and "Turn" from
+// left (-1) to right (1), at the places the student's clips were made for; "Jump" is the
+// body's upward speed, so the jump rises, floats and comes down with it.
+const char* const kStudentChoreography = "Animation/Student";
+J StudentChoreography() {
+    return J::parse(R"({
+  "parameters": [
+    {"name": "Forward", "type": "number", "initial": 0},
+    {"name": "Turn", "type": "number", "initial": 0},
+    {"name": "JumpLeg", "type": "number", "initial": 0},
+    {"name": "Jump", "type": "number", "initial": 0},
+    {"name": "Crouch", "type": "flag", "initial": false},
+    {"name": "OnGround", "type": "flag", "initial": true}
+  ],
+  "layers": [{
+    "name": "Base", "entry": "Grounded",
+    "states": [
+      {"name": "Grounded", "plane": {"x": "Turn", "y": "Forward"},
+       "clips": [{"clip": "Idle", "at": [0, 0]},
+                 {"clip": "Walk", "at": [0, 0.5]}, {"clip": "Walk Turn Left", "at": [-1, 0.5]}, {"clip": "Walk Turn Right", "at": [1, 0.5]},
+                 {"clip": "Run", "at": [0, 1]}, {"clip": "Run Turn Left", "at": [-1, 1]}, {"clip": "Run Turn Right", "at": [1, 1]}]},
+      {"name": "Crouching", "line": "Forward", "clips": [{"clip": "Crouch Idle", "at": 0}, {"clip": "Crouch Walk", "at": 1}]},
+      {"name": "Airborne", "line": "Jump", "clips": [{"clip": "Land", "at": -4}, {"clip": "Airborne", "at": 0}, {"clip": "Jump Up", "at": 4}]}
+    ],
+    "transitions": [
+      {"from": "Grounded", "to": "Airborne", "when": [{"parameter": "OnGround", "is": false}], "blend": 0.1},
+      {"from": "Crouching", "to": "Airborne", "when": [{"parameter": "OnGround", "is": false}], "blend": 0.1},
+      {"from": "Grounded", "to": "Crouching", "when": [{"parameter": "Crouch", "is": true}], "blend": 0.2},
+      {"from": "Crouching", "to": "Grounded", "when": [{"parameter": "Crouch", "is": false}], "blend": 0.2},
+      {"from": "Airborne", "to": "Grounded", "when": [{"parameter": "OnGround", "is": true}], "blend": 0.1}
+    ]
+  }]
+})");
+}
 J Quat(glm::quat q) { return J::array({R(q.x), R(q.y), R(q.z), R(q.w)}); }
 glm::quat Turn(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 glm::quat LookAt(glm::vec3 from, glm::vec3 to) {
@@ -800,7 +835,7 @@ struct Builder {
         Add(player, "BasketBallMode", {{"ball", RefTo("Templates/Ball")}, {"ballPos", RefTo("Templates/Player/Ball Position")}, {"shootPower", 10.0}, {"gaugeSpeed", 2.0}});
         J model = Object("Model");
         Add(model, "ModelPlacement", {{"path", "models/characters/student.glb"}});
-        Add(model, "CharacterAnimation", {{"controller", "character"}, {"clips", "models/characters/student.glb"}});
+        Add(model, "Performer", {{"choreographyPath", kStudentChoreography}});
         Add(model, "AnimatorHelper", {{"rHandTarget", RefTo("Templates/Player/Right Hand Target")}});
         Add(model, "AvatarLoader", {{"fsm", RefTo("Templates/Player/Model", "StateMachine")}});
         Add(model, "StateMachine", {{"graph", "flows/avatar_dressing.json"}});
@@ -854,6 +889,7 @@ bool MakeSchool(const std::string& descriptionJson, Files& files, std::string& e
             b.WriteModel(file, b.characterModels[look.name]);
         }
         files[std::string(kStandardChoreography) + ".json"] = Bytes(StandardChoreography());
+        files[std::string(kStudentChoreography) + ".json"] = Bytes(StudentChoreography());
         const J main = doc.value("main", J::object());
         const std::string sub = main.value("subScenes", std::string("Scenes/School/Rooms and yard/"));
         std::vector<PlaceOut> places;
