@@ -21,6 +21,7 @@
 #include "apps/school/Session.h"
 #include "apps/school/screens/AppScreens.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneFileLoader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scenes.h"
@@ -197,7 +198,11 @@ void OpenSchool(ScreenContext& screen, const std::string& place) {
         Problem(screen, "cannot read " + folder.string() + ": " + error.message());
         return;
     }
-    if (!engine::Scenes::IsRegistered(kMainScene)) engine::SceneFileLoader::RegisterFolder(folder);
+    if (!engine::Scenes::IsRegistered(kMainScene)) {
+        engine::SceneFileLoader::RegisterFolder(folder);
+        // The characters' choreographies are read by resource path from the same folder.
+        engine::Resources::Mount(fs::absolute(folder, error).string());
+    }
     engine::Scene* scene = engine::Scenes::Load(kMainScene, engine::LoadMode::Additive);
     if (!scene) {
         Problem(screen, "its main scene did not load");
