@@ -137,17 +137,23 @@ void LoadBakedFile(benchmark::State& state) {
 }
 BENCHMARK(LoadBakedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void NearestPoint(benchmark::State& state) {
-    const auto mesh = Loaded();
-    const float range = static_cast<float>(state.range(0));
-    const std::vector<glm::vec3> points = Spread(4096, 3);
+// Nearest-point queries over the points in turn (4,096 of them), with the share that found one.
+void TimeNearestPoints(benchmark::State& state, const engine::navigation::WalkMesh& mesh,
+                       const std::vector<glm::vec3>& points, float range) {
     std::size_t i = 0, found = 0;
     for (auto _ : state) {
-        const auto p = mesh->NearestPoint(points[i++ & 4095], range);
+        const auto p = mesh.NearestPoint(points[i++ & 4095], range);
         found += p.has_value();
         benchmark::DoNotOptimize(p);
     }
     state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+}
+
+void NearestPoint(benchmark::State& state) {
+    const auto mesh = Loaded();
+    const float range = static_cast<float>(state.range(0));
+    const std::vector<glm::vec3> points = Spread(4096, 3);
+    TimeNearestPoints(state, *mesh, points, range);
 }
 // 2 m, and the 50 m a wandering character's spawn search uses.
 BENCHMARK(NearestPoint)->Arg(2)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -160,13 +166,7 @@ void NearestPointFarOff(benchmark::State& state) {
     std::uniform_real_distribution<float> across(-1000.0f, 1000.0f);
     std::vector<glm::vec3> points;
     for (int i = 0; i < 4096; ++i) points.push_back({across(random), 0.0f, across(random)});
-    std::size_t i = 0, found = 0;
-    for (auto _ : state) {
-        const auto p = mesh->NearestPoint(points[i++ & 4095], 50.0f);
-        found += p.has_value();
-        benchmark::DoNotOptimize(p);
-    }
-    state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+    TimeNearestPoints(state, *mesh, points, 50.0f);
 }
 BENCHMARK(NearestPointFarOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -177,13 +177,7 @@ void NearestPointBesideTheScene(benchmark::State& state) {
     std::uniform_real_distribution<float> along(0.0f, kSide), out(10.0f, 40.0f);
     std::vector<glm::vec3> points;
     for (int i = 0; i < 4096; ++i) points.push_back({kSide + out(random), 0.0f, along(random)});
-    std::size_t i = 0, found = 0;
-    for (auto _ : state) {
-        const auto p = mesh->NearestPoint(points[i++ & 4095], 50.0f);
-        found += p.has_value();
-        benchmark::DoNotOptimize(p);
-    }
-    state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+    TimeNearestPoints(state, *mesh, points, 50.0f);
 }
 BENCHMARK(NearestPointBesideTheScene)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
